@@ -522,6 +522,13 @@ void AlertDialog::applyTheme() {
   update();
 }
 
+AlertDialog::~AlertDialog() {
+  // The swell measures the card through this dialog, also while it lets its effect go: it goes
+  // first, while the dialog is whole.
+  delete press_;
+  press_ = nullptr;
+}
+
 QString AlertDialog::title() const { return config_.title; }
 
 void AlertDialog::setTitle(const QString& title) {

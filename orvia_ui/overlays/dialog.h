@@ -147,6 +147,7 @@ class AlertDialog : public QWidget {
  public:
   static constexpr double kRadius = 34;
   explicit AlertDialog(AlertDialogConfig config, QWidget* parent = nullptr);
+  ~AlertDialog() override;
   AlertActions* actions() const { return actions_; }
   QString title() const;
   // Retitles an open dialog in place.

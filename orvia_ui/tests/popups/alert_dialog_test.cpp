@@ -1,6 +1,8 @@
 // Alert dialogs: the action rows (side by side or stacked, the first at the bottom), the card's
 // widths and squeezing, the route's result, barrier and motion.
 #include <gtest/gtest.h>
+#include <QPointer>
+#include <QTest>
 
 #include <QAccessible>
 #include <QApplication>
@@ -324,6 +326,30 @@ TEST(FloatingDialogTest, ThePopFreezesTheZoomWhereItWas) {
   // The spring reaches exactly 1 together with the route.
   EXPECT_DOUBLE_EQ(alertSpringCurve(1.0), 1.0);
   EXPECT_DOUBLE_EQ(alertSpringCurve(0.0), 0.0);
+}
+
+// An action that closes the dialog: the dialog goes with its route, the card's swell first
+// (it measures the card through the dialog while it lets its effect go).
+TEST(FloatingDialogTest, AnActionThatClosesTheDialogLeavesNothingBehind) {
+  PopupHarness h;
+  Navigator* nav = h.navigator;
+  QPointer<AlertDialog> alert;
+  showFloatingDialog(h.home, [nav, &alert](QWidget* parent) {
+    alert = new AlertDialog(AlertDialogConfig{.title = "External link", .text = "https://docs.example/help",
+                                              .actions = {{"Cancel", [nav] { nav->pop(); }}, {"Go", [nav] { nav->pop(); }}}},
+                            parent);
+    return alert.data();
+  });
+  h.settle();
+  ASSERT_FALSE(alert.isNull());
+  AlertActionButton* go = alert->actions()->buttons()[1];
+  QTest::mouseMove(go, QPoint(20, 20));
+  QTest::mousePress(go, Qt::LeftButton, {}, QPoint(20, 20));
+  QTest::mouseRelease(go, Qt::LeftButton, {}, QPoint(20, 20));
+  h.settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(h.navigator->depth(), 1);
+  EXPECT_TRUE(alert.isNull());
 }
 
 }  // namespace
