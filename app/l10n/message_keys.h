@@ -34,7 +34,7 @@ struct CatalogueKey {
 };
 
 inline constexpr std::size_t kMessageKeyCount = 982;
-inline constexpr std::size_t kCatalogueKeyCount = 1326;
+inline constexpr std::size_t kCatalogueKeyCount = 1329;
 
 // Keys the application reads, in table order.
 const std::array<MessageKeyShape, kMessageKeyCount>& messageKeys();
