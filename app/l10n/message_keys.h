@@ -38,13 +38,12 @@ inline constexpr std::size_t kCatalogueKeyCount = 1329;
 
 // Keys the application reads, in table order.
 const std::array<MessageKeyShape, kMessageKeyCount>& messageKeys();
-// Every key a table may hold, in table order (the read keys and those kept for other uses).
+// Every key of every table, in table order (the read keys and those nothing reads yet).
 const std::array<CatalogueKey, kCatalogueKeyCount>& catalogueKeys();
 
-// What is wrong with a table: a read key missing, an entry of the wrong kind or with other
-// arguments, a plural driven by a text argument, a key outside the catalogue or out of its
-// order. Empty when
-// the table serves every accessor.
+// What is wrong with a table: a catalogue key missing, an entry of the wrong kind or with
+// other arguments, a plural driven by a text argument, a key outside the catalogue or out of
+// its order. Empty when the table is complete.
 QStringList verifyMessageTable(const MessageLookup& table);
 
 }  // namespace veldra::intl

@@ -19,14 +19,19 @@ QStringList verifyMessageTable(const MessageLookup& table) {
   QHash<QString, std::pair<int, int>> catalogue;  // key -> (position, arity)
   int position = 0;
   for (const CatalogueKey& k : catalogueKeys()) catalogue.insert(q(k.key), {position++, k.arity});
+  QHash<QString, const MessageKeyShape*> read;
+  for (const MessageKeyShape& keyInfo : messageKeys()) read.insert(q(keyInfo.key), &keyInfo);
 
-  for (const MessageKeyShape& keyInfo : messageKeys()) {
-    const QString key = q(keyInfo.key);
+  for (const CatalogueKey& k : catalogueKeys()) {
+    const QString key = q(k.key);
     const MessageEntry* entry = table.entry(key);
     if (!entry) {
       problems << where + key + ": missing";
       continue;
     }
+    const MessageKeyShape* shape = read.value(key);
+    if (!shape) continue;  // no accessor: its arity is checked below
+    const MessageKeyShape& keyInfo = *shape;
     if (keyInfo.form == MessageForm::plain) {
       if (!entry->isFixedText()) problems << where + key + ": expected a fixed text";
       continue;

@@ -13,6 +13,10 @@ tools/l10n/zh_CN_translations.tsv.
 
 A few keys have their English text stated by the section that reads them rather than by the
 English sections (STATED_ELSEWHERE); they join the English table and the accessors.
+
+Every table holds every catalogue key. The catalogue keys that the application does not read
+have no English row in the documents; their English texts come from tools/l10n/en_texts.tsv
+and they get no accessor.
 """
 
 import json
@@ -24,6 +28,7 @@ ROOT = Path(__file__).resolve().parents[2]
 OUT_INTL = ROOT / "app" / "l10n" / "intl"
 OUT_L10N = ROOT / "app" / "l10n"
 ZH_SUPPLEMENT = Path(__file__).resolve().parent / "zh_CN_translations.tsv"
+EN_UNREAD = Path(__file__).resolve().parent / "en_texts.tsv"
 
 # Example values that the rows describe in words; the same in every language.
 EXAMPLE_HOST = "www.example.com"
@@ -253,6 +258,35 @@ def chinese_given(lines, english):
     return table
 
 
+def read_unread_english(cat_keys, cat_funcs, english):
+    """English entries of the catalogue keys that nothing reads, from EN_UNREAD: a key, a tab and
+    the text (JSON escapes where a text needs one), or for a key with arguments its entry as a
+    JSON object ({"args": [...], "text": ...} or a plural with its forms)."""
+    out = {}
+    for n, line in enumerate(EN_UNREAD.read_text(encoding="utf-8").splitlines(), 1):
+        if not line.strip() or line.startswith("#"):
+            continue
+        key, tab, text = line.partition("\t")
+        where = "%s:%d" % (EN_UNREAD.name, n)
+        if not tab:
+            fail(where + ": no tab")
+        if key not in cat_keys or key in english:
+            fail("%s: %s is not an unread catalogue key" % (where, key))
+        if key in out:
+            fail("%s: key twice %s" % (where, key))
+        if text.startswith('{"'):
+            entry = json.loads(text)
+            arity = cat_funcs.get(key, {}).get("arity", 0)
+            if len(entry.get("args", [])) != arity:
+                fail("%s: %s takes %d arguments" % (where, key, arity))
+            out[key] = entry
+            continue
+        if key in cat_funcs:
+            fail("%s: %s takes arguments" % (where, key))
+        out[key] = json.loads('"' + text + '"') if "\\" in text else text
+    return out
+
+
 def read_supplement(english):
     out = {}
     if not ZH_SUPPLEMENT.exists():
@@ -265,17 +299,21 @@ def read_supplement(english):
             fail("%s:%d: unknown key %s" % (ZH_SUPPLEMENT.name, n, key))
         if key in out:
             fail("%s:%d: key twice %s" % (ZH_SUPPLEMENT.name, n, key))
-        text = json.loads('"' + text + '"') if "\\" in text else text
+        text = json.loads('"' + text + '"') if "\\" in text and not text.startswith('{"') else text
         out[key] = translated_entry(english[key], text, "%s:%d" % (ZH_SUPPLEMENT.name, n))
     return out
 
 
 def translated_entry(english_entry, text, where):
-    """A translated text; for a message with arguments (no plural) a template of them."""
+    """A translated text; for a message with arguments a template of them (a language that
+    chooses no form by the count), or its whole entry as a JSON object (one that does)."""
     if not isinstance(english_entry, dict):
         return text
-    if set(english_entry) != {"args", "text"}:
-        fail("%s: only messages without plural forms can be translated here" % where)
+    if text.startswith('{"'):
+        entry = json.loads(text)
+        if entry.get("args") != english_entry["args"]:
+            fail("%s: arguments %s, English %s" % (where, entry.get("args"), english_entry["args"]))
+        return entry
     used = set(re.findall(r"\{(\w+)\}", text))
     if not used <= set(english_entry["args"]) or re.sub(r"\{\w+\}", "", text).count("{") \
             or re.sub(r"\{\w+\}", "", text).count("}"):
@@ -568,8 +606,15 @@ def main():
                 or not (cat_funcs[k]["requested"] or k in stated):
             fail("catalogue disagrees on " + k)
     read = {k for k in english if k not in PROGRAM_KEYS or k in PROGRAM_ACCESSORS}
+
+    # The catalogue keys that nothing reads: English texts kept beside the script.
+    unread = read_unread_english(cat_keys, cat_funcs, english)
+    english.update(unread)
+    left = [k for k in cat_keys if k not in english]
+    if left:
+        fail("catalogue keys without an English text: %s" % left)
     # Table order is the catalogue's own order (the panel keys stand before `yearsAgo`).
-    order = [k for k in cat_keys if k in english]
+    order = list(cat_keys)
 
     chinese = chinese_given(section(lines, "Simplified Chinese messages"), english)
     given = len(chinese)
@@ -601,8 +646,8 @@ def main():
     counts = re.sub(r"kCatalogueKeyCount = \d+", "kCatalogueKeyCount = %d" % len(cat_keys), counts)
     header.write_text(counts, encoding="utf-8")
     plain = sum(1 for k in order if not isinstance(english[k], dict))
-    print("catalogue: %d keys, %d functions; tables: %d keys (%d fixed texts), %d read through accessors"
-          % (len(cat_keys), len(cat_funcs), len(order), plain, len(read)))
+    print("catalogue: %d keys (%d fixed texts, %d functions); %d read through accessors, %d English texts "
+          "kept beside the script" % (len(order), plain, len(cat_funcs), len(read), len(unread)))
     print("Chinese: %d stated, %d translated, %d missing" % (given, len(supplement), len(untranslated)))
     renamed = [k for k in order if k in CPP_RESERVED]
     print("accessors renamed for C++: %s" % ", ".join(method_name(k) for k in renamed))

@@ -1,6 +1,6 @@
 // The Spanish, Russian, Korean, Japanese and French tables: plural forms per language for
-// the counts their rules tell apart, wordings that rest on each language's typography, and
-// the corrected wordings.
+// the counts their rules tell apart, wordings that rest on each language's typography, the
+// corrected wordings and the keys no accessor reads.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -202,6 +202,49 @@ TEST(LanguageTables, FrenchProductWordIsNotElided) {
   EXPECT_TRUE(l.tunRequiresProtectedFolder().contains("de VELDRA"));
   EXPECT_FALSE(l.tunRequiresProtectedFolder().contains(QString::fromUtf8("d’VELDRA")));
   EXPECT_TRUE(l.customImportDroppedSubRules(0, "0").startsWith(QString::fromUtf8("0 règle SUB-RULE")));
+}
+
+// The keys that no accessor reads still answer in every language, with the texts and the
+// plural forms each language gives them.
+TEST(LanguageTables, KeysWithoutAccessorsAnswerInEachLanguage) {
+  struct Case {
+    const char* locale;
+    const char* key;
+    MessageArgs args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"en", "accessControlSelectedCount", {qint64{1}}, "1 selected"},  // English has no one form here
+      {"en", "secondsCount", {qint64{1}}, "1 second"},
+      {"es", "accessControlSelectedCount", {qint64{1}}, "1 seleccionada"},
+      {"es", "accessControlSelectedCount", {qint64{2}}, "2 seleccionadas"},
+      {"es", "entries", {}, " entradas"},
+      {"es", "disclaimerSoftwareTitle", {}, "Naturaleza del software"},
+      {"es", "interfaceNameModeCustom", {}, "Personalizada"},
+      {"fr", "accessControlSelectedCount", {qint64{0}}, "0 sélectionnée"},
+      {"fr", "mitmExcludeHostTip", {QStringLiteral("h")},
+       "Ajouter -h en tête de la liste des noms d’hôte ? L’hôte ne sera alors plus jamais déchiffré."},
+      {"fr", "hotkeyConflictWith", {QStringLiteral("A")}, "Déjà utilisé par «\u00a0A\u00a0». L’enregistrer le déplace ici."},
+      {"ru", "agree", {}, "Согласен"},
+      {"ru", "entries", {}, " записей"},
+      {"ru", "secondsCount", {qint64{5}}, "5 секунд"},
+      {"ru", "secondsCount", {qint64{22}}, "22 секунды"},
+      {"ru", "accessControlSelectedCount", {qint64{1}}, "Выбрано: 1"},
+      {"ko", "accessControlNotAllowDesc", {}, "선택한 앱은 VPN에서 제외됩니다"},
+      {"ko", "entries", {}, "개 항목"},
+      {"ko", "invalidOfCount", {qint64{3}, qint64{10}}, "10개 중 3개 무효"},
+      {"ko", "secondsCount", {qint64{1}}, "1초"},
+      {"ja", "secondsCount", {qint64{1}}, "1 秒"},
+      {"zh_CN", "secondsCount", {qint64{1}}, "1 秒"},
+  };
+  for (const Case& c : cases) {
+    ScopedMessageRegistry registry;
+    ASSERT_TRUE(initializeMessages(c.locale));
+    setCurrentDefaultLocale(c.locale);
+    const auto table = findExact(c.locale);
+    ASSERT_TRUE(table && table->entry(c.key)) << c.locale << " " << c.key;
+    EXPECT_EQ(table->entry(c.key)->evaluate(c.args), QString::fromUtf8(c.expected)) << c.locale << " " << c.key;
+  }
 }
 
 }  // namespace
