@@ -43,7 +43,8 @@ const std::array<CatalogueKey, kCatalogueKeyCount>& catalogueKeys();
 
 // What is wrong with a table: a catalogue key missing, an entry of the wrong kind or with
 // other arguments, a plural driven by a text argument, a key outside the catalogue or out of
-// its order. Empty when the table is complete.
+// its order, and for the seven languages a fixed text that breaks the language's character
+// rules. Empty when the table is complete and clean.
 QStringList verifyMessageTable(const MessageLookup& table);
 
 }  // namespace veldra::intl
