@@ -26,7 +26,8 @@ AppLocalizations loadStartupLocale(const std::optional<Locale>& stored, const Lo
 
 // What the toolkit does on each change of the setting or of the system's preferred
 // locales: resolves the setting's locale (or, without one, the preferred list) against
-// the supported list and loads it for both application delegates. Returns the locale.
+// the supported list and loads it for both application delegates and for Qt's own texts.
+// Returns the locale.
 Locale loadResolvedLocale(const std::optional<Locale>& stored, const QList<Locale>& systemPreferred);
 
 }  // namespace veldra

@@ -34,17 +34,17 @@ struct CatalogueKey {
 };
 
 inline constexpr std::size_t kMessageKeyCount = 982;
-inline constexpr std::size_t kCatalogueKeyCount = 1326;
+inline constexpr std::size_t kCatalogueKeyCount = 1329;
 
 // Keys the application reads, in table order.
 const std::array<MessageKeyShape, kMessageKeyCount>& messageKeys();
-// Every key a table may hold, in table order (the read keys and those kept for other uses).
+// Every key of every table, in table order (the read keys and those nothing reads yet).
 const std::array<CatalogueKey, kCatalogueKeyCount>& catalogueKeys();
 
-// What is wrong with a table: a read key missing, an entry of the wrong kind or with other
-// arguments, a plural driven by a text argument, a key outside the catalogue or out of its
-// order. Empty when
-// the table serves every accessor.
+// What is wrong with a table: a catalogue key missing, an entry of the wrong kind or with
+// other arguments, a plural driven by a text argument, a key outside the catalogue or out of
+// its order, and for the seven languages a fixed text that breaks the language's character
+// rules. Empty when the table is complete and clean.
 QStringList verifyMessageTable(const MessageLookup& table);
 
 }  // namespace veldra::intl

@@ -13,6 +13,10 @@ tools/l10n/zh_CN_translations.tsv.
 
 A few keys have their English text stated by the section that reads them rather than by the
 English sections (STATED_ELSEWHERE); they join the English table and the accessors.
+
+Every table holds every catalogue key. The catalogue keys that the application does not read
+have no English row in the documents; their English texts come from tools/l10n/en_texts.tsv
+and they get no accessor.
 """
 
 import json
@@ -24,6 +28,7 @@ ROOT = Path(__file__).resolve().parents[2]
 OUT_INTL = ROOT / "app" / "l10n" / "intl"
 OUT_L10N = ROOT / "app" / "l10n"
 ZH_SUPPLEMENT = Path(__file__).resolve().parent / "zh_CN_translations.tsv"
+EN_UNREAD = Path(__file__).resolve().parent / "en_texts.tsv"
 
 # Example values that the rows describe in words; the same in every language.
 EXAMPLE_HOST = "www.example.com"
@@ -119,14 +124,20 @@ def parse_body(key, args, body, specials):
 # is "`key`(args): pieces" or "`key`: pieces" (quoted texts and argument names).
 STATED_ELSEWHERE = ["MITM module translator, line-based modules"]
 
-# Plain messages of this program's own that the documents do not name: notices of the desktop
-# it runs on. They join the English table and the catalogue (in key order), without an
-# accessor (the code that shows one reads it with intl::message and the same English text);
-# the other languages take them from their translation files.
+# Plain messages of this program's own that the documents do not name. They join the English
+# table and the catalogue (in key order); the other languages take them from their translation
+# files. Those in PROGRAM_ACCESSORS get an accessor; the code that shows any other one reads it
+# with intl::message and the same English text.
 PROGRAM_KEYS = {
+    "ageSecretKeyInvalidTip": "Not a valid age secret key (AGE-SECRET-KEY-1…)",
     "contentCannotContainComma": "Content cannot contain a comma",
+    "exportHarWithSecrets": "Export HAR with cookies",
+    "httpExportSecrets": "The file will hold this request's cookies and authorisation headers as they were sent. Anyone who has it can act as you on this site.",
+    "httpExportSecretsTitle": "Include cookies and authorisation?",
     "trayUnavailableMinimized": "There is no system tray on this desktop, so closing the window minimizes it. To quit on close, turn off “Minimize on exit” in System settings: click to open them.",
+    "zavedoScanToPay": "Scan the QR code with your payment app to pay.",
 }
+PROGRAM_ACCESSORS = {"ageSecretKeyInvalidTip", "zavedoScanToPay"}
 STATED_CELL = re.compile(r'`([A-Za-z0-9]+)`(?:\(([A-Za-z, ]+)\))?: (.*?)\s*\|\s*$')
 
 
@@ -247,6 +258,35 @@ def chinese_given(lines, english):
     return table
 
 
+def read_unread_english(cat_keys, cat_funcs, english):
+    """English entries of the catalogue keys that nothing reads, from EN_UNREAD: a key, a tab and
+    the text (JSON escapes where a text needs one), or for a key with arguments its entry as a
+    JSON object ({"args": [...], "text": ...} or a plural with its forms)."""
+    out = {}
+    for n, line in enumerate(EN_UNREAD.read_text(encoding="utf-8").splitlines(), 1):
+        if not line.strip() or line.startswith("#"):
+            continue
+        key, tab, text = line.partition("\t")
+        where = "%s:%d" % (EN_UNREAD.name, n)
+        if not tab:
+            fail(where + ": no tab")
+        if key not in cat_keys or key in english:
+            fail("%s: %s is not an unread catalogue key" % (where, key))
+        if key in out:
+            fail("%s: key twice %s" % (where, key))
+        if text.startswith('{"'):
+            entry = json.loads(text)
+            arity = cat_funcs.get(key, {}).get("arity", 0)
+            if len(entry.get("args", [])) != arity:
+                fail("%s: %s takes %d arguments" % (where, key, arity))
+            out[key] = entry
+            continue
+        if key in cat_funcs:
+            fail("%s: %s takes arguments" % (where, key))
+        out[key] = json.loads('"' + text + '"') if "\\" in text else text
+    return out
+
+
 def read_supplement(english):
     out = {}
     if not ZH_SUPPLEMENT.exists():
@@ -259,17 +299,21 @@ def read_supplement(english):
             fail("%s:%d: unknown key %s" % (ZH_SUPPLEMENT.name, n, key))
         if key in out:
             fail("%s:%d: key twice %s" % (ZH_SUPPLEMENT.name, n, key))
-        text = json.loads('"' + text + '"') if "\\" in text else text
+        text = json.loads('"' + text + '"') if "\\" in text and not text.startswith('{"') else text
         out[key] = translated_entry(english[key], text, "%s:%d" % (ZH_SUPPLEMENT.name, n))
     return out
 
 
 def translated_entry(english_entry, text, where):
-    """A translated text; for a message with arguments (no plural) a template of them."""
+    """A translated text; for a message with arguments a template of them (a language that
+    chooses no form by the count), or its whole entry as a JSON object (one that does)."""
     if not isinstance(english_entry, dict):
         return text
-    if set(english_entry) != {"args", "text"}:
-        fail("%s: only messages without plural forms can be translated here" % where)
+    if text.startswith('{"'):
+        entry = json.loads(text)
+        if entry.get("args") != english_entry["args"]:
+            fail("%s: arguments %s, English %s" % (where, entry.get("args"), english_entry["args"]))
+        return entry
     used = set(re.findall(r"\{(\w+)\}", text))
     if not used <= set(english_entry["args"]) or re.sub(r"\{\w+\}", "", text).count("{") \
             or re.sub(r"\{\w+\}", "", text).count("}"):
@@ -363,13 +407,14 @@ def method_name(key):
     return key + "_" if key in CPP_RESERVED else key
 
 
-def generate_cpp(english, order, accessors, cat_keys, cat_funcs):
+def generate_cpp(english, order, read, accessors, cat_keys, cat_funcs):
+    """Accessors and the key registry for the keys in `read`; the catalogue for every key."""
     hdr, src, keys_src = [], [], []
     for key in order:
         entry = english[key]
         name = method_name(key)
-        if key in PROGRAM_KEYS:
-            continue  # read with intl::message where it is used
+        if key not in read:
+            continue  # no accessor: read with intl::message, or not read at all
         if not isinstance(entry, dict):
             hdr.append("  QString %s() const;" % name)
             src.append((key, "QString AppLocalizations::%s() const {\n  return intl::message(%s, u\"%s\"_s);\n}\n"
@@ -395,9 +440,9 @@ def generate_cpp(english, order, accessors, cat_keys, cat_funcs):
         src.append((key, "QString AppLocalizations::%s(%s) const {\n%s\n}\n" % (name, params, "\n".join(body))))
 
     # Key registry: every key the application reads through an accessor, with its argument
-    # names and kinds (the program's own keys are catalogue keys only).
+    # names and kinds (the other keys are catalogue keys only).
     for key in order:
-        if key in PROGRAM_KEYS:
+        if key not in read:
             continue
         entry = english[key]
         if not isinstance(entry, dict):
@@ -492,10 +537,10 @@ const std::vector<AccessorCall>& accessorCalls() {
 GET = {"integer": "std::get<qint64>(a[%d])", "number": "std::get<double>(a[%d])", "text": "std::get<QString>(a[%d])"}
 
 
-def accessor_calls(english, order, accessors):
+def accessor_calls(english, order, read, accessors):
     out = []
     for key in order:
-        if key in PROGRAM_KEYS:
+        if key not in read:
             continue
         if not isinstance(english[key], dict):
             out.append('      {"%s", {}, [](const AppLocalizations& l, const MessageArgs&) { return l.%s(); }},'
@@ -537,7 +582,7 @@ def main():
     for key in PROGRAM_KEYS:
         if key in cat_keys:
             fail("the catalogue names a program key: " + key)
-        at = next((i for i, k in enumerate(cat_keys) if k.lower() > key.lower()), len(cat_keys))
+        at = next((i for i, k in enumerate(cat_keys) if k > key), len(cat_keys))
         cat_keys.insert(at, key)
     # Accessors of the stated messages: argument names from the stating section, kinds from the
     # catalogue.
@@ -556,12 +601,20 @@ def main():
     missing = [k for k in order if k not in cat_keys]
     if missing:
         fail("keys read but not in the catalogue: %s" % missing)
-    # Table order is the catalogue's own order (the panel keys stand before `yearsAgo`).
-    order = [k for k in cat_keys if k in english]
     for k in with_args:
         if k not in cat_funcs or cat_funcs[k]["arity"] != len(accessors[k][0]) \
                 or not (cat_funcs[k]["requested"] or k in stated):
             fail("catalogue disagrees on " + k)
+    read = {k for k in english if k not in PROGRAM_KEYS or k in PROGRAM_ACCESSORS}
+
+    # The catalogue keys that nothing reads: English texts kept beside the script.
+    unread = read_unread_english(cat_keys, cat_funcs, english)
+    english.update(unread)
+    left = [k for k in cat_keys if k not in english]
+    if left:
+        fail("catalogue keys without an English text: %s" % left)
+    # Table order is the catalogue's own order (the panel keys stand before `yearsAgo`).
+    order = list(cat_keys)
 
     chinese = chinese_given(section(lines, "Simplified Chinese messages"), english)
     given = len(chinese)
@@ -579,24 +632,32 @@ def main():
     (OUT_INTL / "catalogue.json").write_text(
         '{\n "keys": [\n%s\n ]\n}\n' % ",\n".join("  " + json.dumps(e) for e in cat_doc["keys"]), encoding="utf-8")
 
-    hdr, src, keys_src, cat_src = generate_cpp(english, order, accessors, cat_keys, cat_funcs)
+    hdr, src, keys_src, cat_src = generate_cpp(english, order, read, accessors, cat_keys, cat_funcs)
     (OUT_L10N / "app_localizations.h").write_text(HEADER_TEMPLATE % "\n".join(hdr), encoding="utf-8")
     for name, texts in message_units(src).items():
         (OUT_L10N / name).write_text(SOURCE_TEMPLATE % "\n".join(texts), encoding="utf-8")
     (OUT_L10N / "message_keys.cpp").write_text(KEYS_TEMPLATE % ("\n".join(keys_src), "\n".join(cat_src)),
                                                encoding="utf-8")
     (ROOT / "app" / "tests" / "l10n" / "accessor_calls.cpp").write_text(
-        CALLS_TEMPLATE % "\n".join(accessor_calls(english, order, accessors)), encoding="utf-8")
+        CALLS_TEMPLATE % "\n".join(accessor_calls(english, order, read, accessors)), encoding="utf-8")
+    header = OUT_L10N / "message_keys.h"
+    counts = header.read_text(encoding="utf-8")
+    counts = re.sub(r"kMessageKeyCount = \d+", "kMessageKeyCount = %d" % len(read), counts)
+    counts = re.sub(r"kCatalogueKeyCount = \d+", "kCatalogueKeyCount = %d" % len(cat_keys), counts)
+    header.write_text(counts, encoding="utf-8")
     plain = sum(1 for k in order if not isinstance(english[k], dict))
-    print("keys read: %d (%d plain, %d with arguments); catalogue: %d keys, %d functions"
-          % (len(order), plain, len(with_args), len(cat_keys), len(cat_funcs)))
+    print("catalogue: %d keys (%d fixed texts, %d functions); %d read through accessors, %d English texts "
+          "kept beside the script" % (len(order), plain, len(cat_funcs), len(read), len(unread)))
     print("Chinese: %d stated, %d translated, %d missing" % (given, len(supplement), len(untranslated)))
     renamed = [k for k in order if k in CPP_RESERVED]
     print("accessors renamed for C++: %s" % ", ".join(method_name(k) for k in renamed))
+    missing_path = Path(__file__).resolve().parent / "zh_CN_missing.tsv"
     if untranslated:
-        (Path(__file__).resolve().parent / "zh_CN_missing.tsv").write_text(
+        missing_path.write_text(
             "".join("%s\t%s\n" % (k, json.dumps(english[k], ensure_ascii=False)[1:-1]) for k in untranslated),
             encoding="utf-8")
+    elif missing_path.exists():
+        missing_path.unlink()
 
 
 if __name__ == "__main__":

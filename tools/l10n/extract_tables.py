@@ -476,7 +476,7 @@ def read_translations(locale, english):
             fail("%s:%d: not a key: %s" % (path.name, n, key))
         if key in out:
             fail("%s:%d: key twice %s" % (path.name, n, key))
-        text = json.loads('"' + text + '"') if "\\" in text else text
+        text = json.loads('"' + text + '"') if "\\" in text and not text.startswith('{"') else text
         out[key] = translated_entry(english[key], text, "%s:%d" % (path.name, n))
     return out
 
@@ -514,7 +514,10 @@ def main():
                 fail("%s: translation given although the documents state it: %s" % (locale, key))
             if isinstance(text, dict):
                 if locale == "fr":
-                    text["text"] = french_spaces(key, text["text"])
+                    for forms in [text] + list(text.get("parts", {}).values()):
+                        for name in ("text",) + FORM_NAMES:
+                            if name in forms:
+                                forms[name] = french_spaces(key, forms[name])
                 funcs[key] = text
                 continue
             if locale == "fr":

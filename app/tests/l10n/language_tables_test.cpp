@@ -1,6 +1,6 @@
 // The Spanish, Russian, Korean, Japanese and French tables: plural forms per language for
-// the counts their rules tell apart, wordings that rest on each language's typography, and
-// the corrected wordings.
+// the counts their rules tell apart, wordings that rest on each language's typography, the
+// corrected wordings, the character rules and the keys no accessor reads.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -202,6 +202,113 @@ TEST(LanguageTables, FrenchProductWordIsNotElided) {
   EXPECT_TRUE(l.tunRequiresProtectedFolder().contains("de VELDRA"));
   EXPECT_FALSE(l.tunRequiresProtectedFolder().contains(QString::fromUtf8("d’VELDRA")));
   EXPECT_TRUE(l.customImportDroppedSubRules(0, "0").startsWith(QString::fromUtf8("0 règle SUB-RULE")));
+}
+
+// Each language's character rules, run on its real table with one text replaced: the
+// verification names the key and what breaks the rule.
+TEST(LanguageTables, CharacterRulesNameTheTextThatBreaksThem) {
+  struct Case {
+    const char* locale;
+    const char* key;
+    const char* text;
+    std::vector<const char*> problems;
+  };
+  const Case cases[] = {
+      {"en", "about", "About VELDRA", {"en about: the product word"}},
+      {"en", "mitmEnableTip", "Decrypts HTTPS for the listed hosts.", {"en mitmEnableTip: no product word"}},
+      {"en", "loading", "Loading", {"en loading: no \"…\" at the end"}},
+      {"en", "save", "Save…", {"en save: \"…\" at the end of a text of no work in progress"}},
+      {"en", "disclaimerPrivacyContent", "One.\n\nTwo.", {"en disclaimerPrivacyContent: not 3 paragraphs"}},
+      {"en", "close", "Close\nnow", {"en close: a line break"}},
+      {"en", "entries", "entries ", {"en entries: a trailing blank"}},
+      {"es", "trayUnavailableMinimized", "Desactiva «Minimizar al salir».", {"es trayUnavailableMinimized: \"«\"",
+                                                                             "es trayUnavailableMinimized: \"»\""}},
+      {"es", "resetTip", "Seguro que quieres restablecer?", {"es resetTip: a question without its opening sign"}},
+      {"es", "about", "Acerca d'esto", {"es about: the character U+0027"}},
+      {"fr", "trayUnavailableMinimized", "Ce bureau n'a pas de zone de notification.",
+       {"fr trayUnavailableMinimized: \"'\""}},
+      {"fr", "resetTip", "Voulez-vous vraiment réinitialiser ?", {"fr resetTip: an ordinary space at \"?\""}},
+      {"fr", "zavedoCouponHint", "Vous avez un code promo\u00a0?", {"fr zavedoCouponHint: a no-break space at \"?\""}},
+      {"fr", "saveChanges", "Enregistrer les modifications?", {"fr saveChanges: no space before \"?\""}},
+      {"ru", "about", "О программе , версия", {"ru about: a blank before \",\""}},
+      {"ru", "about", "О \"программе\"", {"ru about: the character U+0022"}},
+      {"ko", "trayUnavailableMinimized", "시스템 설정에서 \"종료 시 최소화\"를 끄세요.",
+       {"ko trayUnavailableMinimized: \"\"\""}},
+      {"ko", "about", "정보!", {"ko about: \"!\""}},
+      {"ko", "about", "정보  보기", {"ko about: two blanks in a row"}},
+      {"ja", "ageSecretKeyInvalidTip", "有効な age 秘密鍵ではありません (AGE-SECRET-KEY-1…)",
+       {"ja ageSecretKeyInvalidTip: \"(\"", "ja ageSecretKeyInvalidTip: \")\""}},
+      {"ja", "about", "情報.", {"ja about: a final \".\""}},
+      {"zh_CN", "trayUnavailableMinimized", "请在系统设置中关闭“退出时最小化”。",
+       {"zh_CN trayUnavailableMinimized: \"“\"", "zh_CN trayUnavailableMinimized: \"”\""}},
+      {"zh_CN", "about", "关于?", {"zh_CN about: \"?\""}},
+  };
+  for (const Case& c : cases) {
+    Json doc = *tableDocument(c.locale);
+    doc["messages"][c.key] = c.text;
+    const auto table = MessageLookup::fromJson(doc);
+    QStringList expected;
+    for (const char* p : c.problems) expected << QString::fromUtf8(p);
+    EXPECT_EQ(verifyMessageTable(*table).join("\n").toStdString(), expected.join("\n").toStdString()) << c.text;
+  }
+}
+
+// The notice of a desktop without a tray names the settings page by its title, and French
+// writes it with the typographic apostrophe.
+TEST(LanguageTables, TrayNoticeNamesTheSettingsPageByItsTitle) {
+  ScopedMessageRegistry registry;
+  const AppLocalizations l;
+  const auto tray = [] { return message(QString(), QStringLiteral("trayUnavailableMinimized")); };
+  ASSERT_TRUE(initializeMessages("es") && initializeMessages("fr"));
+  setCurrentDefaultLocale("es");
+  EXPECT_TRUE(tray().contains(l.generalSettings())) << tray().toStdString();
+  EXPECT_EQ(l.generalSettings(), QString::fromUtf8("Configuración del sistema"));
+  setCurrentDefaultLocale("fr");
+  EXPECT_TRUE(tray().contains(QString::fromUtf8("n’a"))) << tray().toStdString();
+  EXPECT_FALSE(tray().contains(u'\''));
+}
+
+// The keys that no accessor reads still answer in every language, with the texts and the
+// plural forms each language gives them.
+TEST(LanguageTables, KeysWithoutAccessorsAnswerInEachLanguage) {
+  struct Case {
+    const char* locale;
+    const char* key;
+    MessageArgs args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"en", "accessControlSelectedCount", {qint64{1}}, "1 selected"},  // English has no one form here
+      {"en", "secondsCount", {qint64{1}}, "1 second"},
+      {"es", "accessControlSelectedCount", {qint64{1}}, "1 seleccionada"},
+      {"es", "accessControlSelectedCount", {qint64{2}}, "2 seleccionadas"},
+      {"es", "entries", {}, " entradas"},
+      {"es", "disclaimerSoftwareTitle", {}, "Naturaleza del software"},
+      {"es", "interfaceNameModeCustom", {}, "Personalizada"},
+      {"fr", "accessControlSelectedCount", {qint64{0}}, "0 sélectionnée"},
+      {"fr", "mitmExcludeHostTip", {QStringLiteral("h")},
+       "Ajouter -h en tête de la liste des noms d’hôte ? L’hôte ne sera alors plus jamais déchiffré."},
+      {"fr", "hotkeyConflictWith", {QStringLiteral("A")}, "Déjà utilisé par «\u00a0A\u00a0». L’enregistrer le déplace ici."},
+      {"ru", "agree", {}, "Согласен"},
+      {"ru", "entries", {}, " записей"},
+      {"ru", "secondsCount", {qint64{5}}, "5 секунд"},
+      {"ru", "secondsCount", {qint64{22}}, "22 секунды"},
+      {"ru", "accessControlSelectedCount", {qint64{1}}, "Выбрано: 1"},
+      {"ko", "accessControlNotAllowDesc", {}, "선택한 앱은 VPN에서 제외됩니다"},
+      {"ko", "entries", {}, "개 항목"},
+      {"ko", "invalidOfCount", {qint64{3}, qint64{10}}, "10개 중 3개 무효"},
+      {"ko", "secondsCount", {qint64{1}}, "1초"},
+      {"ja", "secondsCount", {qint64{1}}, "1 秒"},
+      {"zh_CN", "secondsCount", {qint64{1}}, "1 秒"},
+  };
+  for (const Case& c : cases) {
+    ScopedMessageRegistry registry;
+    ASSERT_TRUE(initializeMessages(c.locale));
+    setCurrentDefaultLocale(c.locale);
+    const auto table = findExact(c.locale);
+    ASSERT_TRUE(table && table->entry(c.key)) << c.locale << " " << c.key;
+    EXPECT_EQ(table->entry(c.key)->evaluate(c.args), QString::fromUtf8(c.expected)) << c.locale << " " << c.key;
+  }
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ MessageArgs sampleArgs(const std::vector<ArgType>& types, qint64 count) {
   return args;
 }
 
-TEST(MessageTables, EveryTableServesEveryReadKeyWithItsArguments) {
+TEST(MessageTables, EveryTableHoldsEveryCatalogueKeyWithItsKind) {
   QStringList names;
   for (const QString& file : QDir(":/l10n").entryList({"messages_*.json"}, QDir::Files, QDir::Name)) {
     names << file.mid(9).chopped(5);
@@ -53,7 +53,18 @@ TEST(MessageTables, EveryTableServesEveryReadKeyWithItsArguments) {
     ASSERT_TRUE(table);
     EXPECT_EQ(table->localeName(), name);
     EXPECT_EQ(intl::verifyMessageTable(*table).join("\n").toStdString(), "");
-    EXPECT_GE(table->keys().size(), intl::kMessageKeyCount);
+    // The whole catalogue, in its order: fixed texts, and the functions with their arity.
+    ASSERT_EQ(table->keys().size(), intl::kCatalogueKeyCount);
+    int functions = 0;
+    for (std::size_t i = 0; i < intl::kCatalogueKeyCount; ++i) {
+      const auto& k = intl::catalogueKeys()[i];
+      ASSERT_EQ(table->keys()[qsizetype(i)].toStdString(), k.key);
+      const intl::MessageEntry* entry = table->entry(table->keys()[qsizetype(i)]);
+      EXPECT_EQ(entry->isFixedText(), k.arity == 0) << k.key;
+      EXPECT_EQ(entry->arity(), k.arity) << k.key;
+      functions += !entry->isFixedText();
+    }
+    EXPECT_EQ(functions, 112);
   }
 }
 
@@ -89,10 +100,14 @@ TEST(MessageTables, KeyListsAgreeWithTheCatalogue) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const Json doc = parseJson(file.readAll());
   ASSERT_EQ(doc.at("keys").size(), catalogue.size());
+  int nextFunction = 0;
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
     EXPECT_EQ(doc.at("keys")[i].at("key").get<std::string>(), catalogue[i].key);
     EXPECT_EQ(doc.at("keys")[i].value("arity", 0), catalogue[i].arity);
+    // Functions are numbered in key order, the same number for the same key in every table.
+    if (catalogue[i].arity > 0) EXPECT_EQ(doc.at("keys")[i].value("function", -1), nextFunction++) << catalogue[i].key;
   }
+  EXPECT_EQ(nextFunction, 112);
 }
 
 TEST(MessageTables, VerificationNamesWhatIsWrong) {
@@ -105,7 +120,8 @@ TEST(MessageTables, VerificationNamesWhatIsWrong) {
   m["daysAgo"] = Json{{"args", {"count"}}, {"plural", "count"}, {"other", "{count}"}};
   m["rulesCount"] = Json{{"args", {"count", "countText"}}, {"plural", "countText"}, {"other", "{countText}"}};
   m["noSuchKey"] = "x";
-  m["accessControl"] = "a key kept for other uses";  // a catalogue key, but appended after "zhCN"
+  m.erase("accessControl");
+  m["accessControl"] = "Access control";  // a catalogue key, but appended after "zhCN"
   QStringList problems;
   const auto table = intl::MessageLookup::fromJson(doc, &problems);
   EXPECT_TRUE(problems.isEmpty());

@@ -1,9 +1,14 @@
-// The locale manager following the language setting (messages loaded, the locale published a
-// frame later, only the last of a frame), and the theme manager: cached themes, the view size
+// The locale manager following the language setting (messages loaded, Qt's own dialogs in the
+// same language, the locale published a frame later, only the last of a frame), and the theme
+// manager: cached themes, the view size
 // and view facts, the text measure and the top-inset correction.
 
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 
 #include "l10n/app_localizations.h"
@@ -65,6 +70,38 @@ TEST(LocaleManager, FollowsTheSettingAndPublishesOnlyTheLastLocaleOfAFrame) {
   runQueued(frame);
   EXPECT_EQ(c.read(loadedLocaleProvider), QStringLiteral("en"));
   EXPECT_EQ(currentAppLocalizations().about(), QStringLiteral("About"));
+}
+
+// Qt's own dialogs (the file picker) speak the chosen language, and an open one follows a
+// change of it; English again leaves Qt's own English.
+TEST(LocaleManager, QtDialogsFollowTheLanguage) {
+  Container c;
+  LocaleManager::Hooks hooks;
+  hooks.preferredLocales = [] { return QList<Locale>{Locale{QStringLiteral("en")}}; };
+  hooks.afterFrame = [](std::function<void()>) {};
+  chooseLanguage(c, QStringLiteral("ru"));
+  LocaleManager locales(c, nullptr, hooks);
+
+  QFileDialog dialog(nullptr, QString(), QString(), QString());
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+  auto* fileName = dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+  ASSERT_TRUE(buttons && fileName);
+  const auto texts = [&] {
+    QCoreApplication::processEvents();  // the language change reaches open widgets as an event
+    return QStringList{buttons->button(QDialogButtonBox::Open)->text(),
+                       buttons->button(QDialogButtonBox::Cancel)->text(), fileName->text()}
+        .join(u'|')
+        .toStdString();
+  };
+  EXPECT_EQ(texts(), "&Открыть|Отмена|&Имя файла:");
+
+  chooseLanguage(c, QStringLiteral("zh_CN"));
+  EXPECT_EQ(texts(), "打开|取消|文件名称(&N)：");  // the button box retranslates its own button
+
+  chooseLanguage(c, std::nullopt);
+  EXPECT_EQ(texts(), "Open|Cancel|File &name:");
 }
 
 TEST(AppTheme, ThemesAreKeptWhileTheirInputsStayEqual) {
