@@ -26,7 +26,8 @@ bool ThemeTextStyler::eventFilter(QObject* watched, QEvent* event) {
 void ThemeTextStyler::apply() {
   const auto theme = orvia::Theme::of(*theme_);
   if (!theme) return;
-  label_->setFont(orvia::themeTextStyle(*theme, style_, emphasized_).toFont());
+  // Laid out at the frame's text scale; a change of the scale applies again.
+  label_->setFont(orvia::laidOutTextStyle(*theme_, orvia::themeTextStyle(*theme, style_, emphasized_)).toFont());
   const auto& scheme = theme->colorScheme();
   QPalette pal = label_->palette();
   pal.setColor(QPalette::WindowText, (ink_ ? ink_(scheme) : scheme.onSurface).toQColor());

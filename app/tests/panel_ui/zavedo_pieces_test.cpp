@@ -1,9 +1,16 @@
-// The panel's page pieces: the home column that drops one card and the navigation glyphs.
+// The panel's page pieces: the home column that drops one card, the navigation glyphs and the
+// screens' plain texts at the text scale.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 
+#include "components/themed_text.h"
+#include "orvia_ui/runtime/scope.h"
+#include "orvia_ui/runtime/text_scale.h"
+#include "orvia_ui/theme/theme.h"
 #include "panel_ui/panel_ui_rig.h"
+#include "views/zavedo/zavedo_text.h"
 #include "views/zavedo/zavedo_navigation.h"
 #include "views/zavedo/zavedo_page_pieces.h"
 
@@ -80,6 +87,32 @@ TEST(ZAvedoNavigation, FourItemsInOrderWithTheirGlyphs) {
   EXPECT_EQ(items[0].glyph->shapes.size(), 4u) << "four boxes";
   EXPECT_EQ(items[2].glyph->shapes.size(), 4u) << "cart body, handle line and two wheels";
   EXPECT_EQ(zavedoNavigationGlyph(PageLabel::logs), nullptr);
+}
+
+// The screens' plain texts are laid out at the frame's text scale, and follow a live change of it
+// without being built again.
+TEST(ScreenTexts, TakeTheTextScaleLive) {
+  struct Case {
+    const char* name;
+    std::function<QLabel*(QWidget*)> make;
+  };
+  const std::vector<Case> cases{
+      {"themed text", [](QWidget* p) { return new ThemedText(QStringLiteral("Validity remaining"), orvia::AppTextStyle::body, false, {}, p); }},
+      {"panel text", [](QWidget* p) { return new ZAvedoText(QStringLiteral("Validity remaining"), orvia::AppTextStyle::body, false, ZAvedoText::Ink::normal, p); }},
+  };
+  for (const auto& c : cases) {
+    orvia::Theme host(orvia::ThemeData::create({}));
+    orvia::Scope<orvia::TextScale>::provide(&host, orvia::TextScale{1.0});
+    auto* column = new QWidget;
+    host.setChild(column);
+    QLabel* text = c.make(column);
+    const double plain = QFontMetricsF(text->font()).height();
+    const int plainHeight = text->sizeHint().height();
+    orvia::Scope<orvia::TextScale>::provide(&host, orvia::TextScale{1.4});
+    const double scaled = QFontMetricsF(text->font()).height();
+    EXPECT_NEAR(scaled / plain, 1.4, 0.08) << c.name;
+    EXPECT_GT(text->sizeHint().height(), plainHeight) << c.name;
+  }
 }
 
 }  // namespace

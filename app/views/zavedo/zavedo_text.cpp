@@ -26,7 +26,7 @@ void ZAvedoText::changeEvent(QEvent* event) {
 void ZAvedoText::apply() {
   const auto theme = orvia::Theme::of(theme_);
   if (!theme) return;
-  setFont(orvia::themeTextStyle(*theme, style_, emphasized_).toFont());
+  setFont(orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, style_, emphasized_)).toFont());
   const auto& scheme = theme->colorScheme();
   QColor colour;
   switch (ink_) {
