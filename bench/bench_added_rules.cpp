@@ -37,22 +37,9 @@ using namespace veldra;
 
 constexpr int kRules = 5000;
 
-struct Figures {
-  double median = 0, p99 = 0, worst = 0;
-  int frames = 0;
-};
+using veldra::bench::Figures;
+using veldra::bench::summary;
 Figures g_first, g_scroll, g_drag, g_search;
-
-Figures summary(std::vector<double> frames) {
-  Figures f;
-  if (frames.empty()) return f;
-  std::sort(frames.begin(), frames.end());
-  f.frames = int(frames.size());
-  f.median = frames[frames.size() / 2];
-  f.p99 = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
-  f.worst = frames.back();
-  return f;
-}
 
 QList<Rule> manyRules() {
   static const QStringList kinds{"DOMAIN-SUFFIX,site%1.example,DIRECT", "DOMAIN,host%1.example,REJECT",
@@ -186,9 +173,7 @@ int main(int argc, char** argv) {
   if (!app) return 1;
   veldra::AppLocalizations::load(veldra::Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
   benchmark::RegisterBenchmark("AddedRules/5000/1280x800/DPR2", BM_AddedRules)->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
   std::printf("\nAdded rules, %d rules at DPR 2: first paint median %.2f ms (worst %.2f); scroll frames median %.2f ms, "
               "p99 %.2f ms (%d); drag frames median %.2f ms, p99 %.2f ms (%d); search keystroke median %.2f ms, worst %.2f ms (%d)\n",
               kRules, g_first.median, g_first.worst, g_scroll.median, g_scroll.p99, g_scroll.frames, g_drag.median, g_drag.p99,

@@ -278,9 +278,7 @@ int main(int argc, char** argv) {
       ->Arg(1)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
   std::printf("\nA %d-line YAML document of %lld bytes in a 1280 x 800 window at DPR 2\n", g_lines, static_cast<long long>(g_bytes));
   std::printf("open to first paint: median %.1f ms (goal < 300)\n", g_open);
   std::printf("typing at the end: median %.2f ms, p99 %.2f ms per keystroke (goal median < 8)\n", g_typing, g_typingP99);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/yaml_writer.h"
+#include "bench/bench_main.h"
 #include "compile/profile_compile.h"
 
 namespace {
@@ -113,9 +114,7 @@ BENCHMARK(BM_WriterAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
   std::printf("compile (with writing): %.1f ms, YAML writer alone: %.1f ms, ratio %.2f (limit 3.00)\n",
               compileSeconds * 1000, writerSeconds * 1000, compileSeconds / writerSeconds);
   return 0;

@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "core/core_rpc_client.h"
 #include "kelvo_api/kelvo_lib.h"
 
@@ -110,8 +111,7 @@ void BM_RawUnixSocketRoundTrip(benchmark::State& state) {
   ::close(fds[0]);
   ::waitpid(echo, nullptr, 0);
   if (micros.empty()) return;
-  std::sort(micros.begin(), micros.end());
-  g_rawP50Micros = micros[micros.size() / 2];
+  g_rawP50Micros = bench::median(micros);
   state.counters["p50_us"] = g_rawP50Micros;
 }
 BENCHMARK(BM_RawUnixSocketRoundTrip)->Iterations(20000)->UseRealTime();
@@ -130,10 +130,10 @@ void BM_SmallCallRoundTrip(benchmark::State& state) {
       micros.push_back(double(t.nsecsElapsed()) / 1000.0);
     }
   }(state, *c.client, micros));
-  std::sort(micros.begin(), micros.end());
-  state.counters["p50_us"] = micros[micros.size() / 2];
-  g_p50Micros = micros[micros.size() / 2];
-  state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+  const bench::Figures f = bench::summary(micros);
+  state.counters["p50_us"] = f.median;
+  g_p50Micros = f.median;
+  state.counters["p99_us"] = f.p99;
 }
 BENCHMARK(BM_SmallCallRoundTrip)->Iterations(20000)->UseRealTime();
 
@@ -219,37 +219,33 @@ void BM_SpilledConnectionList10MB(benchmark::State& state) {
     state.ResumeTiming();
   }
   g_spillFirstMillis = millis.front();
-  std::sort(millis.begin(), millis.end());
   state.counters["first_ms"] = g_spillFirstMillis;
   state.counters["MB"] = double(bytes.size()) / (1024.0 * 1024.0);
-  state.counters["median_ms"] = millis[millis.size() / 2];
-  g_spillMillis = millis[millis.size() / 2];
+  g_spillMillis = bench::median(millis);
+  state.counters["median_ms"] = g_spillMillis;
 }
 BENCHMARK(BM_SpilledConnectionList10MB)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  auto line = [](const char* what, double value, const char* unit, bool met, const char* goal) {
-    if (value < 0) return;
-    std::printf("%-44s %10.1f %-7s goal %-14s %s\n", what, value, unit, goal, met ? "met" : "NOT MET");
-  };
-  std::printf("\nGoals (load average at the start: see the header above)\n");
-  line("small-call round trip p50", g_p50Micros, "us", g_p50Micros < 100, "< 100 us");
-  if (g_p50Micros >= 0 && g_rawP50Micros > 0) {
-    const double ratio = g_p50Micros / g_rawP50Micros;
-    line("  against the raw Unix-socket round trip", ratio, "x", ratio < 3, "< 3x");
-  }
-  line("calls per second, 64 in flight (best run)", g_callsPerSecond, "calls/s", g_callsPerSecond >= 20000,
-       ">= 20000/s");
-  line("10 MB spilled connection list, read+decode", g_spillMillis, "ms", g_spillMillis < 100, "< 100 ms");
-  // The first read of a run also pays for the reader's fresh working memory.
-  line("  (its first read in this run)", g_spillFirstMillis, "ms", g_spillFirstMillis < 100, "< 100 ms");
-  std::fflush(stdout);
-  g_core.reset();
-  return 0;
+  return veldra::bench::runCoreBenchmarks(argc, argv, [] {
+    auto line = [](const char* what, double value, const char* unit, bool met, const char* goal) {
+      if (value < 0) return;
+      std::printf("%-44s %10.1f %-7s goal %-14s %s\n", what, value, unit, goal, met ? "met" : "NOT MET");
+    };
+    std::printf("\nGoals (load average at the start: see the header above)\n");
+    line("small-call round trip p50", g_p50Micros, "us", g_p50Micros < 100, "< 100 us");
+    if (g_p50Micros >= 0 && g_rawP50Micros > 0) {
+      const double ratio = g_p50Micros / g_rawP50Micros;
+      line("  against the raw Unix-socket round trip", ratio, "x", ratio < 3, "< 3x");
+    }
+    line("calls per second, 64 in flight (best run)", g_callsPerSecond, "calls/s", g_callsPerSecond >= 20000,
+         ">= 20000/s");
+    line("10 MB spilled connection list, read+decode", g_spillMillis, "ms", g_spillMillis < 100, "< 100 ms");
+    // The first read of a run also pays for the reader's fresh working memory.
+    line("  (its first read in this run)", g_spillFirstMillis, "ms", g_spillFirstMillis < 100, "< 100 ms");
+    std::fflush(stdout);
+    g_core.reset();
+  });
 }

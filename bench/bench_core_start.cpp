@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/ids.h"
+#include "bench/bench_main.h"
 #include "core/core_manifest.h"
 #include "core/core_service.h"
 #include "kelvo_api/kelvo_lib.h"
@@ -153,10 +154,10 @@ bool prepare(benchmark::State& state, Launch launch) {
 void record(benchmark::State& state, std::vector<double> millis, const std::string& name) {
   if (millis.empty()) return;
   std::sort(millis.begin(), millis.end());
-  state.counters["median_ms"] = millis[millis.size() / 2];
+  state.counters["median_ms"] = bench::median(millis);
   state.counters["min_ms"] = millis.front();
   state.counters["max_ms"] = millis.back();
-  g_medians[name] = millis[millis.size() / 2];
+  g_medians[name] = bench::median(millis);
 }
 
 bool ownedAsExpected(benchmark::State& state, StartRig& rig, Launch launch) {
@@ -222,26 +223,23 @@ BENCHMARK(BM_RestartHelper)->Iterations(30)->UseRealTime()->Unit(benchmark::kMil
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("\nMedians against the goals (start and restart up to the first answered call)\n");
-  const struct {
-    const char* name;
-    double goal;
-  } goals[] = {{"cold start, direct", 150}, {"cold start, helper", -1}, {"restart, direct", 250}, {"restart, helper", 250}};
-  for (const auto& g : goals) {
-    const auto found = g_medians.find(g.name);
-    if (found == g_medians.end()) continue;
-    if (g.goal < 0) {
-      std::printf("%-24s %8.1f ms   (no goal of its own)\n", g.name, found->second);
-    } else {
-      std::printf("%-24s %8.1f ms   goal < %.0f ms  %s\n", g.name, found->second, g.goal,
-                  found->second < g.goal ? "met" : "NOT MET");
+  return veldra::bench::runCoreBenchmarks(argc, argv, [] {
+    std::printf("\nMedians against the goals (start and restart up to the first answered call)\n");
+    const struct {
+      const char* name;
+      double goal;
+    } goals[] = {{"cold start, direct", 150}, {"cold start, helper", -1}, {"restart, direct", 250}, {"restart, helper", 250}};
+    for (const auto& g : goals) {
+      const auto found = g_medians.find(g.name);
+      if (found == g_medians.end()) continue;
+      if (g.goal < 0) {
+        std::printf("%-24s %8.1f ms   (no goal of its own)\n", g.name, found->second);
+      } else {
+        std::printf("%-24s %8.1f ms   goal < %.0f ms  %s\n", g.name, found->second, g.goal,
+                    found->second < g.goal ? "met" : "NOT MET");
+      }
     }
-  }
-  std::fflush(stdout);
-  g_helper.reset();
-  return 0;
+    std::fflush(stdout);
+    g_helper.reset();
+  });
 }

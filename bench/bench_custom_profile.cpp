@@ -46,22 +46,9 @@ constexpr int kGroups = 300;
 constexpr int kRules = 5000;
 constexpr qint64 kProfile = 4242;
 
-struct Figures {
-  double median = 0, p99 = 0, worst = 0;
-  int frames = 0;
-};
+using veldra::bench::Figures;
+using veldra::bench::summary;
 Figures g_first, g_groups, g_scroll, g_check;
-
-Figures summary(std::vector<double> frames) {
-  Figures f;
-  if (frames.empty()) return f;
-  std::sort(frames.begin(), frames.end());
-  f.frames = int(frames.size());
-  f.median = frames[frames.size() / 2];
-  f.p99 = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
-  f.worst = frames.back();
-  return f;
-}
 
 state::ProxyGroupList manyGroups() {
   state::ProxyGroupList out;
@@ -218,9 +205,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("CustomProfile/300groups/5000rules/1280x800/DPR2", BM_CustomProfile)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
   std::printf("\nCustom profile editor, %d groups and %d rules at DPR 2: first paint median %.2f ms (worst %.2f); groups frame "
               "median %.2f ms (worst %.2f); rules scroll frames median %.2f ms, p99 %.2f ms (%d); group check: worst UI slice "
               "%.2f ms, median %.2f ms (%d slices)\n",

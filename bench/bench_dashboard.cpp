@@ -34,19 +34,8 @@ namespace {
 
 using namespace veldra;
 
-struct Figures {
-  double median = 0, p99 = 0, worst = 0;
-};
-
-Figures summary(std::vector<double> frames) {
-  Figures f;
-  if (frames.empty()) return f;
-  std::sort(frames.begin(), frames.end());
-  f.median = frames[frames.size() / 2];
-  f.p99 = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
-  f.worst = frames.back();
-  return f;
-}
+using veldra::bench::Figures;
+using veldra::bench::summary;
 
 struct Window {
   orvia::FakeFrameClock clock;
@@ -155,8 +144,5 @@ int main(int argc, char** argv) {
   veldra::AppLocalizations::load(veldra::Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
   benchmark::RegisterBenchmark("Dashboard/SpeedCardSample/DPR2", BM_SpeedCardSample)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Dashboard/EditorDrag/8cards/DPR2", BM_EditorDrag)->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return veldra::bench::runBenchmarks(argc, argv);
 }

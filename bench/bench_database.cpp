@@ -18,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/order_keys.h"
+#include "bench/bench_main.h"
 #include "database/profiles_dao.h"
 #include "database/rules_dao.h"
 
@@ -157,9 +158,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  veldra::bench::runBenchmarks(argc, argv, &reporter);
   const auto raw = reporter.times.find("BM_RawSqlite/iterations:5");
   const auto ours = reporter.times.find("BM_OurLayer/iterations:5");
   if (raw != reporter.times.end() && ours != reporter.times.end() && raw->second > 0) {
@@ -168,6 +168,5 @@ int main(int argc, char** argv) {
                 "(goal <= 2): %s\n",
                 ours->second, raw->second, ratio, ratio <= 2 ? "met" : "NOT met");
   }
-  benchmark::Shutdown();
   return 0;
 }

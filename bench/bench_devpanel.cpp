@@ -4,7 +4,7 @@
 
 #include <QTemporaryDir>
 
-#include "dev_panel.h"
+#include "devpanel/dev_panel.h"
 #include "net/net_test_support.h"
 
 namespace {

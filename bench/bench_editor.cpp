@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "editor/clash_completion.h"
 #include "editor/rope_document.h"
 #include "editor/yaml_line.h"
@@ -34,10 +35,7 @@ std::map<int, std::vector<std::pair<const char*, double>>> g_ropeNanos;  // line
 int g_profileLines = 0;
 double g_profileMB = 0;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using veldra::bench::median;
 
 struct Profile {
   test::GeneratedConfig config = test::generateConfig(50000);
@@ -225,32 +223,29 @@ BENCHMARK(BM_RopeOperations)->Arg(5000)->Arg(50000)->Arg(500000)->Iterations(1)-
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  auto line = [](const char* what, double value, const char* unit, bool met, const char* goal) {
-    if (value < 0) return;
-    std::printf("%-58s %9.3f %-3s goal %-9s %s\n", what, value, unit, goal, met ? "met" : "NOT MET");
-  };
-  std::printf("\nProfile: %d lines, %.2f MB\n", g_profileLines, g_profileMB);
-  line("one character typed + edited line read and parsed (median)", g_editMicros / 1000.0, "ms", g_editMicros < 1000,
-       "< 1 ms");
-  line("completion at a deep caret, after an edit (median)", g_completionMillis, "ms", g_completionMillis < 5, "< 5 ms");
-  line("rule target completion after an edit (median)", g_targetsMillis, "ms", g_targetsMillis < 5, "< 5 ms");
-  std::printf("%-58s %9.3f ms (the names read again from all lines)\n", "rule target completion after an edit in the proxies",
-              g_rebuildMillis);
-  if (!g_ropeNanos.empty()) {
-    std::printf("\nText buffer, ns per operation:\n%-24s", "");
-    for (const auto& [lines, ops] : g_ropeNanos) std::printf("%12d lines", lines);
-    std::printf("\n");
-    const auto& first = g_ropeNanos.begin()->second;
-    for (size_t i = 0; i < first.size(); ++i) {
-      std::printf("%-24s", first[i].first);
-      for (const auto& [lines, ops] : g_ropeNanos) std::printf("%18.0f", ops[i].second);
+  return veldra::bench::runCoreBenchmarks(argc, argv, [] {
+    auto line = [](const char* what, double value, const char* unit, bool met, const char* goal) {
+      if (value < 0) return;
+      std::printf("%-58s %9.3f %-3s goal %-9s %s\n", what, value, unit, goal, met ? "met" : "NOT MET");
+    };
+    std::printf("\nProfile: %d lines, %.2f MB\n", g_profileLines, g_profileMB);
+    line("one character typed + edited line read and parsed (median)", g_editMicros / 1000.0, "ms", g_editMicros < 1000,
+         "< 1 ms");
+    line("completion at a deep caret, after an edit (median)", g_completionMillis, "ms", g_completionMillis < 5, "< 5 ms");
+    line("rule target completion after an edit (median)", g_targetsMillis, "ms", g_targetsMillis < 5, "< 5 ms");
+    std::printf("%-58s %9.3f ms (the names read again from all lines)\n", "rule target completion after an edit in the proxies",
+                g_rebuildMillis);
+    if (!g_ropeNanos.empty()) {
+      std::printf("\nText buffer, ns per operation:\n%-24s", "");
+      for (const auto& [lines, ops] : g_ropeNanos) std::printf("%12d lines", lines);
       std::printf("\n");
+      const auto& first = g_ropeNanos.begin()->second;
+      for (size_t i = 0; i < first.size(); ++i) {
+        std::printf("%-24s", first[i].first);
+        for (const auto& [lines, ops] : g_ropeNanos) std::printf("%18.0f", ops[i].second);
+        std::printf("\n");
+      }
     }
-  }
-  std::fflush(stdout);
-  return 0;
+    std::fflush(stdout);
+  });
 }

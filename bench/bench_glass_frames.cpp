@@ -128,13 +128,7 @@ class GlassBenchWindow : public QWidget {
   }
 };
 
-double percentile(std::vector<double> v, double q) {
-  std::sort(v.begin(), v.end());
-  const double pos = q * (static_cast<double>(v.size()) - 1);
-  const auto lo = static_cast<std::size_t>(std::floor(pos));
-  const auto hi = std::min(v.size() - 1, lo + 1);
-  return v[lo] + (v[hi] - v[lo]) * (pos - static_cast<double>(lo));
-}
+using veldra::bench::percentile;
 
 std::unique_ptr<GlassBenchWindow> g_window;
 
@@ -275,9 +269,7 @@ int main(int argc, char** argv) {
       ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("GlassFrames/DPR2/glass program", [](benchmark::State& s) { runGlass(s, true); })
       ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
 
   std::printf("\nGlass host at DPR 2, window %dx%d, 10,000 rows scrolling %g px per frame, pane over the lower third\n",
               kWindow.width(), kWindow.height(), kDelta);

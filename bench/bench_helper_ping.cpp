@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "service/hub/managed_core.h"
-#include "service/server.h"
+#include "helper/service/hub/managed_core.h"
+#include "helper/service/server.h"
 
 namespace {
 

@@ -43,10 +43,8 @@ namespace {
 
 using namespace veldra;
 
-struct Figures {
-  double median = 0, p99 = 0, worst = 0;
-  int frames = 0;
-};
+using veldra::bench::Figures;
+using veldra::bench::summary;
 Figures g_mobile, g_desktop, g_themeSwitch, g_themeFade;
 std::vector<double> g_starts;
 
@@ -55,17 +53,6 @@ struct HomeDatabase {
   QTemporaryDir dir;
   Database db{dir.filePath(QStringLiteral("database.sqlite"))};
 };
-
-Figures summary(std::vector<double> frames) {
-  Figures f;
-  if (frames.empty()) return f;
-  std::sort(frames.begin(), frames.end());
-  f.frames = static_cast<int>(frames.size());
-  f.median = frames[frames.size() / 2];
-  f.p99 = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
-  f.worst = frames.back();
-  return f;
-}
 
 Figures runSwitches(QSize size, const std::vector<std::pair<TabAnimation, PageLabel>>& steps) {
   orvia::FakeFrameClock clock;
@@ -240,9 +227,7 @@ void BM_ColdStartToHomePage(benchmark::State& state) {
     g_starts.push_back(ms);
     state.SetIterationTime(ms / 1000.0);
   }
-  std::vector<double> sorted = g_starts;
-  std::sort(sorted.begin(), sorted.end());
-  state.counters["median_ms"] = sorted[sorted.size() / 2];
+  state.counters["median_ms"] = veldra::bench::median(g_starts);
 }
 
 }  // namespace
@@ -258,9 +243,7 @@ int main(int argc, char** argv) {
       ->Iterations(5)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
   std::printf("\nPage switches at DPR 2: mobile 400x800 median %.2f ms, p99 %.2f ms, worst %.2f ms (%d frames)\n",
               g_mobile.median, g_mobile.p99, g_mobile.worst, g_mobile.frames);
   std::printf("desktop 1280x800 median %.2f ms, p99 %.2f ms, worst %.2f ms (%d frames)\n", g_desktop.median,
@@ -270,9 +253,9 @@ int main(int argc, char** argv) {
               g_themeSwitch.median, g_themeSwitch.p99, g_themeSwitch.worst, g_themeSwitch.frames, g_themeFade.median,
               g_themeFade.p99);
   if (!g_starts.empty()) {
-    std::sort(g_starts.begin(), g_starts.end());
-    std::printf("cold start to the first painted home page: median %.0f ms, worst %.0f ms (%zu starts)\n",
-                g_starts[g_starts.size() / 2], g_starts.back(), g_starts.size());
+    const auto starts = veldra::bench::summary(g_starts);
+    std::printf("cold start to the first painted home page: median %.0f ms, worst %.0f ms (%d starts)\n",
+                starts.median, starts.worst, starts.frames);
   }
   std::printf("goal: median frame < 8 ms (p99 < 16 ms on mobile); theme switch frame median < 16 ms; cold start < 500 ms\n");
   return 0;

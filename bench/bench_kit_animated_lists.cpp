@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "orvia_ui/lists/keyed_animated_list.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
 
@@ -108,14 +109,14 @@ void keyedUpdate(benchmark::State& state) {
     if (!list.transitionRunning()) state.SkipWithError("the change did not animate");
     current = std::move(next);
   }
-  std::sort(times.begin(), times.end());
-  const double median = times[times.size() / 2];
+  const veldra::bench::Figures f = veldra::bench::summary(times);
+  const double median = f.median;
   state.counters["median_ms"] = median;
-  state.counters["max_ms"] = times.back();
+  state.counters["max_ms"] = f.worst;
   state.counters["rows_growing_or_shrinking"] = double(animated) / double(times.size());
   state.counters["rows_sliding"] = double(slid) / double(times.size());
   std::printf("keyed update, 5,000 items, 100 changes: median %.3f ms, max %.3f ms over %zu updates\n", median,
-              times.back(), times.size());
+              f.worst, times.size());
   const double n = double(times.size());
   std::printf("  mean: diff and re-keying %.3f ms, layout and slide start %.3f ms; then the frame's raster %.3f ms\n", split[0] / n,
               split[1] / n, split[2] / n);
@@ -131,8 +132,5 @@ int main(int argc, char** argv) {
       ->Iterations(200)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return veldra::bench::runBenchmarks(argc, argv);
 }

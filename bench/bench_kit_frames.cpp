@@ -307,13 +307,7 @@ SceneWindow& windowFor(int dpr) {
   return *w;
 }
 
-double percentile(std::vector<double> v, double q) {
-  std::sort(v.begin(), v.end());
-  const double pos = q * (static_cast<double>(v.size()) - 1);
-  const auto lo = static_cast<std::size_t>(std::floor(pos));
-  const auto hi = std::min(v.size() - 1, lo + 1);
-  return v[lo] + (v[hi] - v[lo]) * (pos - static_cast<double>(lo));
-}
+using veldra::bench::percentile;
 
 void runFrames(benchmark::State& state, int dpr, Mode mode) {
   SceneWindow& window = windowFor(dpr);
@@ -400,9 +394,7 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond);
     }
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
 
   std::printf("\nFrame time, %d frames of %g px scroll, window %dx%d logical, 10,000 rows, pane over the lower third\n",
               kFrames, kDelta, kWindow.width(), kWindow.height());

@@ -134,13 +134,7 @@ struct Scene {
   OrviaListView* view;
 };
 
-double percentile(std::vector<double> v, double q) {
-  std::sort(v.begin(), v.end());
-  const double pos = q * (double(v.size()) - 1);
-  const auto lo = std::size_t(std::floor(pos));
-  const auto hi = std::min(v.size() - 1, lo + 1);
-  return v[lo] + (v[hi] - v[lo]) * (pos - double(lo));
-}
+using veldra::bench::percentile;
 
 void report(benchmark::State& state, const std::vector<double>& frames, const char* what) {
   const double median = percentile(frames, 0.5);
@@ -230,9 +224,7 @@ int main(int argc, char** argv) {
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
   std::printf("goals at DPR 2: scroll median < 4 ms; live replace (update + next frame) median < 6 ms, rows in view still\n");
   return 0;
 }

@@ -102,15 +102,14 @@ void runNavigation(benchmark::State& state) {
       g_rebuilds += g_builds - builtAtPush;
     }
   }
-  std::sort(frames.begin(), frames.end());
-  g_frames = static_cast<int>(frames.size());
-  g_median = frames[frames.size() / 2];
-  g_p99 = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
-  g_worst = frames.back();
-  std::sort(cpu.begin(), cpu.end());
-  g_cpuMedian = cpu[cpu.size() / 2];
-  g_cpuP99 = cpu[std::min(cpu.size() - 1, cpu.size() * 99 / 100)];
-  g_cpuWorst = cpu.back();
+  const veldra::bench::Figures wall = veldra::bench::summary(frames), thread = veldra::bench::summary(cpu);
+  g_frames = wall.frames;
+  g_median = wall.median;
+  g_p99 = wall.p99;
+  g_worst = wall.worst;
+  g_cpuMedian = thread.median;
+  g_cpuP99 = thread.p99;
+  g_cpuWorst = thread.worst;
   state.counters["cpu_median_ms"] = g_cpuMedian;
   state.counters["cpu_p99_ms"] = g_cpuP99;
   state.counters["median_ms"] = g_median;
@@ -127,9 +126,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("KitNavigation/CardPushPop/List1000/DPR2", runNavigation)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
   std::printf("\nCard push and pop of a %d-row list page, %d cycles, %d frames at DPR 2\n", kRows, kCycles, g_frames);
   std::printf("median %.2f ms, p99 %.2f ms, worst %.2f ms; page builds during the transitions: %d\n", g_median, g_p99,
               g_worst, g_rebuilds);

@@ -104,12 +104,11 @@ void runPopupRepaint(benchmark::State& state) {
     }
   }
   g_blurs = blurredShapeRenderCount() - blursBefore;
-  std::sort(times.begin(), times.end());
-  g_median = times[times.size() / 2];
-  g_p99 = times[std::min(times.size() - 1, times.size() * 99 / 100)];
-  g_worst = times.back();
-  std::sort(cpu.begin(), cpu.end());
-  g_cpuMedian = cpu[cpu.size() / 2];
+  const veldra::bench::Figures wall = veldra::bench::summary(times);
+  g_median = wall.median;
+  g_p99 = wall.p99;
+  g_worst = wall.worst;
+  g_cpuMedian = veldra::bench::median(cpu);
   state.counters["median_ms"] = g_median;
   state.counters["cpu_median_ms"] = g_cpuMedian;
   state.counters["p99_ms"] = g_p99;
@@ -125,9 +124,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("KitPopups/OpenMenuRepaint/DPR2", runPopupRepaint)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
   std::printf("\nRepaint of an open, settled popup menu (%d × %d px region with its shadows), %d repaints at DPR 2\n",
               g_region.width(), g_region.height(), kRepaints);
   std::printf("median %.2f ms, p99 %.2f ms, worst %.2f ms (wall); median %.2f ms of CPU time; shadow blurs during the "

@@ -17,6 +17,7 @@
 #include <map>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/shapes/polygon_morph.h"
@@ -163,9 +164,7 @@ int main(int argc, char** argv) {
   std::vector<char*> qtArgs{argv[0], const_cast<char*>("-platform"), const_cast<char*>("offscreen"), nullptr};
   int qtArgc = 3;
   QApplication app(qtArgc, qtArgs.data());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
   double worst = -1;
   for (const auto& [fill, ms] : g_glyphFrameMs) worst = std::max(worst, ms);
   if (worst >= 0) {

@@ -30,6 +30,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "tests/shell/devpanel_run.h"
 #include "tests/shell/panel_desk.h"
 #include "tests/shell/panel_program.h"
@@ -348,10 +349,4 @@ BENCHMARK(BM_LiveConnectionsPageSignedIn)->ArgName("talking")->Arg(0)->Arg(1)->I
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return veldra::bench::runCoreBenchmarks(argc, argv); }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_main.h"
 #include "mitm/body_decoding.h"
 #include "mitm/module_translator.h"
 
@@ -153,12 +154,10 @@ double bestSeconds(int runs, F fn) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   moduleText();
   moduleResources();
   protobufBody();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
 
   MitmModuleContent content;
   const double translate = bestSeconds(5, [&] {

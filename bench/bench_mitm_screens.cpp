@@ -45,10 +45,8 @@ using namespace veldra;
 
 constexpr qint64 kBodySize = 5 * 1024 * 1024;
 
-struct Figures {
-  double median = 0, p99 = 0, worst = 0;
-  int frames = 0;
-};
+using veldra::bench::Figures;
+using veldra::bench::summary;
 double g_firstPaint = 0;
 Figures g_scroll;
 std::size_t g_builtRows = 0;
@@ -66,17 +64,6 @@ double processCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-Figures summary(std::vector<double> frames) {
-  Figures f;
-  if (frames.empty()) return f;
-  std::sort(frames.begin(), frames.end());
-  f.frames = int(frames.size());
-  f.median = frames[frames.size() / 2];
-  f.p99 = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
-  f.worst = frames.back();
-  return f;
 }
 
 struct Window {
@@ -436,9 +423,7 @@ int main(int argc, char** argv) {
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("MitmScreens/HexPage/5MB/1280x800/DPR2", BM_HexPage)->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
   std::printf("\nHex page, 5 MB body at DPR 2: first paint %.2f ms; scroll median %.2f ms, p99 %.2f ms, worst %.2f ms (%d); "
               "%zu rows built at the end\n",
               g_firstPaint, g_scroll.median, g_scroll.p99, g_scroll.worst, g_scroll.frames, g_builtRows);

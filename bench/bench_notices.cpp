@@ -104,8 +104,5 @@ int main(int argc, char** argv) {
   const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("notices"), veldra::bench::kDpr2Screen);
   if (!app) return 1;
   veldra::AppLocalizations::load(veldra::Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return veldra::bench::runBenchmarks(argc, argv);
 }

@@ -180,13 +180,13 @@ void BM_ResizeThroughTheColumnBreakpoint(benchmark::State& state) {
         hidden = now;
       }
     }
-    std::sort(frames.begin(), frames.end());
-    state.SetIterationTime(frames[frames.size() / 2] / 1000.0);
+    state.SetIterationTime(bench::median(frames) / 1000.0);
   }
   if (drops == 0) return state.SkipWithError("the speed card was never dropped: no breakpoint crossed");
-  state.counters["median_ms"] = frames[frames.size() / 2];
-  state.counters["p99_ms"] = frames[frames.size() * 99 / 100];
-  state.counters["worst_ms"] = frames.back();
+  const bench::Figures f = bench::summary(frames);
+  state.counters["median_ms"] = f.median;
+  state.counters["p99_ms"] = f.p99;
+  state.counters["worst_ms"] = f.worst;
   state.counters["breakpoint_crossings"] = drops;
 }
 
@@ -364,14 +364,11 @@ int main(int argc, char** argv) {
   const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("panel-home"), veldra::bench::kDpr2Screen);
   if (!app) return 1;
   veldra::AppLocalizations::load(veldra::Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
   if (auto& html = g_convertMs[1]; !html.empty()) {
-    std::sort(html.begin(), html.end());
-    const double median = html[html.size() / 2];
-    std::printf("\n100 KB HTML notice converted: median %.2f ms, slowest %.2f ms of %zu; goal < 20 ms: %s\n", median,
-                html.back(), html.size(), median < 20 ? "met" : "NOT MET");
+    const auto f = veldra::bench::summary(html);
+    std::printf("\n100 KB HTML notice converted: median %.2f ms, slowest %.2f ms of %d; goal < 20 ms: %s\n", f.median,
+                f.worst, f.frames, f.median < 20 ? "met" : "NOT MET");
   }
   return 0;
 }

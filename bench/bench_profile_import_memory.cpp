@@ -27,6 +27,7 @@
 #include <sstream>
 
 #include "base/plain_yaml.h"
+#include "bench/bench_main.h"
 #include "compile/custom_import.h"
 
 extern "C" {
@@ -193,9 +194,7 @@ BENCHMARK(BM_ProfileImportPeakPerStage)
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
   // x the file's size: proxies alone / with rules, now and as first measured.
   const auto line = [](const char* stage, const double (&now)[2], const char* before, bool goal) {
     if (now[0] < 0 && now[1] < 0) return;

@@ -36,22 +36,9 @@ namespace {
 using namespace veldra;
 using namespace veldra::state;
 
-struct Figures {
-  double median = 0, p99 = 0, worst = 0;
-  int frames = 0;
-};
+using veldra::bench::Figures;
+using veldra::bench::summary;
 Figures g_first, g_scroll;
-
-Figures summary(std::vector<double> frames) {
-  Figures f;
-  if (frames.empty()) return f;
-  std::sort(frames.begin(), frames.end());
-  f.frames = int(frames.size());
-  f.median = frames[frames.size() / 2];
-  f.p99 = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
-  f.worst = frames.back();
-  return f;
-}
 
 class BenchTexts : public orvia::UiLocalizations {
  public:
@@ -181,9 +168,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ProfilesPage/FirstPaintAndScroll/200/1280x800/DPR2", BM_FirstPaintAndScroll)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
   std::printf("\nProfiles page, 200 profiles at DPR 2: first paint median %.2f ms (worst %.2f); scroll frames median %.2f ms, "
               "p99 %.2f ms, worst %.2f ms (%d frames)\n",
               g_first.median, g_first.worst, g_scroll.median, g_scroll.p99, g_scroll.worst, g_scroll.frames);

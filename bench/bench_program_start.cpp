@@ -24,6 +24,7 @@
 
 #include "base/json.h"
 #include "base/local_config_encryption.h"
+#include "bench/bench_main.h"
 #include "database/database.h"
 #include "database/profiles_dao.h"
 #include "tests/shell/program_user.h"
@@ -282,7 +283,7 @@ void BM_ExecToFirstMappedWindowTwoCores(benchmark::State& state) {
   XCloseDisplay(x);
   if (times.empty()) return;
   std::sort(times.begin(), times.end());
-  state.counters["median_ms"] = times[times.size() / 2];
+  state.counters["median_ms"] = bench::median(times);
   state.counters["min_ms"] = times.front();
   state.counters["max_ms"] = times.back();
 }
@@ -290,10 +291,4 @@ BENCHMARK(BM_ExecToFirstMappedWindowTwoCores)->Iterations(9)->Unit(benchmark::kM
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return veldra::bench::runCoreBenchmarks(argc, argv); }

@@ -48,10 +48,8 @@ namespace {
 using namespace veldra;
 using namespace veldra::state;
 
-struct Figures {
-  double median = 0, p99 = 0, worst = 0;
-  int frames = 0;
-};
+using veldra::bench::Figures;
+using veldra::bench::summary;
 Figures g_first, g_scroll, g_unfold, g_delay;
 Figures g_scrollCpu, g_unfoldCpu, g_delayCpu;
 Figures g_move;
@@ -62,17 +60,6 @@ double processCpuMs() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-Figures summary(std::vector<double> frames) {
-  Figures f;
-  if (frames.empty()) return f;
-  std::sort(frames.begin(), frames.end());
-  f.frames = int(frames.size());
-  f.median = frames[frames.size() / 2];
-  f.p99 = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
-  f.worst = frames.back();
-  return f;
 }
 
 // A group of `members` proxies named "<group> <word> <i>".
@@ -373,9 +360,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ProxiesPage/TabSearchKeystroke/500Groups/DPR2", BM_TabSearchKeystroke)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
   std::printf("\nProxies page, 5,000 proxies in 500 groups at DPR 2: first paint median %.2f ms (worst %.2f); scroll frames "
               "median %.2f ms, p99 %.2f ms (%d frames), CPU median %.2f ms\n",
               g_first.median, g_first.worst, g_scroll.median, g_scroll.p99, g_scroll.frames, g_scrollCpu.median);

@@ -40,20 +40,10 @@ constexpr int kMembers = 2000;
 constexpr int kCandidates = 5000;
 constexpr int kIconNames = 1000;
 
-struct Figures {
-  double median = 0, worst = 0;
-};
+using veldra::bench::Figures;
+using veldra::bench::summary;
 Figures g_paint, g_drag, g_held, g_filter, g_picker, g_iconSlice;
 double g_iconWorker = 0;
-
-Figures summary(std::vector<double> v) {
-  Figures f;
-  if (v.empty()) return f;
-  std::sort(v.begin(), v.end());
-  f.median = v[v.size() / 2];
-  f.worst = v.back();
-  return f;
-}
 
 ProxyGroup bigGroup() {
   ProxyGroup g;
@@ -231,9 +221,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("GroupMembers/2000members/5000candidates/1000icons/DPR2", BM_GroupMembers)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
   std::printf("\nMembers list of %d: first paint median %.2f ms (worst %.2f); frame after a drop median %.2f ms (worst %.2f); frame while a row is held median %.2f ms (worst %.2f)\n"
               "Member picker over %d candidates: filtering per keystroke median %.3f ms (worst %.3f); page built again per "
               "keystroke median %.2f ms (worst %.2f)\n"

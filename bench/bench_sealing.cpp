@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/local_config_encryption.h"
+#include "bench/bench_main.h"
 
 using namespace veldra;
 
@@ -107,9 +108,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  veldra::bench::runBenchmarks(argc, argv, &reporter);
   const auto openssl = reporter.times.find("BM_OpenSslAesGcm/min_time:1.000");
   for (const char* name : {"BM_SealAndOpen/min_time:1.000", "BM_SealAndOpenRetainedHeap/min_time:1.000"}) {
     const auto ours = reporter.times.find(name);
@@ -118,6 +118,5 @@ int main(int argc, char** argv) {
     std::printf("%s: seal+open of 16 MiB %.2f ms, OpenSSL AES-256-GCM alone %.2f ms, speed ratio %.2f (goal >= 0.5): %s\n",
                 name, ours->second, openssl->second, ratio, ratio >= 0.5 ? "met" : "NOT met");
   }
-  benchmark::Shutdown();
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "base/common_print.h"
 #include "base/ids.h"
 #include "base/local_config_encryption.h"
+#include "bench/bench_main.h"
 #include "core/core_controller.h"
 #include "core/core_handler.h"
 #include "database/custom_proxies_dao.h"
@@ -205,9 +206,7 @@ int main(int argc, char** argv) {
   }
   BenchWorld& w = *made;
   world = &w;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
   std::printf("setup end to end, each run:");
   for (const double ms : forcedRuns) std::printf(" %.1f", ms);
   std::printf(" ms\n");
@@ -215,8 +214,7 @@ int main(int argc, char** argv) {
   // find them there, as every setup after the program's first does.
   if (forcedRuns.size() > 1) {
     std::vector<double> later(forcedRuns.begin() + 1, forcedRuns.end());
-    std::sort(later.begin(), later.end());
-    const double median = later[later.size() / 2];
+    const double median = bench::median(later);
     std::printf("setup end to end, median of the runs after the first: %.1f ms; goal < 100 ms: %s (first run %.1f ms)\n",
                 median, median < 100 ? "met" : "NOT MET", forcedRuns.front());
   }

@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 
+#include "bench/bench_main.h"
 #include "state/container/provider.h"
 
 using namespace veldra;
@@ -104,7 +105,5 @@ int main(int argc, char** argv) {
     const long after = rssKb();
     std::printf("memory per idle provider: about %.0f bytes (%d providers)\n", (after - before) * 1024.0 / 20000, 20000);
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
+  return veldra::bench::runBenchmarks(argc, argv);
 }

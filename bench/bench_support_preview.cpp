@@ -44,8 +44,5 @@ int main(int argc, char** argv) {
   veldra::AppLocalizations::load(veldra::Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
   benchmark::RegisterBenchmark("SupportPreviewCard/Paint/marks", BM_HostilePreviewPaint)
       ->Arg(0)->Arg(2000)->Arg(20000)->Arg(2000000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return veldra::bench::runBenchmarks(argc, argv);
 }

@@ -39,17 +39,8 @@ double threadCpuMs() {
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-struct Figures {
-  double median = 0, worst = 0;
-};
-Figures summary(std::vector<double> v) {
-  Figures f;
-  if (v.empty()) return f;
-  std::sort(v.begin(), v.end());
-  f.median = v[v.size() / 2];
-  f.worst = v.back();
-  return f;
-}
+using veldra::bench::Figures;
+using veldra::bench::summary;
 
 std::map<int, Figures> g_paint, g_paintCpu;
 double g_pillCpuMs = 0, g_pillShare = 0;
@@ -141,9 +132,7 @@ int main(int argc, char** argv) {
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("UpdatePill/Download100Updates/DPR2", BM_UpdatePillDownload)->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
   for (int width : {1280, 400}) {
     std::printf("System settings at DPR 2, %d x 800: first paint median %.2f ms (worst %.2f); thread CPU median %.2f ms\n", width,
                 g_paint[width].median, g_paint[width].worst, g_paintCpu[width].median);

@@ -73,23 +73,10 @@ struct FrameTimer {
   double cpuMs() const { return threadCpuMs() - cpuStart; }
 };
 
-struct Figures {
-  double median = 0, p99 = 0, worst = 0;
-  int frames = 0;
-};
+using veldra::bench::Figures;
+using veldra::bench::summary;
 Figures g_firstPaint, g_scroll, g_switch, g_search;
 Figures c_firstPaint, c_scroll, c_switch, c_search;  // the same frames in thread CPU time
-
-Figures summary(std::vector<double> frames) {
-  Figures f;
-  if (frames.empty()) return f;
-  std::sort(frames.begin(), frames.end());
-  f.frames = int(frames.size());
-  f.median = frames[frames.size() / 2];
-  f.p99 = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
-  f.worst = frames.back();
-  return f;
-}
 
 orvia::ThemeDataPtr themeOf(orvia::Brightness b) {
   return orvia::ThemeData::create(
@@ -204,9 +191,7 @@ int main(int argc, char** argv) {
   veldra::AppLocalizations::load(veldra::Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
   benchmark::RegisterBenchmark("ThemePage/FirstPaintScrollSwitch/400x800/DPR2", BM_ThemePage)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BarSearch/OpenClose/1280x800/DPR2", BM_BarSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
   std::printf("\nTheme page at DPR 2: first paint median %.2f ms (worst %.2f); scroll frames median %.2f ms, p99 %.2f ms "
               "(%d frames); theme switch repaint median %.2f ms, worst %.2f ms\n",
               g_firstPaint.median, g_firstPaint.worst, g_scroll.median, g_scroll.p99, g_scroll.frames, g_switch.median,

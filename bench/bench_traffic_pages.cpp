@@ -37,10 +37,8 @@ namespace {
 
 using namespace veldra;
 
-struct Figures {
-  double median = 0, p99 = 0, worst = 0;
-  int frames = 0;
-};
+using veldra::bench::Figures;
+using veldra::bench::summary;
 Figures g_liveUpdate, g_liveScroll, g_recentUpdate, g_recentScroll;
 // The UI thread's processor time of each update frame: on a loaded machine the wall time also
 // holds the time the thread waited for a core.
@@ -55,17 +53,6 @@ struct Memory {
   std::vector<double> rss, heap;  // MiB, one sample a simulated minute
 };
 Memory g_liveMemory, g_recentMemory;
-
-Figures summary(std::vector<double> frames) {
-  Figures f;
-  if (frames.empty()) return f;
-  std::sort(frames.begin(), frames.end());
-  f.frames = int(frames.size());
-  f.median = frames[frames.size() / 2];
-  f.p99 = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
-  f.worst = frames.back();
-  return f;
-}
 
 double heapInUseMiB() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
@@ -278,9 +265,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("TrafficPages/RecentRequests/2000rows/1280x800/DPR2", BM_RecentRequests)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
   std::printf("\nLive connections, 2000 rows at DPR 2: update frame median %.2f ms, p99 %.2f ms, worst %.2f ms (%d); "
               "scroll median %.2f ms, p99 %.2f ms (%d)\n",
               g_liveUpdate.median, g_liveUpdate.p99, g_liveUpdate.worst, g_liveUpdate.frames, g_liveScroll.median,

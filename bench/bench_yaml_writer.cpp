@@ -10,6 +10,7 @@
 
 #include "base/plain_yaml.h"
 #include "base/yaml_writer.h"
+#include "bench/bench_main.h"
 
 namespace {
 
@@ -135,10 +136,8 @@ BENCHMARK(BM_LoadPlainYaml)->Unit(benchmark::kMillisecond)->Iterations(2);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   text();  // build the tree and the text outside the timings
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
 
   // One more plain measurement of each for the summary line.
   const auto t0 = std::chrono::steady_clock::now();

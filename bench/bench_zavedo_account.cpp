@@ -173,9 +173,7 @@ int main(int argc, char** argv) {
       ->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("DashboardClock/MinuteTick/20time+20status", BM_ClockMinuteTick)
       ->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  veldra::bench::runBenchmarks(argc, argv);
   std::printf("\nAccount page first paint median %.2f ms (goal < 50 ms)\n", g_firstPaint);
   std::printf("Clock minute tick median %.1f us (goal < 1000 us); rebuilt per tick: %.0f time readers of 20, %.0f status readers of 20\n",
               g_tickUs, g_timeRebuilds, g_statusRebuilds);

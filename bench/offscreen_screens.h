@@ -9,12 +9,11 @@
 #include <QScreen>
 #include <QString>
 #include <QWidget>
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include <benchmark/benchmark.h>
+#include "bench/bench_main.h"
 
 namespace veldra::bench {
 
@@ -58,21 +57,11 @@ inline void placeOnDpr2Screen(QWidget& window) {
   }
 }
 
-// The middle of `v` (the upper one of an even count); -1 when it is empty.
-inline double median(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // A benchmark program's main: the registered benchmarks run under an offscreen application.
 inline int runOffscreenBenchmarks(int argc, char** argv, const QString& name, const char* screens) {
   const auto app = offscreenApplication(argv[0], name, screens);
   if (!app) return 1;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarks(argc, argv);
 }
 
 }  // namespace veldra::bench

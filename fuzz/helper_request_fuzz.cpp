@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
-#include "service/hub/managed_core.h"
-#include "service/hub/routes.h"
+#include "helper/service/hub/managed_core.h"
+#include "helper/service/hub/routes.h"
 
 namespace {
 

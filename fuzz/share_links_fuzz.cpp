@@ -13,7 +13,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "share_links.h"
+#include "devcore/share_links.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 16384) return 0;

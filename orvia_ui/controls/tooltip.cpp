@@ -11,8 +11,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include <algorithm>
-
 #include "orvia_ui/controls/long_press_feedback.h"
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/surfaces/card.h"

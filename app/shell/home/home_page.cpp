@@ -1,9 +1,5 @@
 #include "shell/home/home_page.h"
 
-#include "orvia_ui/focus/focus_traversal.h"
-#include "orvia_ui/focus/roving_focus.h"
-#include "orvia_ui/navigation/bar_item_presence.h"
-
 #include <QApplication>
 #include <QKeyEvent>
 #include <QEvent>
@@ -19,6 +15,7 @@
 #include "orvia_ui/dock/navigation_dock.h"
 #include "orvia_ui/dock/navigation_sidebar.h"
 #include "orvia_ui/focus/focus_traversal.h"
+#include "orvia_ui/focus/roving_focus.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/frame/navigation_bar.h"
 #include "orvia_ui/frame/pop_scope.h"

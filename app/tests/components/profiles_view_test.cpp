@@ -82,9 +82,6 @@
 #include "orvia_ui/runtime/page_storage.h"
 #include "orvia_ui/sheets/paged_sheet.h"
 #include <QScrollBar>
-#include "orvia_ui/navigation/navigator.h"
-
-#include <QScrollBar>
 
 namespace veldra {
 

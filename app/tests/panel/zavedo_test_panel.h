@@ -10,7 +10,7 @@
 #include <chrono>
 
 #include "base/json.h"
-#include "dev_panel.h"
+#include "devpanel/dev_panel.h"
 #include "net/net_test_support.h"
 
 namespace veldra::test {

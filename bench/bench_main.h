@@ -1,0 +1,66 @@
+#pragma once
+// What every benchmark program shares: the run of its registered benchmarks, and the figures of
+// a set of samples (Qt Core only; offscreen_screens.h adds the offscreen application).
+#include <QCoreApplication>
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace veldra::bench {
+
+// The middle of `v` (the upper one of an even count); -1 when it is empty.
+inline double median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The `q` quantile of `v` (0 ≤ q ≤ 1), read between the two nearest samples.
+inline double percentile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  const double pos = q * (static_cast<double>(v.size()) - 1);
+  const auto lo = static_cast<std::size_t>(std::floor(pos));
+  const auto hi = std::min(v.size() - 1, lo + 1);
+  return v[lo] + (v[hi] - v[lo]) * (pos - static_cast<double>(lo));
+}
+
+// Median, 99th percentile and worst of a set of samples (frames, keystrokes…); all 0 when empty.
+struct Figures {
+  double median = 0, p99 = 0, worst = 0;
+  int frames = 0;
+};
+
+inline Figures summary(std::vector<double> samples) {
+  Figures f;
+  if (samples.empty()) return f;
+  std::sort(samples.begin(), samples.end());
+  f.frames = int(samples.size());
+  f.median = samples[samples.size() / 2];
+  f.p99 = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
+  f.worst = samples.back();
+  return f;
+}
+
+// Runs the registered benchmarks that the command line selects, through `reporter` when one is
+// given. `argc` is the one the application was made with: both read the same arguments.
+inline int runBenchmarks(int& argc, char** argv, benchmark::BenchmarkReporter* reporter = nullptr) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
+
+// A benchmark program's main over a QCoreApplication: the benchmarks, then `report` (the
+// program's summary lines) while the application still lives.
+inline int runCoreBenchmarks(int argc, char** argv, const std::function<void()>& report = {}) {
+  QCoreApplication app(argc, argv);
+  runBenchmarks(argc, argv);
+  if (report) report();
+  return 0;
+}
+
+}  // namespace veldra::bench
