@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/press/frame_delay.h"
@@ -27,10 +28,12 @@
 namespace orvia {
 namespace routefocus {
 
-// A focusable stand-in for a button: takes Tab and click focus, ignores the keys it gets.
+// A focusable stand-in for a button: takes Tab and click focus, ignores the keys it gets; its
+// name is its id too.
 QWidget* focusableBox(QWidget* parent, const QString& name) {
   auto* w = new QWidget(parent);
   w->setObjectName(name);
+  setFocusId(w, QStringLiteral("routefocus/") + name);
   w->setFocusPolicy(Qt::StrongFocus);
   w->setMinimumSize(80, 32);
   return w;
