@@ -13,6 +13,7 @@
 #include "components/list_item.h"
 #include "components/page_bits.h"
 #include "components/selection_sheet.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/widget_list_view.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
@@ -67,7 +68,8 @@ struct SheetRig {
     const int top = r->mapTo(sheet->list(), QPoint(0, 0)).y();
     return {top, top + r->height()};
   }
-  QWidget host;
+  // The window's focus root, as the frame is in the program: Tab's order is its coordinator's.
+  orvia::FocusRoot host;
   std::optional<QString> choice;
   SelectionSheet* sheet = nullptr;
 };
