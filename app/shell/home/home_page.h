@@ -160,6 +160,7 @@ class HomeShell : public QWidget {
   orvia::PageFocusScope* pageGroup() const { return pageGroup_; }
   orvia::NavigationDock* dock() const { return dock_; }
   orvia::BarItemPresence* dockPresence() const { return dockPresence_; }
+  orvia::AnimatedVisibility* dockHolder() const { return dockHolder_; }
   orvia::NavigationBar* bar() const { return bar_; }
   bool dockShown() const;
   bool barShown() const;

@@ -675,6 +675,29 @@ TEST(HomePage, TheNavigationIsKeptAcrossWidthAndLanguageChanges) {
   AppLocalizations::load(Locale{QStringLiteral("en")});
 }
 
+// The first frame of a home shows its navigation in place: the sidebar (or the dock) is there
+// at its full size, not sliding in as if it had just been switched on.
+TEST(HomePage, TheFirstFrameShowsTheNavigationInPlace) {
+  for (const int width : {1280, 400}) {
+    SCOPED_TRACE(width);
+    HomeRig rig;
+    rig.theme->resize(width, 800);
+    rig.container.notifier(state::viewSizeProvider).setState(QSizeF(width, 800));
+    QCoreApplication::processEvents();  // no frame has run yet
+    orvia::AnimatedVisibility* sidebar = rig.home->sidebarContainer()->sidebarHolder();
+    if (width > 600) {
+      EXPECT_DOUBLE_EQ(sidebar->value(), 1.0);
+      EXPECT_EQ(sidebar->sizeHint().width(), rig.home->sidebarContainer()->sidebar()->sizeHint().width());
+      EXPECT_FALSE(sidebar->controller().isAnimating());
+    } else {
+      EXPECT_TRUE(rig.home->shell()->dockShown());
+      EXPECT_DOUBLE_EQ(rig.home->shell()->dockHolder()->value(), 1.0);
+      EXPECT_FALSE(rig.home->shell()->dockHolder()->controller().isAnimating());
+      EXPECT_DOUBLE_EQ(sidebar->value(), 0.0);
+    }
+  }
+}
+
 // The sidebar's rows and the dock follow a live change of the text scale: taller rows, a
 // taller dock, without a rebuild.
 TEST(HomePage, TheSidebarAndTheDockFollowALiveTextScale) {
