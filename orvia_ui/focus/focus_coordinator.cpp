@@ -38,6 +38,9 @@ bool isBlock(const QWidget* w) {
          dynamic_cast<const TabStops*>(w) || dynamic_cast<const FocusEntrySource*>(w);
 }
 
+// It cannot take the keyboard now: disabled, or under a route or barrier that holds it.
+bool blocked(const QWidget* w) { return !w->isEnabled() || isInert(w); }
+
 // Shown, enabled and reachable: a control the keyboard may rest on (a Tab stop or not).
 bool usable(const QWidget* w) {
   return w && w->isEnabled() && w->isVisibleTo(w->window()) && !isInert(w) && !outOfTraversal(w);
@@ -104,16 +107,23 @@ bool FocusRoot::focusNextPrevChild(bool next) { return FocusCoordinator::of(this
 
 // ---- the coordinator
 
-// Waits for an opener disabled when its route closed; a rebuilt opener is found again by its id.
+// Waits for an opener that cannot take the keyboard when its route closed: disabled (busy), or
+// under a barrier that is still going (inert); a rebuilt opener is found again by its id.
 class FocusCoordinator::EnabledWatch : public QObject {
  public:
   EnabledWatch(FocusCoordinator* owner, QWidget* target) : QObject(owner), owner_(owner) { watch(target); }
   void watch(QWidget* target) {
     if (target_) target_->removeEventFilter(this);
+    if (inertRoot_) inertRoot_->removeEventFilter(this);
     QObject::disconnect(gone_);
     target_ = target;
+    inertRoot_ = nullptr;
     if (!target) return;
     target->installEventFilter(this);
+    for (QWidget* w = target; w; w = w->parentWidget()) {
+      if (w->property(kInertProperty).toBool()) inertRoot_ = w;
+    }
+    if (inertRoot_ && inertRoot_ != target) inertRoot_->installEventFilter(this);
     gone_ = QObject::connect(target, &QObject::destroyed, this, [this] {
       // Built anew meanwhile: the new one is looked for once the screen has made it.
       QMetaObject::invokeMethod(
@@ -123,7 +133,10 @@ class FocusCoordinator::EnabledWatch : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == target_ && event->type() == QEvent::EnabledChange && target_->isEnabled() && owner_->waiting_) {
+    const bool enabled = watched == target_ && event->type() == QEvent::EnabledChange;
+    const bool uncovered = watched == inertRoot_ && event->type() == QEvent::DynamicPropertyChange &&
+                           static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == kInertProperty;
+    if ((enabled || uncovered) && owner_->waiting_) {
       owner_->returnWhenEnabled(*owner_->waiting_);  // may delete this watch: nothing after it
     }
     return false;
@@ -132,6 +145,7 @@ class FocusCoordinator::EnabledWatch : public QObject {
  private:
   FocusCoordinator* owner_;
   QPointer<QWidget> target_;
+  QPointer<QWidget> inertRoot_;
   QMetaObject::Connection gone_;
 };
 
@@ -280,13 +294,13 @@ bool FocusCoordinator::traverse(bool forward) {
   return true;
 }
 
-QWidget* FocusCoordinator::shownWithId(const QString& id, int place, const QWidget* besides) const {
+QWidget* FocusCoordinator::shownWithId(const QString& id, int place, const QWidget* besides, bool blockedToo) const {
   if (id.isEmpty() || !window_) return nullptr;
   QWidget* found = nullptr;
   for (QWidget* w : window_->findChildren<QWidget*>()) {
     if (focusIdOf(w) != id) continue;
     if (besides && (w == besides || besides->isAncestorOf(w))) continue;
-    if (!w->isVisibleTo(window_) || isInert(w) || outOfTraversal(w)) continue;
+    if (!w->isVisibleTo(window_) || (!blockedToo && isInert(w)) || outOfTraversal(w)) continue;
     // A piece on its way out (disabled around the control) stands for nothing; a control that
     // is busy (disabled itself) still stands for its id.
     if (w->parentWidget() && !w->parentWidget()->isEnabled()) continue;
@@ -313,15 +327,15 @@ FocusCoordinator::Opener FocusCoordinator::openerOf(QWidget* control) {
 }
 
 QWidget* FocusCoordinator::standIn(const Opener& opener) const {
-  if (QWidget* w = opener.widget; w && w->isVisibleTo(w->window()) && !isInert(w) && !outOfTraversal(w)) return w;
-  return shownWithId(opener.id, opener.place, nullptr);
+  if (QWidget* w = opener.widget; w && w->isVisibleTo(w->window()) && !outOfTraversal(w)) return w;
+  return shownWithId(opener.id, opener.place, nullptr, true);
 }
 
 bool FocusCoordinator::giveBack(const Opener& opener) {
   waiting_.reset();
   dropEnabledWatch();
   QWidget* target = standIn(opener);
-  if (!target || !target->isEnabled()) return false;
+  if (!target || blocked(target)) return false;
   target->setFocus(Qt::OtherFocusReason);
   return true;
 }
@@ -341,13 +355,13 @@ void FocusCoordinator::returnWhenEnabled(const Opener& opener) {
     dropEnabledWatch();
     return;
   }
-  if (waiting_ && target->isEnabled()) {
+  if (waiting_ && !blocked(target)) {
     waiting_.reset();
     dropEnabledWatch();
     target->setFocus(Qt::OtherFocusReason);
     return;
   }
-  if (target->isEnabled()) return;  // nothing to wait for: it had the keyboard already
+  if (!blocked(target)) return;  // nothing to wait for: it had the keyboard already
   if (!waiting_) waitingParked_ = focused;
   waiting_ = kept;
   waitingOn_ = target;

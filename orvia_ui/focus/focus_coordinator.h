@@ -109,7 +109,7 @@ class FocusCoordinator : public QObject {
   // Rests the keyboard on the nearest container of `lost` still shown.
   struct Seen;
   void park(const Seen& lost);
-  QWidget* shownWithId(const QString& id, int place, const QWidget* besides) const;
+  QWidget* shownWithId(const QString& id, int place, const QWidget* besides, bool blockedToo = false) const;
 
   QPointer<QWidget> window_;
   // The focused control as last seen.

@@ -751,6 +751,24 @@ TEST(HomePage, AnOpenDesktopFormPutsABarrierOverTheSidebar) {
     EXPECT_EQ(rig.container.read(state::currentPageLabelProvider), PageLabel::dashboard) << "and selects nothing";
     EXPECT_FALSE(sidebar->barrier()->isVisible());
     EXPECT_FALSE(orvia::isInert(row));
+    // A form opened from a row by keys and closed by Escape gives the keyboard back to that row
+    // once its barrier has gone (as after the support chat).
+    QWidget* opener = sidebar->sidebar()->pane()->row(0);
+    rig.theme->activateWindow();
+    QApplication::setActiveWindow(rig.theme.get());
+    opener->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(opener->hasFocus());
+    auto again = ZAvedoDesktopForm::create(rig.container, rig.home->pageElementOf(PageLabel::dashboard),
+                                           [](QWidget* parent) { return new QPushButton(QStringLiteral("in the form"), parent); });
+    Completion<> closed = Completion<>::from(again->show());
+    rig.settle();
+    ASSERT_TRUE(sidebar->barrier()->isVisible());
+    QWidget* inForm = QApplication::focusWidget();
+    ASSERT_TRUE(inForm && !sidebar->isAncestorOf(inForm)) << "the form takes the keyboard";
+    QTest::keyClick(inForm, Qt::Key_Escape);
+    rig.settle();
+    EXPECT_TRUE(closed.isDone());
+    EXPECT_EQ(QApplication::focusWidget(), opener);
   }
 }
 

@@ -790,6 +790,55 @@ TEST(PanelWindowKeyboard, TheOrderAfterConfirmOrderHoldsTheKeyboardUntilItCloses
   }
 }
 
+// Whether the keyboard is on a control of the page shown (not on nothing, the caption bar or
+// the navigation).
+bool inPage(PanelWindowRig& rig, PageLabel label) {
+  QWidget* now = QApplication::focusWidget();
+  QWidget* page = rig.home()->pageElementOf(label);
+  return now && page && page->isAncestorOf(now) && (now->focusPolicy() & Qt::TabFocus);
+}
+
+// The card editor and the node selector by keys: entering the editor by Return, adding a card
+// and leaving with Done each build the page anew under the keyboard, and the node selector
+// switches to the node list; the keyboard lands on a control of the page shown every time,
+// never on the caption bar's pin or on nothing, and the next Tab goes on from there.
+TEST(PanelWindowKeyboard, TheCardEditorAndTheNodeSelectorLeaveTheKeyboardInThePage) {
+  for (const int width : {1280, 400}) {
+    SCOPED_TRACE(width);
+    PanelWindowRig rig(width);
+    ASSERT_TRUE(rig.signIn());
+    manager::WindowHeader* header = rig.root->windowHeader()->windowHeader();
+    const auto onPage = [&](PageLabel label) {
+      return inPage(rig, label) && !header->isAncestorOf(QApplication::focusWidget());
+    };
+    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("Edit dashboard"))) << describe(QApplication::focusWidget()).toStdString();
+    rig.key(Qt::Key_Return);
+    EXPECT_TRUE(onPage(PageLabel::dashboard)) << "in the editor: " << describe(QApplication::focusWidget()).toStdString();
+    const auto addButton = [&] {
+      QAccessibleInterface* a = QApplication::focusWidget() ? QAccessible::queryAccessibleInterface(QApplication::focusWidget()) : nullptr;
+      return a && a->text(QAccessible::Name).startsWith(QStringLiteral("Add "));
+    };
+    for (int i = 0; i < 40 && !addButton(); ++i) rig.key(Qt::Key_Tab);
+    ASSERT_TRUE(addButton()) << describe(QApplication::focusWidget()).toStdString();
+    rig.key(Qt::Key_Return);
+    EXPECT_TRUE(onPage(PageLabel::dashboard)) << "after adding a card: " << describe(QApplication::focusWidget()).toStdString();
+    QWidget* after = QApplication::focusWidget();
+    rig.key(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), after);
+    EXPECT_FALSE(header->isAncestorOf(QApplication::focusWidget())) << "Tab goes on in the page";
+    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("Done"))) << describe(QApplication::focusWidget()).toStdString();
+    rig.key(Qt::Key_Return);
+    EXPECT_TRUE(onPage(PageLabel::dashboard)) << "after Done: " << describe(QApplication::focusWidget()).toStdString();
+    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("No node selected"))) << describe(QApplication::focusWidget()).toStdString();
+    rig.key(Qt::Key_Return);
+    ASSERT_EQ(rig.page(), PageLabel::proxies);
+    QWidget* now = QApplication::focusWidget();
+    EXPECT_FALSE(now && header->isAncestorOf(now)) << describe(now).toStdString();
+    rig.key(Qt::Key_Tab);
+    EXPECT_TRUE(onPage(PageLabel::proxies)) << "Tab enters the node list: " << describe(QApplication::focusWidget()).toStdString();
+  }
+}
+
 // Pictures of the keyboard's stops on the panel home at the three widths in both themes
 // (build folder, tests/panel/kbd_*.png).
 TEST(PanelWindowKeyboard, PicturesOfTheFocusedStops) {
