@@ -502,6 +502,18 @@ TEST(HomePage, PageAreaIsOneFocusGroupThatSkipsKeptPagesAndEachPageHasItsGlassHo
   const std::vector<QWidget*> order = group->readingOrder();
   EXPECT_NE(std::find(order.begin(), order.end(), shown), order.end());
   EXPECT_EQ(std::find(order.begin(), order.end(), kept), order.end());
+  // Arrows stop at the page area's edges: Left from a control at the page's start edge (one
+  // that leaves the arrows to its page, as the kit's controls do) does not leave for the sidebar.
+  rig.theme->activateWindow();
+  QApplication::setActiveWindow(rig.theme.get());
+  auto* edge = new QWidget(shownView);
+  edge->setFocusPolicy(Qt::StrongFocus);
+  edge->setGeometry(0, 200, 80, 30);
+  edge->show();
+  edge->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(edge->hasFocus());
+  QTest::keyClick(edge, Qt::Key_Left);
+  EXPECT_EQ(QApplication::focusWidget(), edge) << "the sidebar is not reached by arrows from the page";
   // Panes inside a page take their backdrop from the host of the page's position.
   for (const PageLabel label : {PageLabel::dashboard, PageLabel::proxies}) {
     FadeTabPage* position = rig.view()->fadePageOf(label);

@@ -24,6 +24,7 @@
 #include "manager/window_plugin.h"
 #include "orvia_ui/dock/navigation_dock.h"
 #include "orvia_ui/dock/navigation_sidebar.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/focus/roving_focus.h"
 #include "orvia_ui/frame/app_frame.h"
@@ -836,6 +837,81 @@ TEST(PanelWindowKeyboard, TheCardEditorAndTheNodeSelectorLeaveTheKeyboardInThePa
     EXPECT_FALSE(now && header->isAncestorOf(now)) << describe(now).toStdString();
     rig.key(Qt::Key_Tab);
     EXPECT_TRUE(onPage(PageLabel::proxies)) << "Tab enters the node list: " << describe(QApplication::focusWidget()).toStdString();
+  }
+}
+
+// A page opened from a row of General settings by Return, and the language changed while it is
+// up (the hub is built again in the new language): Escape gives the keyboard to the row built
+// in the old one's place, found by its id.
+TEST(PanelWindowKeyboard, ALanguageChangeWhileAPageIsOpenStillGivesTheKeyboardBackToItsRow) {
+  for (const int width : {1280, 400}) {
+    SCOPED_TRACE(width);
+    EnglishAfter english;
+    PanelWindowRig rig(width);
+    ASSERT_TRUE(rig.signIn());
+    rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoAccount);
+    rig.settle();
+    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("Theme"))) << describe(QApplication::focusWidget()).toStdString();
+    QPointer<QWidget> row = QApplication::focusWidget();
+    rig.key(Qt::Key_Return);
+    ASSERT_NE(QApplication::focusWidget(), row.data()) << "the page takes the keyboard";
+    AppLocalizations::load(Locale{QStringLiteral("ru")});
+    rig.container().notifier(state::loadedLocaleProvider).setState(QStringLiteral("ru"));
+    rig.settle();
+    rig.key(Qt::Key_Escape);
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr);
+    // The row built anew in Russian (the keyboard on its surface, the row carrying the id).
+    QWidget* holder = now;
+    while (holder && orvia::focusIdOf(holder).isEmpty()) holder = holder->parentWidget();
+    ASSERT_NE(holder, nullptr) << describe(now).toStdString();
+    EXPECT_EQ(orvia::focusIdOf(holder), QStringLiteral("settings/theme")) << describe(now).toStdString();
+    EXPECT_TRUE(row.isNull()) << "the row that opened the page was built again";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(now)->text(QAccessible::Name), AppLocalizations().theme());
+    EXPECT_TRUE(ringShows(rig, now)) << describe(now).toStdString();
+  }
+}
+
+// The purchase sheet by keys: choosing a billing period builds its tiles again, and the
+// keyboard stays on the period chosen (not on the sheet's close button, where the next Return
+// would close the purchase); Tab goes on from there.
+TEST(PanelWindowKeyboard, ChoosingABillingPeriodKeepsTheKeyboardOnIt) {
+  for (const int width : {1280, 400}) {
+    SCOPED_TRACE(width);
+    PanelWindowRig rig(width);
+    rig.panel.setPlans(Json::array({Json{{"id", 1}, {"name", "Basic"}, {"month_price", 1200}, {"quarter_price", 3300}}}));
+    ASSERT_TRUE(rig.signIn());
+    rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoShop);
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+          rig.settle();
+          return rig.root->findChild<QWidget*>(QStringLiteral("zavedo-shop-buy")) != nullptr;
+        },
+        10000));
+    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("Buy now"))) << describe(QApplication::focusWidget()).toStdString();
+    rig.key(Qt::Key_Return);
+    ZAvedoPurchasePage* purchase = nullptr;
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+          rig.settle();
+          for (QWidget* w : rig.root->findChildren<QWidget*>()) {
+            if (auto* p = dynamic_cast<ZAvedoPurchasePage*>(w)) purchase = p;
+          }
+          return purchase && purchase->findChild<QWidget*>(QStringLiteral("zavedo-period-quarter_price"));
+        },
+        10000));
+    QPointer<QWidget> quarter = purchase->findChild<QWidget*>(QStringLiteral("zavedo-period-quarter_price"));
+    ASSERT_TRUE(tabTo(rig, quarter)) << describe(QApplication::focusWidget()).toStdString();
+    rig.key(Qt::Key_Space);
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(orvia::focusIdOf(now), QStringLiteral("purchase/period/quarter_price")) << describe(now).toStdString();
+    EXPECT_TRUE(purchase->isAncestorOf(now));
+    EXPECT_TRUE(ringShows(rig, now)) << describe(now).toStdString();
+    rig.key(Qt::Key_Tab);
+    EXPECT_TRUE(purchase->isAncestorOf(QApplication::focusWidget())) << describe(QApplication::focusWidget()).toStdString();
+    EXPECT_NE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name), AppLocalizations().close())
+        << "Tab goes on from the period, not from the start of the sheet";
   }
 }
 

@@ -121,7 +121,11 @@ TEST(PageTraversal, ScopesThatSkipTraversalAreNeverChosen) {
 
 TEST(PageTraversal, TabRunsInReadingOrderAndContinuesOutward) {
   controls_test::ControlsRig rig;
-  PaneGrid g(&rig.host);
+  // In the window's focus root, as the kit's frame is: Tab is the window's coordinator's.
+  auto* root = new FocusRoot(&rig.host);
+  root->setGeometry(rig.host.rect());
+  root->show();
+  PaneGrid g(root);
   const std::vector<QWidget*> order = g.left->readingOrder();
   ASSERT_EQ(order.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(order[i], g.grid[i]);

@@ -248,24 +248,39 @@ TEST(RouteFocusTest, AnOpenerBuiltAgainGivesItsPlaceTheFocusBack) {
 
 // A control that stays disabled while its question is open (a busy guard) is enabled again
 // only after the dialog went: the keyboard still returns to it, not to the window's first
-// control; focus the user moved meanwhile stays where it is.
+// control; also when its screen built it anew, busy, meanwhile (a check that runs: found by its
+// id). Focus the user moved meanwhile stays where it is.
 TEST(RouteFocusTest, AnOpenerEnabledAgainAfterItsDialogClosedGetsTheFocusBack) {
-  for (const bool userMoves : {false, true}) {
-    SCOPED_TRACE(userMoves ? "the user moved on" : "waiting for the opener");
+  struct Case {
+    const char* name;
+    bool rebuilt;
+    bool userMoves;
+  };
+  for (const Case& c : {Case{"waiting for the opener", false, false}, Case{"the user moved on", false, true},
+                        Case{"built anew, busy", true, false}}) {
+    SCOPED_TRACE(c.name);
     FocusRig rig(QSize(1000, 700));
     rig.opener->setFocus(Qt::TabFocusReason);
     RouteContent content;
     showFloatingDialog(rig.opener, [&content](QWidget* parent) { return content.build(parent); });
     rig.settle();
-    rig.opener->setEnabled(false);
+    QWidget* opener = rig.opener;
+    if (c.rebuilt) {
+      QWidget* page = opener->parentWidget();
+      delete opener;
+      opener = focusableBox(page, QStringLiteral("opener"));
+      static_cast<QVBoxLayout*>(page->layout())->insertWidget(0, opener);
+      opener->show();
+    }
+    opener->setEnabled(false);
     QTest::keyClick(FocusRig::focused(), Qt::Key_Escape);
     rig.settle();
     ASSERT_EQ(rig.navigator()->depth(), 1);
-    EXPECT_NE(FocusRig::focused(), rig.opener) << "a disabled control takes no focus";
-    if (userMoves) rig.elsewhere->setFocus(Qt::TabFocusReason);
-    rig.opener->setEnabled(true);
+    EXPECT_NE(FocusRig::focused(), opener) << "a disabled control takes no focus";
+    if (c.userMoves) rig.elsewhere->setFocus(Qt::TabFocusReason);
+    opener->setEnabled(true);
     rig.settle();
-    EXPECT_EQ(FocusRig::focused(), userMoves ? rig.elsewhere : rig.opener);
+    EXPECT_EQ(FocusRig::focused(), c.userMoves ? rig.elsewhere : opener);
   }
 }
 
