@@ -418,18 +418,16 @@ void FocusCoordinator::resolveLost() {
     return;
   }
   // Its block still there: the stop nearest to where it stood (its neighbours stayed).
-  if (QWidget* block = lost.block; block && usable(block)) {
+  const auto nearestIn = [&lost](QWidget* block) -> QWidget* {
     const std::vector<QWidget*> order = tabOrder(block);
-    QWidget* nearest = nullptr;
     for (QWidget* w : order) {
       const QRectF r = readingRectOf(w);
-      if (r.contains(lost.rect.center()) || r.top() >= lost.rect.top()) {
-        nearest = w;
-        break;
-      }
+      if (r.contains(lost.rect.center()) || r.top() >= lost.rect.top()) return w;
     }
-    if (!nearest && !order.empty()) nearest = order.back();
-    if (nearest) {
+    return order.empty() ? nullptr : order.back();
+  };
+  if (QWidget* block = lost.block; block && usable(block)) {
+    if (QWidget* nearest = nearestIn(block)) {
       nearest->setFocus(Qt::OtherFocusReason);
       return;
     }
@@ -439,9 +437,17 @@ void FocusCoordinator::resolveLost() {
       return;
     }
   }
-  // The whole block went: the entry of a container around it, or the nearest block still there.
+  // The whole block went. Built anew (a list made again): the stop nearest to where it stood in
+  // the block around it. Its page left (a page switched away) or its piece hidden: the entry of
+  // the container around it, else that block, from whose start Tab goes on.
+  bool left = false;
   for (const QPointer<QWidget>& p : lost.ancestors) {
-    if (!p || !usable(p)) continue;
+    if (!p) continue;
+    if (!usable(p)) {
+      if (auto* scope = dynamic_cast<PageFocusScope*>(p.data()); scope && scope->skipsTraversal()) left = true;
+      if (!p->isEnabled()) left = true;
+      continue;
+    }
     if (auto* source = dynamic_cast<FocusEntrySource*>(p.data())) {
       if (QWidget* entry = source->focusEntryWidget(); entry && usable(entry)) {
         entry->setFocus(Qt::OtherFocusReason);
@@ -449,6 +455,12 @@ void FocusCoordinator::resolveLost() {
       }
     }
     if (isBlock(p) || p->isWindow()) {
+      if (!left) {
+        if (QWidget* nearest = nearestIn(p)) {
+          nearest->setFocus(Qt::OtherFocusReason);
+          return;
+        }
+      }
       if (now != p.data()) p->setFocus(Qt::OtherFocusReason);
       return;
     }

@@ -91,11 +91,11 @@ class FocusCoordinator : public QObject {
   // The control that stands for `opener` now: itself while shown, else the one shown control
   // with its id (none when there is none, or more than one).
   QWidget* standIn(const Opener& opener) const;
-  // Gives the keyboard back to `opener`'s stand-in; when that is disabled now it gets the
-  // keyboard once enabled again, unless the keyboard moved on from `parked` meanwhile. False
-  // when there is no stand-in to wait for.
+  // Gives the keyboard to `opener`'s stand-in when it can take it now; false otherwise.
   bool giveBack(const Opener& opener);
-  // After giveBack found the stand-in disabled and the caller parked the keyboard: wait.
+  // After giveBack failed and the caller put the keyboard somewhere meanwhile: a stand-in that
+  // is busy (disabled) or still covered by a leaving barrier gets it once it can take it, unless
+  // the keyboard moved on from there first.
   void returnWhenEnabled(const Opener& opener);
 
  private:
@@ -126,7 +126,7 @@ class FocusCoordinator : public QObject {
   std::optional<Seen> lost_;
   QPointer<QWidget> parked_;
   bool resolveQueued_ = false;
-  // An opener that was disabled when its route closed.
+  // A stand-in that could not take the keyboard yet, and where the keyboard waits for it.
   std::optional<Opener> waiting_;
   QPointer<QWidget> waitingOn_;
   QPointer<QWidget> waitingParked_;

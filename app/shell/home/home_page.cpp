@@ -223,8 +223,9 @@ HomeSidebar::HomeSidebar(state::Container& container, std::function<void(int)> o
   auto* layout = new QHBoxLayout(this);
   // Room for the divider on the end side.
   layout->setContentsMargins(0, 0, 1, 0);
+  // Laid out and shown with the first state, which brings its rows.
   sidebar_ = new orvia::NavigationSidebar({}, 0, false, this);
-  sidebar_->setTextScale(textScaleOf(this));
+  sidebar_->hide();
   sidebar_->setOnDestinationSelected([this](int index) {
     if (state_ && support_->select(index, *state_)) {
       // Handled by support: the selection shows the state as it stands.
@@ -234,8 +235,9 @@ HomeSidebar::HomeSidebar(state::Container& container, std::function<void(int)> o
     if (onSelect_) onSelect_(index);
   });
   layout->addWidget(sidebar_);
-  // The rows follow a live change of the text scale.
+  // The rows follow a live change of the text scale (the first state brings the one in use).
   textScaleWatch_ = orvia::Scope<orvia::TextScale>::watch(this, [this](const orvia::TextScale* scale, orvia::AspectMask) {
+    if (!desktopToggle_) return;
     sidebar_->setTextScale(scale ? scale->factor : 1.0);
     updateGeometry();
   });
@@ -277,6 +279,10 @@ void HomeSidebar::applyState(const NavigationState& state, bool expanded) {
   const bool first = !desktopToggle_.has_value();
   state_ = state;
   expanded_ = expanded;
+  if (first) {
+    sidebar_->setTextScale(textScaleOf(this));
+    sidebar_->show();
+  }
   // The rows are named in the language in use now; each keeps its widget by its id.
   std::vector<orvia::SidebarDestination> destinations;
   for (const NavigationItem& item : state.navigationItems) {
