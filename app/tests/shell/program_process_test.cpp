@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 
+#include <unistd.h>
+
 #include "base/json.h"
 #include "net/net_test_support.h"
 #include "support/test_support.h"
@@ -302,6 +304,59 @@ TEST(ProgramProcess, TemporaryFilesOfKilledWritesAreSweptAtStartButNotThoseOfRun
     return std::none_of(files.begin(), files.end(), [](const Left& f) { return !f.kept && QFileInfo::exists(f.path); });
   }, 10000)) << program.output().toStdString();
   for (const Left& f : files) EXPECT_EQ(QFileInfo::exists(f.path), f.kept) << f.path.toStdString();
+  program.signal(SIGTERM);
+  EXPECT_TRUE(program.waitForExit(5000));
+}
+
+// The data folder holds the account's credentials (the subscription address with its token
+// in the database): the owner's alone from a first start on, and tightened at start where an
+// earlier version left it readable; what is not the user's own, or a link, is left as it is.
+TEST(ProgramProcess, DataFolderAndDatabaseAreTheOwnersAlone) {
+  const auto others = [](const QString& path) {
+    return QFileInfo(path).permissions() &
+           (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+            QFileDevice::WriteOther | QFileDevice::ExeOther);
+  };
+  {
+    ProgramUser user;
+    Program program(user);
+    ASSERT_TRUE(program.waitFor("first frame")) << program.output().toStdString();
+    ASSERT_TRUE(veldra::test::spinUntil([&] { return QFileInfo::exists(user.dataFolder() + "/database.sqlite"); }));
+    for (const QString& path : {user.dataFolder(), QFileInfo(user.dataFolder()).absolutePath(),
+                                user.dataFolder() + "/database.sqlite"}) {
+      EXPECT_EQ(others(path), QFileDevice::Permissions()) << path.toStdString();
+    }
+    program.signal(SIGTERM);
+    EXPECT_TRUE(program.waitForExit(5000));
+  }
+  ProgramUser user;
+  const QString data = user.dataFolder();
+  const auto wide = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+  const auto wideFolder = wide | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+  ASSERT_TRUE(QDir().mkpath(data + "/profiles"));
+  for (const char* name : {"/database.sqlite", "/database.sqlite-shm", "/elsewhere.txt"}) {
+    QFile f(data + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.setPermissions(wide);
+  }
+  ASSERT_TRUE(QFile::link(data + "/elsewhere.txt", data + "/database.sqlite-wal"));
+  for (const QString& folder : {data, data + "/profiles", QFileInfo(data).absolutePath()}) QFile::setPermissions(folder, wideFolder);
+  // Run as root, the profiles folder is given to another user, which the program leaves alone.
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::chown((data + "/profiles").toLocal8Bit().constData(), 65534, 65534), 0);
+  Program program(user);
+  ASSERT_TRUE(program.waitFor("first frame")) << program.output().toStdString();
+  for (const QString& path : {data, QFileInfo(data).absolutePath(), data + "/database.sqlite", data + "/database.sqlite-shm"}) {
+    EXPECT_EQ(others(path), QFileDevice::Permissions()) << path.toStdString();
+  }
+  EXPECT_EQ(others(data + "/profiles") == QFileDevice::Permissions(), !root);
+  if (root) {
+    EXPECT_TRUE(program.output().contains("left as it is, owned by another user: " + data + "/profiles"))
+        << program.output().toStdString();
+  }
+  EXPECT_EQ(others(data + "/elsewhere.txt"), QFileDevice::ReadGroup | QFileDevice::ReadOther) << "not through a link";
+  EXPECT_TRUE(program.output().contains("left as it is, a symbolic link: " + data + "/database.sqlite-wal"))
+      << program.output().toStdString();
   program.signal(SIGTERM);
   EXPECT_TRUE(program.waitForExit(5000));
 }
