@@ -279,10 +279,6 @@ void HomeSidebar::applyState(const NavigationState& state, bool expanded) {
   const bool first = !desktopToggle_.has_value();
   state_ = state;
   expanded_ = expanded;
-  if (first) {
-    sidebar_->setTextScale(textScaleOf(this));
-    sidebar_->show();
-  }
   // The rows are named in the language in use now; each keeps its widget by its id.
   std::vector<orvia::SidebarDestination> destinations;
   for (const NavigationItem& item : state.navigationItems) {
@@ -297,6 +293,10 @@ void HomeSidebar::applyState(const NavigationState& state, bool expanded) {
                       return a.id == b.id && a.label == b.label && a.glyph == b.glyph;
                     });
   if (!same) sidebar_->setDestinations(std::move(destinations));
+  if (first) {
+    sidebar_->setTextScale(textScaleOf(this));
+    sidebar_->show();
+  }
   const bool desktop = state.viewMode == ViewMode::desktop;
   if (desktopToggle_ != desktop) {
     desktopToggle_ = desktop;
