@@ -193,9 +193,7 @@ void AppHost::installProcessHooks() {
   state::Container& c = *container_;
   // The runtime hooks: TUN authorisation, group reloads and delay tests through the actions.
   ActionEnv* env = c.read(actionEnvProvider);
-  TunAuthorization::Hooks tun;
-  tun.confirmExplanation = [] { return manager::dialogs().confirmTunAuthorization(); };
-  env->hooks = makeRuntimeHooks(c, std::move(tun));
+  env->hooks = makeProgramRuntimeHooks(c, [] { return manager::dialogs().confirmTunAuthorization(); });
   env->afterFrame = [](std::function<void()> job) { runAfterFrame(std::move(job)); };
 
   SystemHooks* hooks = c.read(systemHooksProvider);

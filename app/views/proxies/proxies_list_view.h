@@ -32,6 +32,7 @@
 
 namespace orvia {
 class AnimationController;
+class FocusRingRule;
 class Tooltip;
 class FrameLoop;
 class ScrubbableScrollPosition;
@@ -234,6 +235,7 @@ class ProxiesListView : public QWidget,
   bool restored_ = false;
   std::vector<orvia::Subscription> kitSubs_;
   Lifetime lifetime_;
+  std::unique_ptr<orvia::FocusRingRule> ring_;  // the focused card's ring; last: it goes first
 };
 
 }  // namespace veldra
