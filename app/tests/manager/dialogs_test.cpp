@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include "base/completion.h"
 #include "base/exceptions.h"
 #include "l10n/app_localizations.h"
@@ -502,6 +504,8 @@ TEST(Dialogs, TheTraylessNoticeStaysUntilClosedWithTheKeyboardOnItsWayToTheSwitc
   QWidget* focused = QApplication::focusWidget();
   ASSERT_NE(focused, nullptr);
   EXPECT_TRUE(r.top()->isAncestorOf(focused)) << "the keyboard reaches it";
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name), r.texts.generalSettings())
+      << "on its way to the switch";
   r.key(focused, Qt::Key_Return);
   EXPECT_TRUE(test::spinUntil([&] { return told.isDone(); }, 2000));
   EXPECT_EQ(opened, 1);

@@ -259,6 +259,14 @@ bool tabToNamed(PanelWindowRig& rig, const QString& name) {
   return focusedName() == name;
 }
 
+// Signed in, on General settings, with the keyboard on its row named `name`.
+bool onSettingsRow(PanelWindowRig& rig, const QString& name) {
+  if (!rig.signIn()) return false;
+  rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoAccount);
+  rig.settle();
+  return tabToNamed(rig, name);
+}
+
 int stopAt(const std::vector<Stop>& stops, QWidget* w) {
   for (std::size_t i = 0; i < stops.size(); ++i) {
     if (stops[i].widget == w) return int(i);
@@ -610,10 +618,7 @@ TEST(PanelWindowKeyboard, AfterALanguageChoiceTheKeyboardIsBackOnTheLanguageRow)
     SCOPED_TRACE(width);
     EnglishAfter english;
     PanelWindowRig rig(width);
-    ASSERT_TRUE(rig.signIn());
-    rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoAccount);
-    rig.settle();
-    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("Language"))) << describe(QApplication::focusWidget()).toStdString();
+    ASSERT_TRUE(onSettingsRow(rig, QStringLiteral("Language"))) << describe(QApplication::focusWidget()).toStdString();
     QPointer<QWidget> row = QApplication::focusWidget();
     // Default, English, Spanish.
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) rig.key(key);
@@ -641,10 +646,7 @@ TEST(PanelWindowKeyboard, ARowThatOpensAPageGetsTheKeyboardBackWhenItCloses) {
     for (const char* name : {"Theme", "System settings"}) {
       SCOPED_TRACE(::testing::Message() << widths.front() << " -> " << widths.back() << " " << name);
       PanelWindowRig rig(widths.front());
-      ASSERT_TRUE(rig.signIn());
-      rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoAccount);
-      rig.settle();
-      ASSERT_TRUE(tabToNamed(rig, QString::fromLatin1(name))) << describe(QApplication::focusWidget()).toStdString();
+      ASSERT_TRUE(onSettingsRow(rig, QString::fromLatin1(name))) << describe(QApplication::focusWidget()).toStdString();
       QPointer<QWidget> row = QApplication::focusWidget();
       rig.key(Qt::Key_Return);
       for (std::size_t i = 1; i < widths.size(); ++i) rig.resize(widths[i]);
@@ -690,10 +692,7 @@ TEST(PanelWindowKeyboard, CrossingTheNarrowWidthLeavesTheKeyboardWhereTheUserWas
   for (const std::vector<int>& widths : std::vector<std::vector<int>>{{1280, 400}, {400, 1280}, {720, 400}}) {
     SCOPED_TRACE(::testing::Message() << widths.front() << " -> " << widths.back() << " Theme row");
     PanelWindowRig rig(widths.front());
-    ASSERT_TRUE(rig.signIn());
-    rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoAccount);
-    rig.settle();
-    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("Theme"))) << describe(QApplication::focusWidget()).toStdString();
+    ASSERT_TRUE(onSettingsRow(rig, QStringLiteral("Theme"))) << describe(QApplication::focusWidget()).toStdString();
     QPointer<QWidget> row = QApplication::focusWidget();
     rig.resize(widths.back());
     ASSERT_FALSE(row.isNull());
@@ -848,10 +847,7 @@ TEST(PanelWindowKeyboard, ALanguageChangeWhileAPageIsOpenStillGivesTheKeyboardBa
     SCOPED_TRACE(width);
     EnglishAfter english;
     PanelWindowRig rig(width);
-    ASSERT_TRUE(rig.signIn());
-    rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoAccount);
-    rig.settle();
-    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("Theme"))) << describe(QApplication::focusWidget()).toStdString();
+    ASSERT_TRUE(onSettingsRow(rig, QStringLiteral("Theme"))) << describe(QApplication::focusWidget()).toStdString();
     QPointer<QWidget> row = QApplication::focusWidget();
     rig.key(Qt::Key_Return);
     ASSERT_NE(QApplication::focusWidget(), row.data()) << "the page takes the keyboard";
