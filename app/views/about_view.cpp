@@ -198,7 +198,8 @@ ScaffoldConfig AboutView::build() {
   if (canCheck()) onCheck = [this] { handleCheckUpdate(); };
   check_ = new orvia::TonalButton(orvia::TonalButtonConfig{.glyph = AppGlyphs::refresh(), .label = t.checkUpdate(), .onPressed = onCheck});
   check_->setObjectName(QStringLiteral("checkUpdateButton"));
-  orvia::setFocusId(check_, QStringLiteral("about/check-update"));
+  // On the inner button, which takes the keyboard (the tonal button only forwards it).
+  orvia::setFocusId(check_->button(), QStringLiteral("about/check-update"));
   column->addWidget(check_, 0, Qt::AlignHCenter);
   auto* scroll = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 16, .sides = 16});
   scroll->add(body);

@@ -316,6 +316,10 @@ FocusCoordinator::Opener FocusCoordinator::openerOf(QWidget* control) {
   if (control) {
     const FocusCoordinator& coordinator = of(control);
     if (coordinator.waiting_ && coordinator.waitingParked_ == control) return *coordinator.waiting_;
+    // So does the keyboard parked for a control whose screen is being built again.
+    if (coordinator.lost_ && coordinator.parked_ == control) {
+      return Opener{coordinator.lost_->widget, coordinator.lost_->id, coordinator.lost_->place};
+    }
   }
   Opener opener;
   opener.widget = control;

@@ -350,6 +350,33 @@ TEST_F(DevPanelX11, TheKeyboardStaysWhereItWasThroughALanguageChangeAndAResize) 
   program->stop();
 }
 
+// System settings → About by keys, at the phone width in the dark theme: "Check for updates"
+// by Return (the screen builds itself again while the check runs), its answer an alert, Return
+// on its Confirm: the keyboard is back on "Check for updates", not on the page's back arrow.
+TEST_F(DevPanelX11, AfterTheUpdateAlertTheKeyboardIsBackOnCheckForUpdates) {
+  ASSERT_NO_FATAL_FAILURE(demoAtHome(veldra::ThemeMode::dark));
+  desk.xdotool({"windowsize", window, "400", "800"});
+  desk.xdotool({"windowfocus", "--sync", window});
+  QStringList passed;
+  ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Tab"), QStringLiteral("^Dashboard$"), passed)) << passed.join(u',').toStdString();
+  ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Right"), QStringLiteral("^General settings$"), passed, 4))
+      << passed.join(u',').toStdString();
+  desk.xdotool({"key", "Return"});
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^System settings$"))) << program->output().toStdString();
+  for (const char* row : {"^System settings$", "^About$", "^Check for updates$"}) {
+    ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Tab"), QString::fromLatin1(row), passed)) << passed.join(u',').toStdString();
+    desk.xdotool({"key", "Return"});
+  }
+  ASSERT_TRUE(spinUntil([&] { return devPanelFocused(desk) == QStringLiteral("Confirm"); }, 15000))
+      << devPanelFocused(desk).toStdString();
+  EXPECT_EQ(desk.settled(window, devPanelShot(QStringLiteral("kbd_update_alert_dark"), QSize(400, 800))).size(), QSize(400, 800));
+  desk.xdotool({"key", "Return"});
+  EXPECT_TRUE(spinUntil([&] { return devPanelFocused(desk) == QStringLiteral("Check for updates"); }, 15000))
+      << devPanelFocused(desk).toStdString();
+  EXPECT_EQ(desk.settled(window, devPanelShot(QStringLiteral("kbd_update_back_dark"), QSize(400, 800))).size(), QSize(400, 800));
+  program->stop();
+}
+
 // From a new account to a proxied request, as a new user goes after `make run`.
 TEST_F(DevPanelX11, RegisterSignInBuyWithTheCouponAndProxyARequest) {
   ASSERT_NO_FATAL_FAILURE(begin(veldra::ThemeMode::light));

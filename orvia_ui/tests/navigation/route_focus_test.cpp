@@ -247,6 +247,29 @@ TEST(RouteFocusTest, AnOpenerBuiltAgainGivesItsPlaceTheFocusBack) {
   }
 }
 
+// The focused control built anew and a question asked in the same turn (a check that ends at
+// once and says so): the keyboard rests on the page meanwhile; closing the question gives it to
+// the control now carrying the old one's id, not to the page.
+TEST(RouteFocusTest, AQuestionAskedAsItsOpenerIsBuiltAgainGivesTheKeyboardToTheNewOne) {
+  FocusRig rig(QSize(1000, 700));
+  QWidget* page = rig.opener->parentWidget();
+  rig.opener->setFocus(Qt::TabFocusReason);
+  rig.opener->hide();
+  rig.opener->deleteLater();
+  QWidget* again = focusableBox(page, QStringLiteral("opener"));
+  static_cast<QVBoxLayout*>(page->layout())->insertWidget(0, again);
+  again->show();
+  ASSERT_NE(FocusRig::focused(), again);
+  RouteContent content;
+  showFloatingDialog(FocusRig::focused(), [&content](QWidget* parent) { return content.build(parent); });
+  rig.settle();
+  ASSERT_EQ(rig.navigator()->depth(), 2);
+  QTest::keyClick(FocusRig::focused(), Qt::Key_Escape);
+  rig.settle();
+  ASSERT_EQ(rig.navigator()->depth(), 1);
+  EXPECT_EQ(FocusRig::focused(), again);
+}
+
 // A control that stays disabled while its question is open (a busy guard) is enabled again
 // only after the dialog went: the keyboard still returns to it, not to the window's first
 // control; also when its screen built it anew, busy, meanwhile (a check that runs: found by its
