@@ -764,8 +764,10 @@ TEST(HomePage, AnOpenDesktopFormPutsABarrierOverTheSidebar) {
     EXPECT_FALSE(sidebar->barrier()->isVisible());
     EXPECT_FALSE(orvia::isInert(row));
     // A form opened from a row by keys and closed by Escape gives the keyboard back to that row
-    // once its barrier has gone (as after the support chat).
-    QWidget* opener = sidebar->sidebar()->pane()->row(0);
+    // once its barrier has gone (as after the support chat), not to the first destination.
+    orvia::SidebarPane* pane = sidebar->sidebar()->pane();
+    ASSERT_GT(pane->rowCount(), 1);
+    QWidget* opener = pane->row(pane->rowCount() - 1);
     rig.theme->activateWindow();
     QApplication::setActiveWindow(rig.theme.get());
     opener->setFocus(Qt::TabFocusReason);

@@ -778,6 +778,24 @@ TEST(PanelWindowKeyboard, TheOrderAfterConfirmOrderHoldsTheKeyboardUntilItCloses
     const std::vector<Stop> stops = tabs(rig, 12);
     ASSERT_FALSE(stops.empty());
     for (const Stop& s : stops) EXPECT_TRUE(form->box()->isAncestorOf(s.widget)) << describe(s.widget).toStdString();
+    // Pay by Return: the order is read again and built anew under the keyboard, which stays on
+    // Pay (not on the sheet's close button, where the next Return would close the purchase).
+    ASSERT_TRUE(tabTo(rig, order->findChild<QWidget*>(QStringLiteral("zavedo-pay-order"))))
+        << describe(QApplication::focusWidget()).toStdString();
+    QPointer<QWidget> pay = QApplication::focusWidget();
+    rig.key(Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+          rig.settle();
+          auto* page = static_cast<ZAvedoOrderPage*>(order);
+          return page->dataPage() && !page->dataPage()->loading();
+        },
+        10000));
+    rig.settle();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(pay.isNull()) << "Pay was built again";
+    EXPECT_EQ(orvia::focusIdOf(QApplication::focusWidget()), QStringLiteral("order/pay"))
+        << describe(QApplication::focusWidget()).toStdString();
     // Closing the form gives the keyboard back to what opened it.
     rig.key(Qt::Key_Escape);
     ASSERT_TRUE(test::spinUntil(
