@@ -302,6 +302,16 @@ int devPanelButtonsNamed(const PanelDesk& desk, const QString& name) {
   return n;
 }
 
+// General settings from the navigation by keys: Tab to its first destination, `along` (the
+// sidebar's Down, the dock's Right) to General settings, Return; true once the page shows.
+bool devPanelToGeneralSettings(const PanelDesk& desk, const QString& along, QStringList& passed) {
+  if (!devPanelKeyTo(desk, QStringLiteral("Tab"), QStringLiteral("^Dashboard$"), passed) ||
+      !devPanelKeyTo(desk, along, QStringLiteral("^General settings$"), passed, 4))
+    return false;
+  desk.xdotool({"key", "Return"});
+  return devPanelShows(desk, QStringLiteral("^Theme$"));
+}
+
 }  // namespace
 
 // Keys alone through a live language change and a resize with a page open: the language chosen
@@ -315,11 +325,7 @@ TEST_F(DevPanelX11, TheKeyboardStaysWhereItWasThroughALanguageChangeAndAResize) 
   // One destination of each name: the sidebar's row, no hidden dock slot beside it.
   EXPECT_EQ(devPanelButtonsNamed(desk, QStringLiteral("Node list")), 1);
   QStringList passed;
-  ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Tab"), QStringLiteral("^Dashboard$"), passed)) << passed.join(u',').toStdString();
-  ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Down"), QStringLiteral("^General settings$"), passed, 4))
-      << passed.join(u',').toStdString();
-  desk.xdotool({"key", "Return"});
-  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Theme$"))) << program->output().toStdString();
+  ASSERT_TRUE(devPanelToGeneralSettings(desk, QStringLiteral("Down"), passed)) << passed.join(u',').toStdString();
   ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Tab"), QStringLiteral("^Language$"), passed)) << passed.join(u',').toStdString();
   desk.xdotool({"key", "Return"});
   ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Down"), QStringLiteral("^Russian$"), passed, 12)) << passed.join(u',').toStdString();
@@ -358,11 +364,7 @@ TEST_F(DevPanelX11, AfterTheUpdateAlertTheKeyboardIsBackOnCheckForUpdates) {
   desk.xdotool({"windowsize", window, "400", "800"});
   desk.xdotool({"windowfocus", "--sync", window});
   QStringList passed;
-  ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Tab"), QStringLiteral("^Dashboard$"), passed)) << passed.join(u',').toStdString();
-  ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Right"), QStringLiteral("^General settings$"), passed, 4))
-      << passed.join(u',').toStdString();
-  desk.xdotool({"key", "Return"});
-  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^System settings$"))) << program->output().toStdString();
+  ASSERT_TRUE(devPanelToGeneralSettings(desk, QStringLiteral("Right"), passed)) << passed.join(u',').toStdString();
   for (const char* row : {"^System settings$", "^About$", "^Check for updates$"}) {
     ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Tab"), QString::fromLatin1(row), passed)) << passed.join(u',').toStdString();
     desk.xdotool({"key", "Return"});
