@@ -22,6 +22,7 @@
 #include "manager/dialogs.h"
 #include "manager/qr_code_view.h"
 #include "manager/tray_plugin.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/navigation/page_push.h"
 #include "orvia_ui/overlays/dialog.h"
@@ -75,8 +76,11 @@ struct DialogsRig {
     orvia::setUiLocalizationsOf(host.get(), &orvia::fallbackUiLocalizations());
     host->resize(800, 600);
     host->setAttribute(Qt::WA_DontShowOnScreen);
-    banners = new orvia::BannerHost(true, 0, host.get());
-    banners->setGeometry(host->rect());
+    // The window's focus root, as the kit's frame is: Tab's order is its coordinator's.
+    auto* root = new orvia::FocusRoot(host.get());
+    root->setGeometry(host->rect());
+    banners = new orvia::BannerHost(true, 0, root);
+    banners->setGeometry(root->rect());
     navigator = new Navigator();
     banners->setChild(navigator);
     navigator->setGeometry(host->rect());
