@@ -18,6 +18,7 @@
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/glyph_icon.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 
 namespace veldra {
 
@@ -91,6 +92,7 @@ static QWidget* titleOf(const ListItemParts& parts) {
 
 ListItem::ListItem(ListItemParts parts, QWidget* parent) : orvia::DecorationListItem(titleOf(parts), {}, parent) {
   setObjectName(parts.title);
+  if (!parts.id.isEmpty()) orvia::setFocusId(this, parts.id);
   if (parts.subtitle) row()->setSubtitle(textLabel(*parts.subtitle, parts.subtitleLines));
   if (parts.leading) {
     row()->setLeading(parts.leading);

@@ -27,6 +27,9 @@ class Switch;
 namespace veldra {
 
 struct ListItemParts {
+  // The row's stable id ("settings/theme"): the keyboard finds the row again by it once the
+  // screen has built it anew (a language change, a page that opened from it closing).
+  QString id;
   QString title;
   std::optional<QString> subtitle;
   // At most this many lines, the last one cut with an ellipsis and the whole text a tooltip

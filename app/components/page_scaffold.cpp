@@ -277,6 +277,47 @@ class FootRow : public QWidget {
 
 }  // namespace
 
+namespace {
+
+// The application's keyboard handler for Control+F, one for every scaffold: it sees each key
+// before the focused control does and asks the scaffolds in turn (only the frontmost searchable
+// page answers).
+class SearchShortcutHandler : public QObject {
+ public:
+  static SearchShortcutHandler& instance() {
+    static SearchShortcutHandler* shared = new SearchShortcutHandler();  // lives until the process ends
+    return *shared;
+  }
+  void add(Scaffold* scaffold) {
+    if (scaffolds_.empty() && qApp) qApp->installEventFilter(this);
+    scaffolds_.push_back(scaffold);
+  }
+  void remove(Scaffold* scaffold) {
+    std::erase(scaffolds_, scaffold);
+    if (scaffolds_.empty() && qApp) qApp->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_F) return false;
+    // A scaffold's answer may make or remove scaffolds.
+    const std::vector<Scaffold*> asked = scaffolds_;
+    for (Scaffold* scaffold : asked) {
+      if (std::find(scaffolds_.begin(), scaffolds_.end(), scaffold) != scaffolds_.end() && scaffold->handleSearchShortcut(key))
+        return true;
+    }
+    return false;
+  }
+
+ private:
+  SearchShortcutHandler() = default;
+  std::vector<Scaffold*> scaffolds_;
+};
+
+}  // namespace
+
 // ---- Scaffold
 
 Scaffold::Scaffold(ScaffoldConfig config, QWidget* parent)
@@ -290,7 +331,7 @@ Scaffold::Scaffold(ScaffoldConfig config, QWidget* parent)
   lifetime_.add(orvia::Scope<orvia::PageActivity>::watch(this, [this](const orvia::PageActivity*, orvia::AspectMask) {
     refreshBackLayer();
   }));
-  qApp->installEventFilter(this);
+  SearchShortcutHandler::instance().add(this);
   QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     orvia::SearchField* field = barSearch_ ? barSearch_->field() : nullptr;
     if (!field) return;
@@ -303,13 +344,8 @@ Scaffold::Scaffold(ScaffoldConfig config, QWidget* parent)
   rebuild();
 }
 
-bool Scaffold::eventFilter(QObject*, QEvent* e) {
-  if (e->type() != QEvent::KeyPress) return false;
-  return handleSearchShortcut(static_cast<QKeyEvent*>(e));
-}
-
 Scaffold::~Scaffold() {
-  qApp->removeEventFilter(this);
+  SearchShortcutHandler::instance().remove(this);
   backLayer_.reset();
 }
 

@@ -372,7 +372,7 @@ void Dialogs::passTurn() {
 
 namespace {
 // Notes the user's clicks and keys on open dialogs (the application's filter sees every event
-// before its widget does).
+// before its widget does), while any is open.
 class InputWatch : public QObject {
  public:
   explicit InputWatch(std::function<void(QWidget*)> onInput) : onInput_(std::move(onInput)) {
@@ -460,6 +460,8 @@ QCoro::Task<QVariant> Dialogs::present(QWidget* context, Opener open) {
   });
   const QVariant value = co_await closed.wait();
   std::erase_if(open_, [id](const OpenDialog& d) { return d.id == id; });
+  // Input is watched only while a dialog is open.
+  if (open_.empty()) inputWatch_.reset();
   if (!stacked) passTurn();
   co_return value;
 }

@@ -7,6 +7,7 @@
 
 #include "base/common_print.h"
 #include "base/platform_channel.h"
+#include "base/start_task.h"
 #include "l10n/intl/messages_all.h"
 #include "manager/dialogs.h"
 #include "manager/window_control.h"
@@ -149,16 +150,25 @@ class LayerTrayPlatform : public TrayPlatform {
 
 QString trayUnavailableNoticeText() {
   return intl::message(QStringLiteral("There is no system tray on this desktop, so closing the window minimizes it. "
-                                      "To quit on close, turn off \u201cMinimize on exit\u201d in System settings: "
-                                      "click to open them."),
+                                      "To quit on close, turn off \u201cMinimize on exit\u201d in System settings."),
                        QStringLiteral("trayUnavailableMinimized"));
+}
+
+QCoro::Task<void> showTrayUnavailableNotice(Dialogs& dialogs, std::function<void()> openCloseSetting) {
+  const QString text = trayUnavailableNoticeText();
+  logInfo(QStringLiteral("notice: ") + text);
+  const AppLocalizations l10n;
+  // Three lines to read and the way to the switch: a dialog, not a banner that times out.
+  const std::optional<bool> answer =
+      co_await dialogs.showMessage(text, MessageOptions{.confirmText = l10n.generalSettings(), .cancelText = l10n.close()});
+  if (answer == true && openCloseSetting) openCloseSetting();
 }
 
 std::shared_ptr<QtTrayPlugin> makeTrayPlugin(Tray& tray, state::Container& container, std::function<void()> openCloseSetting) {
   WindowVisibilityController& visibility = Window::instance().visibility();
   // The first close that minimises for want of a tray says why, once, and leads to the switch.
   visibility.onMinimizedWithoutTray = [open = std::move(openCloseSetting)] {
-    dialogs().showBanner(trayUnavailableNoticeText(), BannerLevel::warning, open);
+    startTask(showTrayUnavailableNotice(dialogs(), open));
   };
   auto plugin = std::make_shared<QtTrayPlugin>(
       [&tray](const QString& method, const Json& arguments) { tray.handleMethodCall(method, arguments); },

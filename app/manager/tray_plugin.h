@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+#include <qcoro/qcorotask.h>
+
 #include "manager/tray_channel.h"
 #include "state/providers/runtime_providers.h"
 
@@ -57,7 +59,12 @@ class QtTrayPlugin : public QObject, public TrayPlatform {
 // notice, which names that switch, runs it.
 std::shared_ptr<QtTrayPlugin> makeTrayPlugin(Tray& tray, state::Container& container,
                                              std::function<void()> openCloseSetting = {});
+class Dialogs;
+
 // The tray-less notice: a close minimises, and how to make it quit instead.
 QString trayUnavailableNoticeText();
+// Says it in a dialog that stays until the user closes it, the keyboard on its "System
+// settings", which runs `openCloseSetting`.
+QCoro::Task<void> showTrayUnavailableNotice(Dialogs& dialogs, std::function<void()> openCloseSetting);
 
 }  // namespace veldra::manager

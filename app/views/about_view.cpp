@@ -23,6 +23,7 @@
 #include "state/providers/progress.h"
 #include "state/providers/settings.h"
 #include "views/dashboard/update_progress.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 
 namespace veldra {
 
@@ -197,6 +198,8 @@ ScaffoldConfig AboutView::build() {
   if (canCheck()) onCheck = [this] { handleCheckUpdate(); };
   check_ = new orvia::TonalButton(orvia::TonalButtonConfig{.glyph = AppGlyphs::refresh(), .label = t.checkUpdate(), .onPressed = onCheck});
   check_->setObjectName(QStringLiteral("checkUpdateButton"));
+  // On the inner button, which takes the keyboard (the tonal button only forwards it).
+  orvia::setFocusId(check_->button(), QStringLiteral("about/check-update"));
   column->addWidget(check_, 0, Qt::AlignHCenter);
   auto* scroll = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 16, .sides = 16});
   scroll->add(body);

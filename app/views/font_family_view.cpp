@@ -25,6 +25,7 @@
 #include "state/providers/settings.h"
 #include "system/error_texts.h"
 #include "system/font_families.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 
 namespace veldra {
 
@@ -305,6 +306,7 @@ QWidget* SettingsLanguageItem(state::Container& container, QWidget* parent) {
         });
       },
       AppGlyphs::speechBubble());
+  orvia::setFocusId(row, QStringLiteral("settings/language"));
   if (parent) row->setParent(parent);
   return row;
 }

@@ -484,7 +484,7 @@ void TextScalePreview::place() {
 
 QWidget* SettingsThemeItem(state::Container& container, QWidget* parent) {
   state::Container* cp = &container;
-  return ListItem::open(ListItemParts{.title = texts().theme(), .leadingGlyph = AppGlyphs::brush()},
+  return ListItem::open(ListItemParts{.id = QStringLiteral("settings/theme"), .title = texts().theme(), .leadingGlyph = AppGlyphs::brush()},
                         [cp](QWidget* p) -> QWidget* { return new ThemeView(*cp, p); }, {}, true, parent);
 }
 

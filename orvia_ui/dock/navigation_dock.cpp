@@ -1,5 +1,6 @@
 #include "orvia_ui/dock/navigation_dock.h"
 
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/focus/roving_focus.h"
 
@@ -66,6 +67,7 @@ class NavigationDock::Slot : public QWidget, public AccessibleSource {
     ring_ = std::make_unique<FocusRingRule>(this, [dock] { dock->update(); });
   }
   ~Slot() override { ring_.reset(); }
+  void setIndex(int index) { index_ = index; }
   bool ringShown() const { return ring_->shown(); }
   AccessibleNode accessibleNode() const override {
     return {.role = QAccessible::Button,
@@ -129,13 +131,9 @@ NavigationDock::NavigationDock(std::vector<NavigationDockDestination> destinatio
       update();
     }));
   }
-  syncParallax();
-  for (int i = 0; i < count(); ++i) slots_.push_back(new Slot(this, i));
   // The slots are one Tab stop; the arrows, Home and End move between them.
   focusGroup_ = new RovingFocusGroup(this);
-  focusGroup_->setItems(std::vector<QWidget*>(slots_.begin(), slots_.end()));
-  focusGroup_->setCurrent(selected);
-  placeSlots();
+  setDestinations(std::move(destinations_));
   glassScopeWatch_ =
       Scope<LiquidGlassSettings>::watch(this, [this](const LiquidGlassSettings*, AspectMask) { followGlassScope(); });
   followGlassScope();
@@ -448,6 +446,52 @@ void NavigationDock::syncParallax() {
     parallax_.push_back(std::make_unique<SpringMotion>(clock, 0.0));
     parallaxWatch_.push_back(parallax_.back()->listen([this]() { update(); }));
   }
+}
+
+void NavigationDock::setDestinations(std::vector<NavigationDockDestination> destinations) {
+  destinations_ = std::move(destinations);
+  std::vector<Slot*> old = slots_;
+  std::vector<Slot*> kept;
+  for (int i = 0; i < count(); ++i) {
+    const QString key = destinations_[static_cast<std::size_t>(i)].key();
+    auto it = std::find_if(old.begin(), old.end(), [&key](Slot* s) { return focusIdOf(s) == key; });
+    Slot* slot = nullptr;
+    if (it != old.end()) {
+      slot = *it;
+      old.erase(it);
+      slot->setIndex(i);
+      // A label that changed gets its bubble made again at the next long press.
+      delete std::exchange(slot->tooltip, nullptr);
+      if (QAccessible::isActive()) {
+        QAccessibleEvent renamed(slot, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&renamed);
+      }
+    } else {
+      slot = new Slot(this, i);
+      setFocusId(slot, key);
+      slot->setVisible(filled_);
+    }
+    kept.push_back(slot);
+  }
+  for (Slot* gone : old) {
+    gone->hide();
+    gone->deleteLater();
+  }
+  slots_ = std::move(kept);
+  syncParallax();
+  focusGroup_->setItems(std::vector<QWidget*>(slots_.begin(), slots_.end()));
+  focusGroup_->setCurrent(std::clamp(selectedIndex_, 0, dockLastIndex(count())));
+  if (!pointed_ && lens_->destination() != lensRest()) lens_->springTo(springs::travel(), lensRest());
+  updateMask();
+  placeSlots();
+  update();
+}
+
+QWidget* NavigationDock::slotOf(const QString& key) const {
+  for (Slot* slot : slots_) {
+    if (focusIdOf(slot) == key) return slot;
+  }
+  return nullptr;
 }
 
 void NavigationDock::setSelectedIndex(int index) {

@@ -34,6 +34,9 @@ class RovingFocusGroup;
 struct NavigationDockDestination {
   const Glyph* glyph = nullptr;
   QString label;
+  // What the slot is known by across changes of its label (none: the label).
+  QString id;
+  QString key() const { return id.isEmpty() ? label : id; }
 };
 
 // The glass pieces of the dock, drawn by whoever provides glass panes.
@@ -63,6 +66,11 @@ class NavigationDock : public QWidget {
   static double heightOf(double textScale) { return dockHeightOf(textScale); }
   static double insetOf(double textScale, double viewBottomPadding) { return dockInsetOf(textScale, viewBottomPadding); }
 
+  // New destinations in place: slots keep their stand-ins (and the keyboard) by id.
+  void setDestinations(std::vector<NavigationDockDestination> destinations);
+  const std::vector<NavigationDockDestination>& destinations() const { return destinations_; }
+  // The stand-in of the slot with `key` (its id, else its label); none when absent.
+  QWidget* slotOf(const QString& key) const;
   void setSelectedIndex(int index);
   int selectedIndex() const { return selectedIndex_; }
   void setOnDestinationSelected(std::function<void(int)> onSelected) { onSelected_ = std::move(onSelected); }

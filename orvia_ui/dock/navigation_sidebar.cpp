@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "orvia_ui/controls/tooltip.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/focus/roving_focus.h"
 #include "orvia_ui/icons/glyph_painter.h"
@@ -91,6 +92,10 @@ class SidebarRowContent : public QWidget {
  public:
   SidebarRowContent(SidebarDestination destination, QWidget* parent) : QWidget(parent), destination_(destination) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  void setDestination(const SidebarDestination& destination) {
+    destination_ = destination;
+    update();
   }
   void set(bool selected, double rowWidth, double leadGap, double labelOpacity, double textScale) {
     selected_ = selected;
@@ -259,51 +264,81 @@ class SidebarPane::Indicator : public QWidget {
 SidebarPane::SidebarPane(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) { build(); }
 
 void SidebarPane::setConfig(Config config) {
-  const bool rebuild = config.destinations.size() != config_.destinations.size();
+  const bool same = config.destinations.size() == config_.destinations.size() &&
+                    std::equal(config.destinations.begin(), config.destinations.end(), config_.destinations.begin(),
+                               [](const SidebarDestination& a, const SidebarDestination& b) {
+                                 return a.key() == b.key() && a.label == b.label && a.glyph == b.glyph;
+                               });
   config_ = std::move(config);
-  if (rebuild) {
-    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-    rows_.clear();
-    if (focusGroup_) focusGroup_->setItems({});
-    indicator_ = nullptr;
-    build();
-  }
+  if (!same) reconcileRows();
   place();
 }
 
-void SidebarPane::build() {
-  auto overlay = [this](const InteractionStates& s) -> std::optional<Color> {
-    const ColorScheme scheme = schemeOf(this);
+namespace {
+OverlayResolver sidebarOverlay(const QWidget* pane) {
+  return [pane](const InteractionStates& s) -> std::optional<Color> {
+    const ColorScheme scheme = schemeOf(pane);
     if (s.count(InteractionState::pressed)) return scheme.onSurface.withAlpha(0.06);
     if (s.count(InteractionState::focused)) return scheme.onSurface.withAlpha(0.1);
     if (s.count(InteractionState::hovered)) return scheme.onSurface.withAlpha(0.04);
     return std::nullopt;
   };
+}
+}  // namespace
+
+void SidebarPane::build() {
   PressRegionConfig toggleConfig;
   toggleConfig.onPressed = [this]() {
     if (config_.onToggle) config_.onToggle();
   };
   toggleConfig.shape = AppShape::all(10);
-  toggleConfig.overlay = OverlayResolver(overlay);
+  toggleConfig.overlay = sidebarOverlay(this);
   toggle_ = new SidebarButton(toggleConfig, new SidebarToggleContent(nullptr), true, this);
   rowsHost_ = new QWidget(this);
-  for (int i = 0; i < static_cast<int>(config_.destinations.size()); ++i) {
-    PressRegionConfig rowConfig;
-    rowConfig.onPressed = [this, i]() {
-      if (config_.onSelected) config_.onSelected(i);
-    };
-    rowConfig.shape = AppShape::all(10);
-    rowConfig.overlay = OverlayResolver(overlay);
-    auto* row = new SidebarButton(rowConfig, new SidebarRowContent(config_.destinations[static_cast<std::size_t>(i)], nullptr),
-                                  false, rowsHost_);
-    row->setAccessibleName(config_.destinations[static_cast<std::size_t>(i)].label);
-    rows_.push_back(row);
-  }
   indicator_ = new Indicator(config_.selectedIndex, rowsHost_);
   // The rows are one Tab stop; the arrows, Home and End move between them.
-  if (!focusGroup_) focusGroup_ = new RovingFocusGroup(this);
-  focusGroup_->setItems(rows_);
+  focusGroup_ = new RovingFocusGroup(this);
+  reconcileRows();
   place();
+}
+
+void SidebarPane::reconcileRows() {
+  std::vector<QWidget*> kept;
+  std::vector<QWidget*> old = rows_;
+  for (const SidebarDestination& destination : config_.destinations) {
+    const QString key = destination.key();
+    auto it = std::find_if(old.begin(), old.end(), [&key](QWidget* row) { return focusIdOf(row) == key; });
+    SidebarButton* row = nullptr;
+    if (it != old.end()) {
+      row = static_cast<SidebarButton*>(*it);
+      old.erase(it);
+      static_cast<SidebarRowContent*>(row->child())->setDestination(destination);
+    } else {
+      PressRegionConfig rowConfig;
+      rowConfig.shape = AppShape::all(10);
+      rowConfig.overlay = sidebarOverlay(this);
+      row = new SidebarButton(rowConfig, new SidebarRowContent(destination, nullptr), false, rowsHost_);
+      // A row reports the place it has now, whatever it had when it was made.
+      PressRegionConfig c = row->config();
+      c.onPressed = [this, row]() {
+        const auto at = std::find(rows_.begin(), rows_.end(), row);
+        if (at != rows_.end() && config_.onSelected) config_.onSelected(static_cast<int>(at - rows_.begin()));
+      };
+      row->setConfig(c);
+      setFocusId(row, key);
+      row->show();
+    }
+    row->setAccessibleName(destination.label);
+    kept.push_back(row);
+  }
+  // The keyboard on a row that goes stays in the column.
+  for (QWidget* gone : old) {
+    gone->hide();
+    gone->deleteLater();
+  }
+  rows_ = std::move(kept);
+  focusGroup_->setItems(rows_);
+  indicator_->raise();
 }
 
 Tooltip* SidebarPane::tooltipOf(const QWidget* button) {
@@ -313,6 +348,13 @@ Tooltip* SidebarPane::tooltipOf(const QWidget* button) {
 
 bool SidebarPane::rowRingShown(int index) const {
   return static_cast<SidebarButton*>(row(index))->ringShown();
+}
+
+QWidget* SidebarPane::rowOf(const QString& key) const {
+  for (QWidget* row : rows_) {
+    if (focusIdOf(row) == key) return row;
+  }
+  return nullptr;
 }
 
 QString SidebarPane::rowTooltip(int index) const {
@@ -365,10 +407,10 @@ void SidebarPane::place() {
   indicator_->raise();
 }
 
-// The overlay over the whole window: an outside tap or Escape closes it.
-class SidebarOverlay : public QWidget {
+// The overlay over the whole window: an outside tap or Escape closes it. Tab stays inside it.
+class SidebarOverlay : public FocusRoot {
  public:
-  SidebarOverlay(NavigationSidebar* owner, QWidget* window) : QWidget(window), owner_(owner) {
+  SidebarOverlay(NavigationSidebar* owner, QWidget* window) : FocusRoot(window), owner_(owner) {
     setGeometry(window->rect());
     setFocusPolicy(Qt::StrongFocus);
   }
@@ -392,7 +434,7 @@ class SidebarOverlay : public QWidget {
       event->accept();
       return true;
     }
-    return QWidget::event(event);
+    return FocusRoot::event(event);
   }
   void keyPressEvent(QKeyEvent* event) override {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && owner_) owner_->closeOverlay();
@@ -477,6 +519,16 @@ void NavigationSidebar::rebuildPane() {
   pane_->setGeometry(0, 0, w, height());
 }
 
+void NavigationSidebar::setDestinations(std::vector<SidebarDestination> destinations) {
+  destinations_ = std::move(destinations);
+  rebuildPane();
+  if (overlay_) {
+    SidebarPane::Config c = overlayOf(overlay_)->pane->config();
+    c.destinations = destinations_;
+    overlayOf(overlay_)->pane->setConfig(c);
+  }
+}
+
 void NavigationSidebar::setSelectedIndex(int index) {
   selectedIndex_ = index;
   rebuildPane();
@@ -487,10 +539,14 @@ void NavigationSidebar::setSelectedIndex(int index) {
   }
 }
 
-void NavigationSidebar::setExpanded(bool expanded) {
+void NavigationSidebar::setExpanded(bool expanded, bool animate) {
   if (expanded == expanded_) return;
   expanded_ = expanded;
-  expansion_->animateTo(expanded ? 1.0 : 0.0, kExpandDuration, standardEasing());
+  if (animate) {
+    expansion_->animateTo(expanded ? 1.0 : 0.0, kExpandDuration, standardEasing());
+  } else {
+    expansion_->setValue(expanded ? 1.0 : 0.0);
+  }
   rebuildPane();
 }
 
@@ -514,8 +570,14 @@ void NavigationSidebar::setRailWidth(double width) {
 }
 
 void NavigationSidebar::setTextScale(double scale) {
+  if (scale == textScale_) return;
   textScale_ = scale;
   rebuildPane();
+  if (overlay_) {
+    SidebarPane::Config c = overlayOf(overlay_)->pane->config();
+    c.textScale = scale;
+    overlayOf(overlay_)->pane->setConfig(c);
+  }
 }
 
 void NavigationSidebar::toggle() {

@@ -22,6 +22,9 @@ namespace orvia {
 struct SidebarDestination {
   const Glyph* glyph = nullptr;
   QString label;
+  // What the row is known by across changes of its label (none: the label).
+  QString id;
+  QString key() const { return id.isEmpty() ? label : id; }
 };
 
 struct SidebarPaneGeometry {
@@ -57,12 +60,17 @@ class NavigationSidebar : public QWidget {
                     QWidget* parent = nullptr);
   ~NavigationSidebar() override;
 
+  // New destinations in place: rows keep their widgets (and the keyboard) by id.
+  void setDestinations(std::vector<SidebarDestination> destinations);
+  const std::vector<SidebarDestination>& destinations() const { return destinations_; }
   void setSelectedIndex(int index);
   int selectedIndex() const { return selectedIndex_; }
-  void setExpanded(bool expanded);
+  // Animated over 250 ms, or at once (a first state that is no change to show).
+  void setExpanded(bool expanded, bool animate = true);
   bool expanded() const { return expanded_; }
   void setOnDestinationSelected(std::function<void(int)> onSelected) { onSelected_ = std::move(onSelected); }
-  // With a callback the toggle only reports; without one it opens the overlay.
+  // With a callback the toggle only reports; without one (or with none again) it opens the
+  // overlay.
   void setOnExpandedChanged(std::function<void()> onExpandedChanged);
   void setRailWidth(double width);
   void setTextScale(double scale);
@@ -118,6 +126,8 @@ class SidebarPane : public QWidget {
   double rowHeight() const { return sidebarRowHeight(config_.textScale); }
   QWidget* toggleButton() const { return toggle_; }
   QWidget* row(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
+  // The row of the destination with `key` (its id, else its label); none when absent.
+  QWidget* rowOf(const QString& key) const;
   int rowCount() const { return static_cast<int>(rows_.size()); }
   // The indicator's rectangle in the rows' coordinates; empty when none is shown.
   QRectF indicatorRect() const;
@@ -135,6 +145,8 @@ class SidebarPane : public QWidget {
  private:
   class Indicator;
   void build();
+  // Rows for the destinations now: kept by id, made for new ones, dropped for gone ones.
+  void reconcileRows();
   void place();
   Config config_;
   QWidget* toggle_ = nullptr;

@@ -238,196 +238,7 @@ void focusAcross(QWidget* target, TraversalDirection direction) {
 
 PageFocusScope::PageFocusScope(QWidget* parent) : QWidget(parent) {}
 
-namespace {
-
-// The outermost scope around `w` that hands over to the window.
-PageFocusScope* handingOverScopeOf(const QWidget* w) {
-  PageFocusScope* found = nullptr;
-  for (PageFocusScope* s = scopeOf(w); s; s = scopeOf(s)) {
-    if (s->handsOverToWindow()) found = s;
-  }
-  return found;
-}
-
-void focusAndReveal(QWidget* target, Qt::FocusReason reason) {
-  target->setFocus(reason);
-  for (QWidget* p = target->parentWidget(); p; p = p->parentWidget()) {
-    if (auto* area = qobject_cast<QScrollArea*>(p)) {
-      area->ensureWidgetVisible(target);
-      break;
-    }
-  }
-}
-
-// The window's focus chain as a list, from the window itself.
-std::vector<QWidget*> focusChainOf(QWidget* top) {
-  std::vector<QWidget*> chain;
-  QWidget* w = top;
-  do {
-    chain.push_back(w);
-    w = w->nextInFocusChain();
-  } while (w && w != top);
-  return chain;
-}
-
-bool takesChainPlace(const QWidget* w) { return w->focusPolicy() != Qt::NoFocus; }
-
-// Moves `moving` (in its order) into the chain after `rest[at]`. Qt reorders only widgets that
-// take focus: they go after the last of them at or before that place; with none before it the
-// place is the chain's end, which Tab reaches just as well (the chain is a ring).
-void moveIntoChain(const std::vector<QWidget*>& rest, std::size_t at, const std::vector<QWidget*>& moving) {
-  QWidget* anchor = nullptr;
-  for (std::size_t i = at + 1; i-- > 0 && !anchor;) {
-    if (takesChainPlace(rest[i])) anchor = rest[i];
-  }
-  for (std::size_t i = rest.size(); i-- > 0 && !anchor;) {
-    if (takesChainPlace(rest[i])) anchor = rest[i];
-  }
-  if (!anchor) return;
-  for (QWidget* m : moving) {
-    if (!takesChainPlace(m)) continue;
-    QWidget::setTabOrder(anchor, m);
-    anchor = m;
-  }
-}
-
-// Controls made inside a page after it was placed stand at the chain's end, where Qt's Tab would
-// pass the page by or come into it from the wrong neighbour: they join the page at its place.
-void gatherInFocusChain(PageFocusScope* scope) {
-  const std::vector<QWidget*> chain = focusChainOf(scope->window());
-  const auto self = std::find(chain.begin(), chain.end(), scope);
-  if (self == chain.end()) return;
-  // In place when every control of the scope follows it before anything else does.
-  bool scattered = false;
-  bool past = false;
-  for (std::size_t k = 1; k < chain.size() && !scattered; ++k) {
-    QWidget* w = chain[(std::size_t(self - chain.begin()) + k) % chain.size()];
-    const bool inside = isInside(w, scope);
-    if (!inside) past = true;
-    scattered = inside && past && takesChainPlace(w);
-  }
-  if (!scattered) return;
-  std::vector<QWidget*> moving;
-  std::vector<QWidget*> rest;
-  std::size_t at = 0;
-  for (QWidget* w : chain) {
-    if (w != scope && isInside(w, scope)) {
-      moving.push_back(w);
-    } else {
-      if (w == scope) at = rest.size();
-      rest.push_back(w);
-    }
-  }
-  moveIntoChain(rest, at, moving);
-}
-
-// Qt's chain enters a page area wherever its widgets were made, often in the middle of the page
-// or on its scroll area: a Tab that brings the focus in from outside is passed on to the scope's
-// first control (its last for Shift+Tab), once the focus change is over.
-class ScopeEntryWatch : public QObject {
- public:
-  static ScopeEntryWatch& instance() {
-    static ScopeEntryWatch* shared = new ScopeEntryWatch();  // lives until the process ends
-    return *shared;
-  }
-  void attach(PageFocusScope* scope) {
-    scopes_.push_back(scope);
-    if (scopes_.size() == 1 && qApp) qApp->installEventFilter(this);
-  }
-  void detach(PageFocusScope* scope) {
-    std::erase(scopes_, scope);
-    if (scopes_.empty() && qApp) qApp->removeEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-        const QWidget* top = static_cast<QWidget*>(watched)->window();
-        for (PageFocusScope* scope : scopes_) {
-          if (scope->window() == top) gatherInFocusChain(scope);
-        }
-      }
-    } else if (event->type() == QEvent::FocusOut && watched->isWidgetType()) {
-      left_ = static_cast<QWidget*>(watched);
-    } else if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
-      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      auto* w = static_cast<QWidget*>(watched);
-      if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
-        PageFocusScope* scope = handingOverScopeOf(w);
-        if (scope && left_ && !isInside(left_, scope)) {
-          const std::vector<QWidget*> order = scope->readingOrder();
-          QWidget* target = order.empty() ? nullptr : (reason == Qt::TabFocusReason ? order.front() : order.back());
-          if (target && target != w) {
-            QPointer<QWidget> from = w;
-            QPointer<QWidget> to = target;
-            QMetaObject::invokeMethod(
-                this,
-                [from, to, reason] {
-                  if (from && to && QApplication::focusWidget() == from) focusAndReveal(to, reason);
-                },
-                Qt::QueuedConnection);
-          }
-        }
-      }
-    }
-    return false;
-  }
-
- private:
-  ScopeEntryWatch() = default;
-  std::vector<PageFocusScope*> scopes_;  // each removes itself as it goes
-  QPointer<QWidget> left_;
-};
-
-// The next control after `from` in the window's chain that lies outside `scope`.
-QWidget* nextOutside(QWidget* from, const PageFocusScope* scope, bool next) {
-  QWidget* top = scope->window();
-  for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
-       w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
-    // Qt's own test for a Tab stop (a control that lets pointer events through may still be one).
-    if (w->window() != top || isInside(w, scope) || w->focusProxy() || !(w->focusPolicy() & Qt::TabFocus) ||
-        !w->isVisible() || !w->isEnabled())
-      continue;
-    bool hidden = false;
-    for (PageFocusScope* s = scopeOf(w); s && !hidden; s = scopeOf(s)) hidden = s->skipsTraversal();
-    if (!hidden) return w;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-PageFocusScope::~PageFocusScope() {
-  if (handsOver_) ScopeEntryWatch::instance().detach(this);
-}
-
-void PageFocusScope::setHandsOverToWindow(bool on) {
-  if (on == handsOver_) return;
-  handsOver_ = on;
-  if (on) {
-    ScopeEntryWatch::instance().attach(this);
-  } else {
-    ScopeEntryWatch::instance().detach(this);
-  }
-}
-
-void takeFocusChainPlace(QWidget* piece) {
-  QWidget* parent = piece ? piece->parentWidget() : nullptr;
-  if (!parent) return;
-  std::vector<QWidget*> moving;
-  std::vector<QWidget*> rest;
-  for (QWidget* w : focusChainOf(piece->window())) {
-    (w == piece || piece->isAncestorOf(w) ? moving : rest).push_back(w);
-  }
-  // The place: after the parent and the run of its other descendants that follows it.
-  const auto self = std::find(rest.begin(), rest.end(), parent);
-  if (self == rest.end()) return;
-  std::size_t at = std::size_t(self - rest.begin());
-  while (at + 1 < rest.size() && parent->isAncestorOf(rest[at + 1])) ++at;
-  moveIntoChain(rest, at, moving);
-}
+PageFocusScope::~PageFocusScope() = default;
 
 namespace {
 
@@ -443,43 +254,52 @@ QPointF laidOutPosition(const QWidget* w) {
   return QPointF(w->mapToGlobal(QPoint(0, 0)));
 }
 
-QRectF readingRect(const QWidget* w) { return QRectF(laidOutPosition(w), QSizeF(w->size())); }
+}  // namespace
+
+QRectF readingRectOf(const QWidget* w) { return QRectF(laidOutPosition(w), QSizeF(w->size())); }
 
 // Controls in reading order: rows of overlapping controls from the top, each row from its
 // leading edge. A frame around other controls (a scroll area, a sheet's viewport) is no stop of
-// its own: its controls are read among themselves and take their place where the first of
-// them stands, so content scrolled below a frame's edge still comes before what follows it.
-std::vector<QWidget*> sortedInReadingOrder(std::vector<QWidget*> controls, bool rtl) {
+// its own, and a block (`isBlock`) holds its controls together: their controls are read among
+// themselves and take their place where the first of them stands, so content scrolled below a
+// frame's edge still comes before what follows it.
+std::vector<QWidget*> sortInReadingOrder(const QWidget* root, std::vector<QWidget*> controls,
+                                         const std::function<bool(const QWidget*)>& isBlock) {
+  const bool rtl = root && root->layoutDirection() == Qt::RightToLeft;
   struct Item {
-    QRectF rect;                   // where the item is read from
+    QRectF rect;                    // where the item is read from
     std::vector<QWidget*> widgets;  // one control, or a frame's controls in order
   };
-  // Each control's outermost holder among the controls: one walk up its parents, so a list of
-  // many rows stays cheap to read on every Tab.
+  // Each control's outermost holder below the root: one walk up its parents, so a list of many
+  // rows stays cheap to read on every Tab.
   const QSet<const QWidget*> all(controls.begin(), controls.end());
-  QHash<const QWidget*, std::vector<QWidget*>> members;  // outermost frame -> its controls
-  std::vector<QWidget*> loose;                           // controls no other control holds
+  QHash<const QWidget*, std::vector<QWidget*>> members;  // outermost holder -> its controls
+  std::vector<const QWidget*> holders;                    // in the order first met
+  std::vector<QWidget*> loose;                            // controls no other holds
   for (QWidget* w : controls) {
     const QWidget* outermost = nullptr;
-    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
-      if (all.contains(p)) outermost = p;
+    for (const QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget()) {
+      if (all.contains(p) || (isBlock && isBlock(p))) outermost = p;
     }
     if (outermost) {
-      members[outermost].push_back(w);
+      auto it = members.find(outermost);
+      if (it == members.end()) {
+        holders.push_back(outermost);
+        it = members.insert(outermost, {});
+      }
+      it->push_back(w);
     } else {
       loose.push_back(w);
     }
   }
   std::vector<Item> items;
   for (QWidget* w : loose) {
-    const auto held = members.constFind(w);
-    if (held == members.constEnd()) {
-      items.push_back({readingRect(w), {w}});
-      continue;
-    }
+    if (!members.contains(w)) items.push_back({readingRectOf(w), {w}});
+  }
+  for (const QWidget* holder : holders) {
     // A frame: its controls, read among themselves, stand where the first of them stands.
-    std::vector<QWidget*> ordered = sortedInReadingOrder(*held, rtl);
-    if (!ordered.empty()) items.push_back({readingRect(ordered.front()), std::move(ordered)});
+    std::vector<QWidget*> ordered = sortInReadingOrder(holder, members.value(holder), isBlock);
+    if (!ordered.empty()) items.push_back({readingRectOf(ordered.front()), std::move(ordered)});
   }
   std::vector<QWidget*> sorted;
   while (!items.empty()) {
@@ -508,11 +328,9 @@ std::vector<QWidget*> sortedInReadingOrder(std::vector<QWidget*> controls, bool 
   return sorted;
 }
 
-}  // namespace
-
 std::vector<QWidget*> focusableInReadingOrder(const QWidget* root) {
   if (!root) return {};
-  return sortedInReadingOrder(descendantsOf(root), root->layoutDirection() == Qt::RightToLeft);
+  return sortInReadingOrder(root, descendantsOf(root), {});
 }
 
 std::vector<QWidget*> PageFocusScope::readingOrder() const { return focusableInReadingOrder(this); }
@@ -525,7 +343,7 @@ std::vector<QWidget*> focusableControlsIn(const QWidget* root) {
     const bool holdsOther = std::any_of(all.begin(), all.end(), [w](QWidget* o) { return o != w && w->isAncestorOf(o); });
     if (!holdsOther) controls.push_back(w);
   }
-  return sortedInReadingOrder(std::move(controls), root->layoutDirection() == Qt::RightToLeft);
+  return sortInReadingOrder(root, std::move(controls), {});
 }
 
 void markAutofocus(QWidget* control, bool on) {
@@ -557,33 +375,6 @@ void PageFocusScope::keyPressEvent(QKeyEvent* event) {
     }
   }
   QWidget::keyPressEvent(event);
-}
-
-bool PageFocusScope::focusNextPrevChild(bool next) {
-  const std::vector<QWidget*> order = readingOrder();
-  QWidget* focused = QApplication::focusWidget();
-  const auto at = std::find(order.begin(), order.end(), focused);
-  if (at != order.end()) {
-    const auto index = at - order.begin();
-    const auto target = index + (next ? 1 : -1);
-    if (target >= 0 && target < static_cast<long>(order.size())) {
-      order[static_cast<std::size_t>(target)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-      return true;
-    }
-  }
-  // Off the first or last control: the enclosing scope continues.
-  if (auto* outer = scopeOf(this)) return outer->focusNextPrevChild(next);
-  if (handsOver_ && at != order.end()) {
-    if (QWidget* outside = nextOutside(focused, this, next)) {
-      focusAndReveal(outside, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-      return true;
-    }
-  }
-  if (at == order.end() && !order.empty()) {
-    order[next ? 0 : order.size() - 1]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
-  }
-  return QWidget::focusNextPrevChild(next);
 }
 
 bool PageTraversalPolicy::inDirection(QWidget* current, TraversalDirection direction) {

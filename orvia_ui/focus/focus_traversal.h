@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -88,15 +89,16 @@ bool isAutofocus(const QWidget* control);
 bool isEmptyScrollContainer(const QWidget* w);
 // Every control below `root` that Tab can reach, in reading order (frames included).
 std::vector<QWidget*> focusableInReadingOrder(const QWidget* root);
-
-// Qt puts every widget made inside a window that is already up at the end of the window's focus
-// chain, so a piece built again (a sidebar, a dock) would be reached last by Tab. This gives the
-// piece its place back: its controls follow those of its parent that stand before it.
-void takeFocusChainPlace(QWidget* piece);
+// Where a control is read from: its laid-out rectangle (in global coordinates), unscrolled.
+QRectF readingRectOf(const QWidget* control);
+// `controls` (all below `root`) in reading order; a frame (a control around others) and any
+// widget `isBlock` names hold their controls together, read where their first control stands.
+std::vector<QWidget*> sortInReadingOrder(const QWidget* root, std::vector<QWidget*> controls,
+                                         const std::function<bool(const QWidget*)>& isBlock);
 
 // A page's own focus scope: arrow keys move focus inside it and, at its edges, into the nearest
-// control of the enclosing scopes; Tab runs in reading order and hands over to the enclosing
-// scope past the first or last control.
+// control of the enclosing scopes. Tab reads it as one block of the window's order, so traversal
+// runs off its first or last control into the enclosing scope (the window's focus coordinator).
 class PageFocusScope : public QWidget {
  public:
   explicit PageFocusScope(QWidget* parent = nullptr);
@@ -106,21 +108,12 @@ class PageFocusScope : public QWidget {
   bool skipsTraversal() const { return skipsTraversal_; }
   // Focusable controls of this scope in reading order (nested scopes' controls included).
   std::vector<QWidget*> readingOrder() const;
-  // For the outermost scope of a window's page area, with no route around it that keeps the
-  // focus: Tab arriving from outside lands on its first control (Shift+Tab on its last) however
-  // Qt's chain runs through it, and past its edges Tab goes on to the next control outside it
-  // in the window's chain, never back into it. Before each Tab, controls made inside it later
-  // join it at its own place in the chain, so the window's chain passes through it once.
-  void setHandsOverToWindow(bool on);
-  bool handsOverToWindow() const { return handsOver_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  bool focusNextPrevChild(bool next) override;
 
  private:
   bool skipsTraversal_ = false;
-  bool handsOver_ = false;
 };
 
 // Directional traversal across page scopes.

@@ -138,7 +138,7 @@ class OrviaApp::FadeOverlay : public QWidget {
 };
 
 OrviaApp::OrviaApp(OrviaAppConfig config, QWidget* parent)
-    : QWidget(parent), config_(std::move(config)) {
+    : FocusRoot(parent), config_(std::move(config)) {
   installPopupTextMenus();
   if (config_.followPlatformBrightness) {
     // Read before the first theme is chosen, so a dark desktop starts dark.

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/glass/glass_style.h"
 #include "orvia_ui/navigation/route.h"
@@ -90,7 +91,8 @@ struct OrviaAppConfig {
   Route::Builder home;
 };
 
-class OrviaApp : public QWidget {
+// The window's focus root: its Tab order is the window's focus coordinator's.
+class OrviaApp : public FocusRoot {
  public:
   explicit OrviaApp(OrviaAppConfig config, QWidget* parent = nullptr);
   ~OrviaApp() override;

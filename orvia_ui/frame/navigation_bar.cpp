@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/press/press_surface.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -27,6 +28,10 @@ class NavigationBar::Content : public QWidget {
  public:
   Content(NavigationBar* bar, int index) : QWidget(nullptr), bar_(bar), index_(index) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  void setIndex(int index) {
+    index_ = index;
+    update();
   }
 
  protected:
@@ -72,28 +77,76 @@ class NavigationBar::Content : public QWidget {
 };
 
 NavigationBar::NavigationBar(std::vector<NavigationDestination> destinations, int selectedIndex, QWidget* parent)
-    : QWidget(parent), destinations_(std::move(destinations)), selected_(selectedIndex) {
-  FrameClock& clock = FrameClock::of(parent ? parent : this);
+    : QWidget(parent), selected_(selectedIndex) {
+  setDestinations(std::move(destinations));
+}
+
+QWidget* NavigationBar::makeItem(int index, Content*& made) {
+  PressSurfaceConfig config;
+  config.color = Color::fromArgb(0x00000000);
+  config.shape = AppShape::all(0);
+  config.look = PressLook::none;
+  config.childFills = true;  // the content paints across the whole destination
+  made = new Content(this, index);
+  auto* item = new PressSurface(config, made, this);
+  // An item reports the place it has now, whatever it had when it was made.
+  config.onPressed = [this, item]() {
+    const auto at = std::find(items_.begin(), items_.end(), item);
+    if (at != items_.end() && onSelected_) onSelected_(static_cast<int>(at - items_.begin()));
+  };
+  item->setConfig(config);
+  item->show();
+  return item;
+}
+
+void NavigationBar::setDestinations(std::vector<NavigationDestination> destinations) {
+  destinations_ = std::move(destinations);
+  FrameClock& clock = FrameClock::of(parentWidget() ? parentWidget() : this);
+  std::vector<QWidget*> old = items_;
+  std::vector<std::unique_ptr<AnimationController>> oldPills = std::move(pills_);
+  std::vector<Content*> oldContents = std::move(contents_);
+  std::vector<QWidget*> kept;
+  std::vector<Content*> contents;
+  std::vector<std::unique_ptr<AnimationController>> pills;
   for (std::size_t i = 0; i < destinations_.size(); ++i) {
-    AnimationController::Options options;
-    options.duration = kPillDuration;
-    options.value = static_cast<int>(i) == selected_ ? 1.0 : 0.0;  // the first build shows the pill at once
-    pills_.push_back(std::make_unique<AnimationController>(clock, options));
-    PressSurfaceConfig config;
-    config.color = Color::fromArgb(0x00000000);
-    config.shape = AppShape::all(0);
-    config.look = PressLook::none;
-    config.childFills = true;  // the content paints across the whole destination
-    const int index = static_cast<int>(i);
-    config.onPressed = [this, index]() {
-      if (onSelected_) onSelected_(index);
-    };
-    auto* item = new PressSurface(config, new Content(this, index), this);
+    const QString key = destinations_[i].key();
+    const auto it = std::find_if(old.begin(), old.end(), [&key](QWidget* w) { return w && focusIdOf(w) == key; });
+    QWidget* item = nullptr;
+    Content* content = nullptr;
+    if (it != old.end()) {
+      item = *it;
+      const auto at = std::size_t(it - old.begin());
+      pills.push_back(std::move(oldPills[at]));
+      content = oldContents[at];
+      *it = nullptr;
+      content->setIndex(int(i));
+    } else {
+      AnimationController::Options options;
+      options.duration = kPillDuration;
+      options.value = static_cast<int>(i) == selected_ ? 1.0 : 0.0;  // a new item shows its pill at once
+      pills.push_back(std::make_unique<AnimationController>(clock, options));
+      item = makeItem(int(i), content);
+      setFocusId(item, key);
+    }
     item->setAccessibleName(destinations_[i].label);
-    items_.push_back(item);
-    subscriptions_.add(pills_.back()->listen([item]() { item->update(); }));
+    kept.push_back(item);
+    contents.push_back(content);
+  }
+  for (QWidget* gone : old) {
+    if (!gone) continue;
+    gone->hide();
+    gone->deleteLater();
+  }
+  items_ = std::move(kept);
+  contents_ = std::move(contents);
+  pills_ = std::move(pills);
+  subscriptions_.clear();
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    QWidget* item = items_[i];
+    subscriptions_.add(pills_[i]->listen([item]() { item->update(); }));
   }
   placeItems();
+  update();
 }
 
 NavigationBar::~NavigationBar() { subscriptions_.clear(); }

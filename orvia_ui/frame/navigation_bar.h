@@ -19,6 +19,9 @@ namespace orvia {
 struct NavigationDestination {
   const Glyph* glyph = nullptr;
   QString label;
+  // What the destination is known by across changes of its label (none: the label).
+  QString id;
+  QString key() const { return id.isEmpty() ? label : id; }
 };
 
 class NavigationBar : public QWidget {
@@ -28,6 +31,8 @@ class NavigationBar : public QWidget {
   NavigationBar(std::vector<NavigationDestination> destinations, int selectedIndex, QWidget* parent = nullptr);
   ~NavigationBar() override;
 
+  // New destinations in place: each keeps its surface (and the keyboard) by id.
+  void setDestinations(std::vector<NavigationDestination> destinations);
   void setSelectedIndex(int index);
   int selectedIndex() const { return selected_; }
   void setOnDestinationSelected(std::function<void(int)> onSelected) { onSelected_ = std::move(onSelected); }
@@ -45,9 +50,11 @@ class NavigationBar : public QWidget {
 
  private:
   class Content;
+  QWidget* makeItem(int index, Content*& content);
   void placeItems();
   std::vector<NavigationDestination> destinations_;
   std::vector<QWidget*> items_;
+  std::vector<Content*> contents_;  // each item's
   std::vector<std::unique_ptr<AnimationController>> pills_;
   int selected_;
   int bottomPadding_ = 0;

@@ -273,19 +273,16 @@ void WidgetListView::keyPressEvent(QKeyEvent* event) {
   event->ignore();
 }
 
-bool WidgetListView::focusNextPrevChild(bool next) {
-  QWidget* focused = window()->focusWidget();
+bool WidgetListView::moveTabStop(QWidget* focused, bool next) {
   // A focused row hidden as it scrolls out of sight asks here too: it keeps the keyboard, so
   // the next key goes on from it (scrolling back to it now would undo the user's scroll).
   if (placing_ && focused && isAncestorOf(focused)) return true;
   const std::optional<std::size_t> at = focused && focused->isVisible() ? rowOf(focused) : std::nullopt;
-  if (at) {
-    const std::vector<QWidget*> controls = controlsOf(rowWidget(*at));
-    const bool atEdge = controls.empty() || (next ? controls.back() : controls.front())->isAncestorOf(focused) ||
-                        (next ? controls.back() : controls.front()) == focused;
-    if (atEdge && focusNeighbour(*at, next, next ? Qt::TabFocusReason : Qt::BacktabFocusReason)) return true;
-  }
-  return OrviaListView::focusNextPrevChild(next);
+  if (!at) return false;
+  const std::vector<QWidget*> controls = controlsOf(rowWidget(*at));
+  const bool atEdge = controls.empty() || (next ? controls.back() : controls.front())->isAncestorOf(focused) ||
+                      (next ? controls.back() : controls.front()) == focused;
+  return atEdge && focusNeighbour(*at, next, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 void WidgetListView::paintEvent(QPaintEvent* event) {

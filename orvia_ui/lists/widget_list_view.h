@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/lists/orvia_list.h"
 #include "orvia_ui/lists/scroll_column.h"
@@ -29,7 +30,7 @@ struct WidgetListHolder {
 };
 }  // namespace detail
 
-class WidgetListView : private detail::WidgetListHolder, public OrviaListView {
+class WidgetListView : private detail::WidgetListHolder, public OrviaListView, public TabStops {
  public:
   using Build = std::function<QWidget*(std::size_t index)>;
   explicit WidgetListView(QWidget* parent = nullptr);
@@ -57,7 +58,10 @@ class WidgetListView : private detail::WidgetListHolder, public OrviaListView {
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  bool focusNextPrevChild(bool next) override;
+
+ public:
+  // Tab from a row's last control goes on to the next row's, which is built first.
+  bool moveTabStop(QWidget* focused, bool forward) override;
 
  private:
   class Row;

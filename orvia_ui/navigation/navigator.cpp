@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScrollArea>
 #include <algorithm>
 
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/navigation/route_focus.h"
 #include "orvia_ui/runtime/accessible_node.h"
@@ -64,7 +66,7 @@ RouteFuture<QVariant> Navigator::push(std::unique_ptr<Route> route) {
   raw->offstage_ = false;
   updateVisibility();
   if (routes_.size() > 1 && raw->holdsFocus()) {
-    if (!raw->openerGiven_) raw->focusOpener_ = FocusOpener::of(opener);
+    if (!raw->openerGiven_) raw->focusOpener_ = FocusCoordinator::openerOf(opener);
     focusInto(raw);
   }
   routeListeners_.notify();
@@ -125,6 +127,8 @@ void Navigator::removeRoutes(const std::vector<Route*>& doomed) {
       if (r->next_ == g.get()) r->didChangeNext(nullptr);
     }
   }
+  // The pages below are uncovered first, so the keyboard can go back to them.
+  updateVisibility();
   QWidget* focused = QApplication::focusWidget();
   for (auto& r : gone) {
     if (focused && r->holdsFocus() && (focused == r->box() || r->box()->isAncestorOf(focused))) {
@@ -167,6 +171,8 @@ bool Navigator::pop(const QVariant& result) {
     uncovered->next_ = raw;
     uncovered->didPopNext(raw);
   }
+  // The pages below are uncovered first, so the keyboard can go back to them.
+  updateVisibility();
   if (raw->holdsFocus()) giveFocusBack(raw);
   if (raw->animation().isDismissed() && !raw->dragBackActive()) disposeLeaving(raw);
   updateVisibility();
@@ -186,21 +192,37 @@ namespace {
 
 // Watches a route whose keyboard rests on its box or on a scroll view still empty (its form is
 // loading): once controls of the route are shown, the keyboard moves on to the route's entry,
-// unless it went elsewhere meanwhile.
+// unless it went elsewhere meanwhile. It listens to the box, to where the keyboard landed and to
+// the landed view's content: controls are added there.
 class FocusEntryWatch : public QObject {
  public:
   FocusEntryWatch(RouteBox* box, QWidget* landed) : QObject(box), box_(box), landed_(landed) {
-    setObjectName(QStringLiteral("focusEntryWatch"));
-    qApp->installEventFilter(this);
+    box->installEventFilter(this);
+    if (landed && landed != box) landed->installEventFilter(this);
+    if (auto* area = qobject_cast<QScrollArea*>(landed); area && area->widget()) {
+      content_ = area->widget();
+      content_->installEventFilter(this);
+    }
   }
-  ~FocusEntryWatch() override { qApp->removeEventFilter(this); }
+  ~FocusEntryWatch() override {
+    if (box_) box_->removeEventFilter(this);
+    if (landed_) landed_->removeEventFilter(this);
+    if (content_) content_->removeEventFilter(this);
+  }
 
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && !queued_ && watched->isWidgetType() &&
-        box_->isAncestorOf(static_cast<QWidget*>(watched))) {
-      // After the rest of the batch is shown, so the first of them in reading order wins.
-      queued_ = true;
-      QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::ChildAdded:
+      case QEvent::LayoutRequest:
+      case QEvent::Show:
+        if (!queued_) {
+          // After the rest of the batch is shown, so the first of them in reading order wins.
+          queued_ = true;
+          QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
+        }
+        break;
+      default:
+        break;
     }
     return false;
   }
@@ -218,37 +240,10 @@ class FocusEntryWatch : public QObject {
     deleteLater();
   }
 
-  RouteBox* box_;
+  QPointer<RouteBox> box_;
   QPointer<QWidget> landed_;
+  QPointer<QWidget> content_;
   bool queued_ = false;
-};
-
-// The control that opened a route may still be disabled when the route goes (a control that
-// stays busy until its question is answered): the keyboard returns to it once it is enabled
-// again, unless focus has moved on from where it was parked meanwhile.
-class FocusReturnWatch : public QObject {
- public:
-  FocusReturnWatch(QWidget* opener, QWidget* parked) : QObject(opener), opener_(opener), parked_(parked) {
-    setObjectName(QStringLiteral("focusReturnWatch"));
-    opener->installEventFilter(this);
-    // Nothing to wait for once the user has gone elsewhere.
-    QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-      if (now && now != parked_) deleteLater();
-    });
-  }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == opener_ && event->type() == QEvent::EnabledChange && opener_->isEnabled()) {
-      QWidget* focused = QApplication::focusWidget();
-      if ((!focused || focused == parked_) && opener_->isVisibleTo(opener_->window())) opener_->setFocus(Qt::OtherFocusReason);
-      deleteLater();
-    }
-    return false;
-  }
-
- private:
-  QPointer<QWidget> opener_;
-  QPointer<QWidget> parked_;
 };
 
 }  // namespace
@@ -263,8 +258,8 @@ void enterRoute(Route* route, FrameClock& clock) {
   if (QWidget* entry = route->focusEntry()) entry->setFocus(Qt::OtherFocusReason);
   QWidget* landed = QApplication::focusWidget();
   if (landed && (landed == route->box() || (route->box()->isAncestorOf(landed) && isEmptyScrollContainer(landed)))) {
-    delete route->box()->findChild<QObject*>(QStringLiteral("focusEntryWatch"), Qt::FindDirectChildrenOnly);
-    new FocusEntryWatch(route->box(), landed);
+    delete route->entryWatch().data();
+    route->entryWatch() = new FocusEntryWatch(route->box(), landed);
   }
   if (QApplication::focusWidget() != route->box()) return;
   // Content built after the push (on its first layout) gets a second look once it is there.
@@ -280,53 +275,22 @@ void enterRoute(Route* route, FrameClock& clock) {
 
 void Navigator::focusInto(Route* route) { enterRoute(route, clock()); }
 
-namespace {
-
-// The one control of `route` that stands where a control of that mark was: built anew since.
-QWidget* standInFor(const QString& mark, Route* route) {
-  if (mark.isEmpty() || !route || !route->box()) return nullptr;
-  QWidget* found = nullptr;
-  for (QWidget* w : route->box()->findChildren<QWidget*>()) {
-    if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(w->window())) continue;
-    if (FocusOpener::markOf(w) != mark) continue;
-    if (found) return nullptr;  // not one: no guess
-    found = w;
-  }
-  return found;
-}
-
-}  // namespace
-
 // The popped route gives the keyboard back: to the control that opened it when that is still
-// there and not covered (or to the one built in its place), else into the route now on top.
+// there and not covered (or to the one that carries its id now), else into the route now on top.
 void Navigator::giveFocusBack(Route* popped) {
   QWidget* focused = QApplication::focusWidget();
   const bool inside = focused && (focused == popped->box() || popped->box()->isAncestorOf(focused));
   // Focus that already moved elsewhere stays there.
   if (focused && !inside) return;
+  FocusCoordinator& coordinator = FocusCoordinator::of(this);
+  const FocusCoordinator::Opener opener = popped->opener();
+  if (coordinator.giveBack(opener)) return;
   Route* top = focusHolder();
-  QWidget* opener = popped->focusOpener();
-  if (!opener) opener = standInFor(popped->focusOpenerMark(), top);
-  const bool openerCovered = [&] {
-    if (!opener || !top) return false;
-    for (auto& r : routes_) {
-      if (r.get() == top) break;
-      if (r->box()->isAncestorOf(opener)) return true;
-    }
-    return false;
-  }();
-  const bool openerShown = opener && opener->isVisibleTo(opener->window()) && !openerCovered;
-  if (openerShown && opener->isEnabled()) {
-    opener->setFocus(Qt::OtherFocusReason);
-    return;
-  }
   if (!top) return;
   if (top == routes_.front().get()) top->box()->setFocus(Qt::OtherFocusReason);
   else focusInto(top);
-  if (openerShown) {
-    delete opener->findChild<QObject*>(QStringLiteral("focusReturnWatch"), Qt::FindDirectChildrenOnly);
-    new FocusReturnWatch(opener, QApplication::focusWidget());
-  }
+  // An opener still busy (disabled) gets the keyboard once it is enabled again.
+  coordinator.returnWhenEnabled(opener);
 }
 
 // Focus never rests in a page covered by a route that holds the keyboard, nor in one leaving.

@@ -50,11 +50,11 @@ std::unique_ptr<Route> BaseNavigator::routeOf(QWidget* context, PageBuilder page
 }
 
 RouteFuture<QVariant> BaseNavigator::push(QWidget* context, PageBuilder page) {
-  return pushFor(context, std::move(page), FocusOpener::of(QApplication::focusWidget()));
+  return pushFor(context, std::move(page), FocusCoordinator::openerOf(QApplication::focusWidget()));
 }
 
 // `opener`: what the keyboard goes back to when the page closes, the same for every opening.
-RouteFuture<QVariant> BaseNavigator::pushFor(QWidget* context, PageBuilder page, FocusOpener opener) {
+RouteFuture<QVariant> BaseNavigator::pushFor(QWidget* context, PageBuilder page, FocusCoordinator::Opener opener) {
   Navigator* navigator = Navigator::of(context);
   if (!navigator) return RouteFuture<QVariant>::ready(QVariant());
   if (ViewScope::isMobileOf(context)) {

@@ -2,10 +2,11 @@
 // Opening pages: `FadePageRoute`, a full page that fades in over 200 ms, slides away while it
 // is dragged back and holds its push like every kit route; and `BaseNavigator::push`, which
 // opens a page as a card on a mobile-sized view and as a fade page elsewhere. A fade page that
-// is torn down before its route completed (its navigator went away) is opened again one frame
-// later through the same operation, as often as that happens, and the caller still receives
-// the result of the page that finally completes; the keyboard goes back to what opened the page
-// the first time.
+// is torn down before its route completed (its navigator went away: a page's own navigator goes
+// when the window narrows to the phone layout) is opened again one frame later through the same
+// operation, as often as that happens, and the caller still receives the result of the page
+// that finally completes; the keyboard goes back to what opened the page the first time (by the
+// opener's id when that control was built anew meanwhile).
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
@@ -41,7 +42,7 @@ struct BaseNavigator {
   static std::unique_ptr<Route> routeOf(QWidget* context, PageBuilder page);
 
  private:
-  static RouteFuture<QVariant> pushFor(QWidget* context, PageBuilder page, FocusOpener opener);
+  static RouteFuture<QVariant> pushFor(QWidget* context, PageBuilder page, FocusCoordinator::Opener opener);
 };
 
 }  // namespace orvia

@@ -7,26 +7,12 @@
 #include <QScrollArea>
 #include <algorithm>
 #include <cmath>
-#include <typeinfo>
 
 #include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/navigation/drag_back.h"
 #include "orvia_ui/navigation/navigator.h"
 
 namespace orvia {
-
-FocusOpener FocusOpener::of(QWidget* control) { return FocusOpener{control, markOf(control)}; }
-
-QString FocusOpener::markOf(const QWidget* control) {
-  if (!control) return {};
-  QString name = control->objectName();
-  if (name.isEmpty()) {
-    if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(control)))
-      name = a->text(QAccessible::Name);
-  }
-  if (name.isEmpty()) return {};
-  return QString::fromLatin1(typeid(*control).name()) + u'|' + name;
-}
 
 namespace {
 constexpr Duration kHoldLimit = milliseconds(200);
@@ -42,36 +28,6 @@ void RouteBox::keyPressEvent(QKeyEvent* event) {
     return;
   }
   PaintTransformBox::keyPressEvent(event);
-}
-
-// Rows a page builds again after the push join Qt's focus chain at the window's end, so the
-// chain alone would send Tab out of the order the page shows.
-bool RouteBox::focusNextPrevChild(bool next) {
-  if (!route_ || route_->isFirst() || !route_->holdsFocus()) return PaintTransformBox::focusNextPrevChild(next);
-  const std::vector<QWidget*> order = focusableInReadingOrder(this);
-  if (order.empty()) {
-    // The page swaps its content and the focused control hid before the new one shows: the
-    // keyboard stays in the route and moves on to the new content, not out into the window.
-    QWidget* focused = QApplication::focusWidget();
-    if (focused && isAncestorOf(focused) && !focused->isVisible() && route_->navigator()) {
-      route_->navigator()->focusInto(route_);
-      return true;
-    }
-    return PaintTransformBox::focusNextPrevChild(next);
-  }
-  const auto at = std::find(order.begin(), order.end(), QApplication::focusWidget());
-  const auto count = static_cast<long>(order.size());
-  long target = next ? 0 : count - 1;
-  if (at != order.end()) target = ((at - order.begin()) + (next ? 1 : -1) + count) % count;
-  QWidget* chosen = order[static_cast<std::size_t>(target)];
-  chosen->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-  for (QWidget* p = chosen->parentWidget(); p && p != this; p = p->parentWidget()) {
-    if (auto* area = qobject_cast<QScrollArea*>(p)) {
-      area->ensureWidgetVisible(chosen);
-      break;
-    }
-  }
-  return true;
 }
 
 Route::Route(Builder builder, Duration duration, Duration reverseDuration)

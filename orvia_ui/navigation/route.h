@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/navigation/paint_transform.h"
 #include "orvia_ui/navigation/route_animation.h"
 #include "orvia_ui/navigation/route_future.h"
@@ -38,21 +39,9 @@ class RouteBox : public PaintTransformBox {
  protected:
   // Escape that no control inside took closes the route, as the back action does.
   void keyPressEvent(QKeyEvent* event) override;
-  // Tab in a pushed route runs in reading order and wraps inside it.
-  bool focusNextPrevChild(bool next) override;
 
  private:
   Route* route_;
-};
-
-// What had the keyboard when a route was pushed, and how to know that control again once its
-// screen has built it anew (a bar's buttons made again for a new width): its class with its
-// object name, else with its accessible name; empty for a control with neither.
-struct FocusOpener {
-  QPointer<QWidget> widget;
-  QString mark;
-  static FocusOpener of(QWidget* control);
-  static QString markOf(const QWidget* control);
 };
 
 class Route {
@@ -116,18 +105,21 @@ class Route {
   virtual bool holdsFocus() const { return true; }
   // Whether Escape reaching the route's box closes it (through the back action).
   virtual bool closesOnEscape() const { return true; }
-  // The control that had focus when the route was pushed (none when it is gone).
+  // The control that had focus when the route was pushed (none when it is gone), and the id
+  // that finds it once its screen has built it anew.
   QWidget* focusOpener() const { return focusOpener_.widget; }
-  const QString& focusOpenerMark() const { return focusOpener_.mark; }
+  const FocusCoordinator::Opener& opener() const { return focusOpener_; }
   // Given before the push, what the keyboard goes back to in place of the control that has it
   // then (a page opened again for a new width returns to what opened it the first time).
-  void setFocusOpener(FocusOpener opener) {
+  void setFocusOpener(FocusCoordinator::Opener opener) {
     focusOpener_ = std::move(opener);
     openerGiven_ = true;
   }
   // Where focus goes when the route arrives: its first focusable control in reading order,
   // else the route's box itself.
   QWidget* focusEntry() const;
+  // The watch that gives the entry the keyboard once content that comes later is there.
+  QPointer<QObject>& entryWatch() { return entryWatch_; }
 
   // Deferred push: holds register only while `takesHolds`.
   bool takesHolds() const { return takesHolds_; }
@@ -239,8 +231,10 @@ class Route {
   ChangeNotifier overdragListeners_;
   std::unique_ptr<DragFollower> follower_;
   QPointer<QWidget> focusBeforeDragBack_;
-  FocusOpener focusOpener_;
+  FocusCoordinator::Opener focusOpener_;
   bool openerGiven_ = false;
+  // Waits for content that comes after the route arrived, then gives it the keyboard.
+  QPointer<QObject> entryWatch_;
   std::unique_ptr<DragBackDetector> detector_;
   Lifetime subscriptions_;
 };

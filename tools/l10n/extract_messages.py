@@ -134,7 +134,7 @@ PROGRAM_KEYS = {
     "exportHarWithSecrets": "Export HAR with cookies",
     "httpExportSecrets": "The file will hold this request's cookies and authorisation headers as they were sent. Anyone who has it can act as you on this site.",
     "httpExportSecretsTitle": "Include cookies and authorisation?",
-    "trayUnavailableMinimized": "There is no system tray on this desktop, so closing the window minimizes it. To quit on close, turn off “Minimize on exit” in System settings: click to open them.",
+    "trayUnavailableMinimized": "There is no system tray on this desktop, so closing the window minimizes it. To quit on close, turn off “Minimize on exit” in System settings.",
     "zavedoScanToPay": "Scan the QR code with your payment app to pay.",
 }
 PROGRAM_ACCESSORS = {"ageSecretKeyInvalidTip", "zavedoScanToPay"}

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include "l10n/app_localizations.h"
 #include "orvia_ui/dock/navigation_dock.h"
 #include "orvia_ui/dock/navigation_sidebar.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/focus/roving_focus.h"
 #include "orvia_ui/frame/app_frame.h"
@@ -24,6 +26,7 @@
 #include "orvia_ui/lists/animated_visibility.h"
 #include "orvia_ui/navigation/bar_item_presence.h"
 #include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/widgets/null_status.h"
 #include "shell/home/home_page_view.h"
@@ -64,14 +67,9 @@ std::vector<PageLabel> labelsOf(const std::vector<NavigationItem>& items) {
   return out;
 }
 
-// The destinations' names in the language in use now.
-QStringList destinationTexts(const std::vector<NavigationItem>& items) {
-  QStringList out;
-  for (const auto& item : items) out << pageLabelText(item.label);
-  return out;
-}
-
 }  // namespace
+
+QString destinationId(PageLabel label) { return QStringLiteral("nav/") + wireNameQ(label); }
 
 QString pageLabelText(PageLabel label) {
   const AppLocalizations l10n;
@@ -186,15 +184,75 @@ void HomeBackScopeContainer::resizeEvent(QResizeEvent*) {
 
 // ---- the sidebar
 
+namespace {
+
+// Over the sidebar while the shown page has an open desktop form: a touch closes the form.
+class SidebarBarrier : public QWidget {
+ public:
+  SidebarBarrier(std::function<void()> onTap, QWidget* parent)
+      : QWidget(parent), onTap_(std::move(onTap)), theme_(this, [this] { update(); }) {
+    setObjectName(QStringLiteral("homeSidebarBarrier"));
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    event->accept();
+    if (onTap_) onTap_();
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), orvia::Theme::of(theme_)->colorScheme().alertScrim().toQColor());
+  }
+
+ private:
+  std::function<void()> onTap_;
+  orvia::WidgetThemeContext theme_;
+};
+
+}  // namespace
+
 HomeSidebar::HomeSidebar(state::Container& container, std::function<void(int)> onSelect, QWidget* parent)
     : QWidget(parent), container_(container), onSelect_(std::move(onSelect)), theme_(this, [this] { update(); }) {
   setObjectName(QStringLiteral("homeSidebar"));
+  // The sidebar is read as one block by Tab, after the caption bar and before the page.
+  orvia::setFocusGroup(this);
   auto* layout = new QHBoxLayout(this);
   // Room for the divider on the end side.
   layout->setContentsMargins(0, 0, 1, 0);
+  // Laid out and shown with the first state, which brings its rows.
+  sidebar_ = new orvia::NavigationSidebar({}, 0, false, this);
+  sidebar_->hide();
+  sidebar_->setOnDestinationSelected([this](int index) {
+    if (state_ && support_->select(index, *state_)) {
+      // Handled by support: the selection shows the state as it stands.
+      sidebar_->setSelectedIndex(support_->selectedIndex(*state_));
+      return;
+    }
+    if (onSelect_) onSelect_(index);
+  });
+  layout->addWidget(sidebar_);
+  // The rows follow a live change of the text scale (the first state brings the one in use).
+  textScaleWatch_ = orvia::Scope<orvia::TextScale>::watch(this, [this](const orvia::TextScale* scale, orvia::AspectMask) {
+    if (!desktopToggle_) return;
+    sidebar_->setTextScale(scale ? scale->factor : 1.0);
+    updateGeometry();
+  });
   support_ = std::make_unique<SidebarSupport>(container_, this, [this] {
     if (state_) setState(*state_, expanded_);
   });
+  barrier_ = new SidebarBarrier(
+      [this] {
+        if (!state_) return;
+        if (auto form = ZAvedoDesktopForm::openFormOf(state_->pageLabel)) form->dismiss();
+      },
+      this);
+  barrier_->hide();
+}
+
+void HomeSidebar::resizeEvent(QResizeEvent*) {
+  barrier_->setGeometry(rect());
+  barrier_->raise();
 }
 
 HomeSidebar::~HomeSidebar() = default;
@@ -215,68 +273,68 @@ void HomeSidebar::setState(const NavigationState& state, bool expanded) {
 }
 
 void HomeSidebar::applyState(const NavigationState& state, bool expanded) {
+  const bool first = !desktopToggle_.has_value();
   state_ = state;
   expanded_ = expanded;
-  const std::vector<PageLabel> labels = labelsOf(state.navigationItems);
-  const bool supportEntry = support_->entryExists(state);
-  // The texts count as well: a language change alone gives the rows new names.
-  QStringList texts = destinationTexts(state.navigationItems);
-  if (supportEntry) texts << AppLocalizations().zavedoSupport();
-  if (!sidebar_ || labels != labels_ || mode_ != state.viewMode || supportEntry != supportEntry_ || texts != texts_) {
-    labels_ = labels;
-    mode_ = state.viewMode;
-    supportEntry_ = supportEntry;
-    texts_ = texts;
-    std::vector<orvia::SidebarDestination> destinations;
-    for (std::size_t i = 0; i < state.navigationItems.size(); ++i) {
-      destinations.push_back({state.navigationItems[i].glyph, texts[static_cast<qsizetype>(i)]});
-    }
-    if (supportEntry) destinations.push_back({AppGlyphs::headset().get(), texts.back()});
-    const bool desktop = state.viewMode == ViewMode::desktop;
-    if (follow_) follow_->stop();
-    delete std::exchange(sidebar_, nullptr);
-    sidebar_ = new orvia::NavigationSidebar(std::move(destinations), support_->selectedIndex(state), desktop && expanded, this);
+  // The rows are named in the language in use now; each keeps its widget by its id.
+  std::vector<orvia::SidebarDestination> destinations;
+  for (const NavigationItem& item : state.navigationItems) {
+    destinations.push_back({item.glyph, pageLabelText(item.label), destinationId(item.label)});
+  }
+  if (support_->entryExists(state)) {
+    destinations.push_back({AppGlyphs::headset().get(), AppLocalizations().zavedoSupport(), kSupportDestinationId});
+  }
+  const auto& now = sidebar_->destinations();
+  const bool same = destinations.size() == now.size() &&
+                    std::equal(destinations.begin(), destinations.end(), now.begin(), [](const auto& a, const auto& b) {
+                      return a.id == b.id && a.label == b.label && a.glyph == b.glyph;
+                    });
+  if (!same) sidebar_->setDestinations(std::move(destinations));
+  if (first) {
     sidebar_->setTextScale(textScaleOf(this));
-    sidebar_->setOnDestinationSelected([this](int index) {
-      if (state_ && support_->select(index, *state_)) {
-        // Handled by support: the selection shows the state as it stands.
-        sidebar_->setSelectedIndex(support_->selectedIndex(*state_));
-        return;
-      }
-      if (onSelect_) onSelect_(index);
-    });
-    if (desktop) {
-      // On desktop the toggle flips the stored setting; on laptop the kit opens its overlay.
-      sidebar_->setOnExpandedChanged([this] {
-        container_.notifier(state::appSettingProvider).update([](AppSettingProps p) {
-          p.sidebarExpanded = !p.sidebarExpanded;
-          return p;
-        });
-      });
-    }
-    layout()->addWidget(sidebar_);
     sidebar_->show();
-    // Made while the window is up: back to its place in Tab's order, after the caption bar.
-    orvia::takeFocusChainPlace(sidebar_);
+  }
+  const bool desktop = state.viewMode == ViewMode::desktop;
+  if (desktopToggle_ != desktop) {
+    desktopToggle_ = desktop;
+    // On desktop the toggle flips the stored setting; on laptop the kit opens its overlay.
+    sidebar_->setOnExpandedChanged(desktop ? std::function<void()>([this] {
+      container_.notifier(state::appSettingProvider).update([](AppSettingProps p) {
+        p.sidebarExpanded = !p.sidebarExpanded;
+        return p;
+      });
+    })
+                                           : std::function<void()>());
   }
   sidebar_->setSelectedIndex(support_->selectedIndex(state));
-  if (state.viewMode == ViewMode::desktop && sidebar_->expanded() != expanded) {
-    sidebar_->setExpanded(expanded);
-    // The pane's width animates: the row follows it frame by frame until it settles.
-    if (!follow_) {
-      follow_ = std::make_unique<orvia::Ticker>(orvia::FrameClock::of(this), [this](orvia::Duration) {
-        updateGeometry();
-        const double e = sidebar_ ? sidebar_->expansion() : 0.0;
-        if (!sidebar_ || e == (sidebar_->expanded() ? 1.0 : 0.0)) follow_->stop();
-      });
+  // An open form of the shown page puts its barrier over the rows.
+  const bool covered = ZAvedoDesktopForm::openFormOf(state.pageLabel) != nullptr;
+  orvia::setInert(sidebar_, covered);
+  if (covered != barrier_->isVisible()) {
+    barrier_->setGeometry(rect());
+    barrier_->setVisible(covered);
+    barrier_->raise();
+  }
+  if (sidebar_->expanded() != (desktop && expanded)) {
+    // The first state is shown as it is, not as a change.
+    sidebar_->setExpanded(desktop && expanded, !first);
+    if (!first) {
+      // The pane's width animates: the row follows it frame by frame until it settles.
+      if (!follow_) {
+        follow_ = std::make_unique<orvia::Ticker>(orvia::FrameClock::of(this), [this](orvia::Duration) {
+          updateGeometry();
+          const double e = sidebar_->expansion();
+          if (e == (sidebar_->expanded() ? 1.0 : 0.0)) follow_->stop();
+        });
+      }
+      follow_->start();
     }
-    follow_->start();
   }
   updateGeometry();
 }
 
 QSize HomeSidebar::sizeHint() const {
-  const QSize inner = sidebar_ ? sidebar_->sizeHint() : QSize(48, 400);
+  const QSize inner = sidebar_->sizeHint();
   return QSize(inner.width() + 1, inner.height());
 }
 
@@ -304,8 +362,6 @@ HomeShell::HomeShell(state::Container& container, HomePageView* pageArea, QWidge
   // Arrow keys leaving a page go on through the page area before the rest of the window.
   pageGroup_ = new orvia::PageFocusScope(this);
   pageGroup_->setObjectName(QStringLiteral("homePageGroup"));
-  // Tab reads the page from its top and goes on to the sidebar and the caption bar past its end.
-  pageGroup_->setHandsOverToWindow(true);
   pageArea_->setParent(pageGroup_);
 }
 
@@ -324,21 +380,18 @@ void HomeShell::select(int index) {
 }
 
 void HomeShell::setState(const NavigationState& state, bool floating) {
-  const std::vector<PageLabel> labels = labelsOf(state.navigationItems);
-  const QStringList texts = destinationTexts(state.navigationItems);
-  const bool rebuild = labels != labels_ || texts != texts_ || !dock_;
-  labels_ = labels;
-  texts_ = texts;
+  labels_ = labelsOf(state.navigationItems);
   mobile_ = state.viewMode == ViewMode::mobile;
   floating_ = floating;
-  if (rebuild) {
-    std::vector<orvia::NavigationDockDestination> dockDestinations;
-    std::vector<orvia::NavigationDestination> barDestinations;
-    for (std::size_t i = 0; i < state.navigationItems.size(); ++i) {
-      const auto& item = state.navigationItems[i];
-      dockDestinations.push_back({item.glyph, texts[static_cast<qsizetype>(i)]});
-      barDestinations.push_back({item.glyph, texts[static_cast<qsizetype>(i)]});
-    }
+  // Named in the language in use now; each destination keeps its widget by its id.
+  std::vector<orvia::NavigationDockDestination> dockDestinations;
+  std::vector<orvia::NavigationDestination> barDestinations;
+  for (const NavigationItem& item : state.navigationItems) {
+    const QString label = pageLabelText(item.label);
+    dockDestinations.push_back({item.glyph, label, destinationId(item.label)});
+    barDestinations.push_back({item.glyph, label, destinationId(item.label)});
+  }
+  if (!dock_) {
     dock_ = new orvia::NavigationDock(std::move(dockDestinations), state.currentIndex());
     dock_->setObjectName(QStringLiteral("homeDock"));
     dock_->setTextScale(textScaleOf(this));
@@ -348,19 +401,24 @@ void HomeShell::setState(const NavigationState& state, bool floating) {
     bar_->setOnDestinationSelected([this](int index) { select(index); });
     // Held: the dock stays put while routes cover the home route and follows their motion.
     dockPresence_ = new orvia::BarItemPresence(orvia::BarItemKind::held, dock_);
-    if (!dockHolder_) {
-      barHolder_ = new orvia::AnimatedVisibility(bar_, false, orvia::VisibilityMotion::bottomNavigation, this);
-      dockHolder_ = new orvia::AnimatedVisibility(dockPresence_, false, orvia::VisibilityMotion::bottomNavigation, this);
-      barHolder_->show();
-      dockHolder_->show();
-      dockHolder_->raise();
-    } else {
-      dockHolder_->setChild(dockPresence_);
-      barHolder_->setChild(bar_);
-    }
-    // Made while the window is up: Tab reaches them after the page, not after all else.
-    orvia::takeFocusChainPlace(barHolder_);
-    orvia::takeFocusChainPlace(dockHolder_);
+    // Made as the first state shows them: the first frame has them in place, without a motion.
+    barHolder_ = new orvia::AnimatedVisibility(bar_, mobile_ && !floating_, orvia::VisibilityMotion::bottomNavigation, this);
+    dockHolder_ =
+        new orvia::AnimatedVisibility(dockPresence_, mobile_ && floating_, orvia::VisibilityMotion::bottomNavigation, this);
+    // Each is read as one block by Tab, after the page.
+    orvia::setFocusGroup(bar_);
+    orvia::setFocusGroup(dockPresence_);
+    barHolder_->show();
+    dockHolder_->show();
+    dockHolder_->raise();
+    // The dock follows a live change of the text scale.
+    textScaleWatch_ = orvia::Scope<orvia::TextScale>::watch(this, [this](const orvia::TextScale* scale, orvia::AspectMask) {
+      dock_->setTextScale(scale ? scale->factor : 1.0);
+      place();
+    });
+  } else {
+    dock_->setDestinations(std::move(dockDestinations));
+    bar_->setDestinations(std::move(barDestinations));
   }
   dock_->setSelectedIndex(state.currentIndex());
   bar_->setSelectedIndex(state.currentIndex());
@@ -372,19 +430,19 @@ void HomeShell::setState(const NavigationState& state, bool floating) {
 void HomeShell::place() {
   const int w = width();
   const int h = height();
-  const int dockHeight = dock_ ? dock_->sizeHint().height() : 0;
   if (!dockHolder_) {
     pageGroup_->setGeometry(rect());
     pageArea_->setGeometry(pageGroup_->rect());
     return;
   }
+  const int dockHeight = dock_->sizeHint().height();
   const int barHeight = barHolder_->sizeHint().height();
   // The bar takes its space below the page area; the dock floats over the page's bottom.
   pageGroup_->setGeometry(0, 0, w, std::max(0, h - barHeight));
   pageArea_->setGeometry(pageGroup_->rect());
   barHolder_->setGeometry(0, h - barHeight, w, barHeight);
   dockHolder_->setGeometry(0, h - dockHeight, w, dockHeight);
-  const double inset = dockHolder_->shown() && dock_ ? orvia::NavigationDock::insetOf(textScaleOf(this), 0) : 0.0;
+  const double inset = dockHolder_->shown() ? orvia::NavigationDock::insetOf(textScaleOf(this), 0) : 0.0;
   orvia::Scope<orvia::BottomInset>::provide(pageArea_, orvia::BottomInset{inset});
 }
 
@@ -396,7 +454,9 @@ AppSidebarContainer::AppSidebarContainer(state::Container& container, HomeShell*
     : QWidget(parent), container_(container), shell_(shell), theme_(this, [this] { update(); }) {
   setObjectName(QStringLiteral("appSidebarContainer"));
   sidebar_ = new HomeSidebar(container_, [this](int index) { selectItem(index); });
-  sidebarHolder_ = new orvia::AnimatedVisibility(sidebar_, false, orvia::VisibilityMotion::sidebar, this);
+  // Made as the layout shows it now: the first frame has the sidebar in place, without a motion.
+  const bool shown = container_.read(state::navigationStateProvider).viewMode != ViewMode::mobile;
+  sidebarHolder_ = new orvia::AnimatedVisibility(sidebar_, shown, orvia::VisibilityMotion::sidebar, this);
   sidebarHolder_->installEventFilter(this);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -551,11 +611,9 @@ orvia::RovingFocusGroup* HomePage::navigationFocusGroup() const {
   return nullptr;
 }
 
-bool HomePage::focusNextPrevChild(bool next) {
-  if (QApplication::focusWidget() == this) {
-    if (orvia::RovingFocusGroup* group = navigationFocusGroup(); group && group->focusStop()) return true;
-  }
-  return QWidget::focusNextPrevChild(next);
+QWidget* HomePage::focusEntryWidget() const {
+  orvia::RovingFocusGroup* group = navigationFocusGroup();
+  return group ? group->stop() : nullptr;
 }
 
 void HomePage::keyPressEvent(QKeyEvent* event) {
@@ -576,39 +634,11 @@ void HomePage::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-std::optional<HomePage::NavigationFocus> HomePage::navigationFocus() const {
-  QWidget* focused = QApplication::focusWidget();
-  if (!focused || !sidebarContainer_) return std::nullopt;
-  std::vector<orvia::RovingFocusGroup*> groups;
-  std::vector<QWidget*> pieces;
-  if (orvia::NavigationSidebar* sidebar = sidebarContainer_->sidebar()->sidebar()) {
-    groups.push_back(sidebar->pane()->focusGroup());
-    pieces.push_back(sidebar);
-    if (orvia::SidebarPane* overlay = sidebar->overlayPane()) {
-      groups.push_back(overlay->focusGroup());
-      pieces.push_back(overlay);
-    }
-  }
-  if (shell_ && shell_->dock()) {
-    groups.push_back(shell_->dock()->focusGroup());
-    pieces.push_back(shell_->dock());
-  }
-  for (orvia::RovingFocusGroup* group : groups) {
-    if (const int at = group->focusedItem(); at >= 0) return NavigationFocus{focused, at};
-  }
-  for (QWidget* piece : pieces) {
-    if (piece->isAncestorOf(focused)) return NavigationFocus{focused, -1};
-  }
-  return std::nullopt;
-}
-
 void HomePage::refresh() {
-  // A navigation swapped or built again for a new width takes the keyboard along to the same
-  // destination, so it is never left on nothing.
-  const std::optional<NavigationFocus> keyboard = navigationFocus();
+  // The sidebar, the dock and the bar stay and change in place; a destination that hides takes
+  // the keyboard to the same destination in the one shown now (the window's focus coordinator,
+  // by the destination's id).
   applyState();
-  if (!keyboard || (keyboard->widget && QApplication::focusWidget() == keyboard->widget.data())) return;
-  if (orvia::RovingFocusGroup* group = navigationFocusGroup()) group->focusItem(keyboard->destination, Qt::OtherFocusReason);
 }
 
 void HomePage::applyState() {

@@ -21,6 +21,7 @@
 #include "enum/view_mode.h"
 #include "models/navigation_item.h"
 #include "models/selector_state.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/frame_clock.h"
@@ -46,6 +47,10 @@ class SidebarSupport;
 
 // The localised title of a page ("Dashboard", "Node list", "Buy plans", "General settings" ...).
 QString pageLabelText(PageLabel label);
+// The stable id of a page's destination in the sidebar, the dock and the bar ("nav/dashboard"),
+// and of the sidebar's support entry.
+QString destinationId(PageLabel label);
+inline constexpr char kSupportDestinationId[] = "nav/support";
 // Items as the home page shows them: each with a glyph, and with a page builder; a page not
 // built yet opens the kit's empty state naming it.
 // With a settings builder, "General settings" opens the settings page; with a proxies
@@ -106,7 +111,9 @@ class HomeBackScopeContainer : public QWidget {
   orvia::PopGuard* guard_ = nullptr;
 };
 
-// The sidebar's pane on the chrome surface with a divider on its end side.
+// The sidebar's pane on the chrome surface with a divider on its end side. While the shown page
+// has an open desktop form, a barrier covers it: a touch dismisses the form, and the rows take
+// neither the keyboard nor assistive presses.
 class HomeSidebar : public QWidget {
  public:
   HomeSidebar(state::Container& container, std::function<void(int)> onSelect, QWidget* parent = nullptr);
@@ -114,30 +121,33 @@ class HomeSidebar : public QWidget {
   void setState(const NavigationState& state, bool expanded);
   SidebarSupport* support() const { return support_.get(); }
   orvia::NavigationSidebar* sidebar() const { return sidebar_; }
+  // The barrier over the rows while a desktop form is open (hidden otherwise).
+  QWidget* barrier() const { return barrier_; }
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
   state::Container& container_;
   std::function<void(int)> onSelect_;
+  // Made once: its rows change in place.
   orvia::NavigationSidebar* sidebar_ = nullptr;
+  QWidget* barrier_ = nullptr;
   // A state that arrives while one is being applied (building the pane reads state, which may
   // settle the graph again) waits for it to end.
   bool applying_ = false;
   std::optional<std::pair<NavigationState, bool>> pending_;
   void applyState(const NavigationState& state, bool expanded);
   std::unique_ptr<orvia::Ticker> follow_;
-  std::vector<PageLabel> labels_;
-  QStringList texts_;
-  std::optional<ViewMode> mode_;
-  bool supportEntry_ = false;
+  std::optional<bool> desktopToggle_;  // none before the first state
   std::optional<NavigationState> state_;
   bool expanded_ = false;
   std::unique_ptr<SidebarSupport> support_;
   orvia::WidgetThemeContext theme_;
+  orvia::Subscription textScaleWatch_;
 };
 
 // The page area with the dock laid over its bottom or the bottom bar below it (mobile only).
@@ -150,6 +160,7 @@ class HomeShell : public QWidget {
   orvia::PageFocusScope* pageGroup() const { return pageGroup_; }
   orvia::NavigationDock* dock() const { return dock_; }
   orvia::BarItemPresence* dockPresence() const { return dockPresence_; }
+  orvia::AnimatedVisibility* dockHolder() const { return dockHolder_; }
   orvia::NavigationBar* bar() const { return bar_; }
   bool dockShown() const;
   bool barShown() const;
@@ -165,15 +176,16 @@ class HomeShell : public QWidget {
   state::Container& container_;
   HomePageView* pageArea_;
   orvia::PageFocusScope* pageGroup_;
+  // Made with the first state, then changed in place.
   orvia::BarItemPresence* dockPresence_ = nullptr;
   orvia::AnimatedVisibility* dockHolder_ = nullptr;
   orvia::AnimatedVisibility* barHolder_ = nullptr;
   orvia::NavigationDock* dock_ = nullptr;
   orvia::NavigationBar* bar_ = nullptr;
   std::vector<PageLabel> labels_;
-  QStringList texts_;
   bool mobile_ = true;
   bool floating_ = true;
+  orvia::Subscription textScaleWatch_;
 };
 
 // The sidebar (shown off mobile) and the clipped page area in a row.
@@ -208,7 +220,7 @@ class AppSidebarContainer : public QWidget {
   Lifetime lifetime_;  // last: ends first
 };
 
-class HomePage : public QWidget {
+class HomePage : public QWidget, public orvia::FocusEntrySource {
  public:
   explicit HomePage(state::Container& container, HomeHooks hooks = {}, QWidget* parent = nullptr);
   ~HomePage() override;
@@ -222,9 +234,10 @@ class HomePage : public QWidget {
   QWidget* pageElementOf(PageLabel label) const;
   // The destinations shown now (the sidebar's rows or the dock's slots) as one Tab stop.
   orvia::RovingFocusGroup* navigationFocusGroup() const;
+  // The keyboard that comes to the home page itself goes to the current destination.
+  QWidget* focusEntryWidget() const override;
 
  protected:
-  bool focusNextPrevChild(bool next) override;
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -234,12 +247,6 @@ class HomePage : public QWidget {
   void refresh();
   void applyState();
   void build();
-  // Where the keyboard is in the navigation (the sidebar, its overlay or the dock), if there.
-  struct NavigationFocus {
-    QPointer<QWidget> widget;
-    int destination = -1;  // -1: the toggle or another control of the navigation
-  };
-  std::optional<NavigationFocus> navigationFocus() const;
 
   state::Container& container_;
   HomeHooks hooks_;

@@ -14,7 +14,9 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTest>
+#include <QPushButton>
 
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "actions/action_env.h"
 #include "base/clock.h"
 #include "base/timing.h"
@@ -572,54 +574,81 @@ TEST(ProxiesList, HeaderButtonsAndCardPartsShowTheirTooltips) {
   EXPECT_EQ(shownTip(view), "Expand") << "the fold's tip follows the group's new state";
 }
 
-// Tab walks from a card to its delay face and from a header to its buttons; the activation keys
-// there start the delay tests, as a tap on the same part does.
-TEST(ProxiesList, DelayTestsStartFromTheKeyboard) {
+// Tab walks from a card to its delay face and from a header to its buttons, and past the
+// item's last part on to the page's next control (no trap); Shift+Tab comes back in on the
+// item's last part. The activation keys on a part start the delay tests, as a tap on it does;
+// arrows move between headers and cards.
+TEST(ProxiesList, DelayTestsStartFromTheKeyboardAndTabGoesOnThroughThePage) {
   DelayRecordingCore core;
   ProxiesRig rig(fixtureGroups(), {"Sel"});
   rig.env.core = &core;
-  ProxiesListView* view = rig.list();
-  view->setFocus();
-  QTest::keyClick(view, Qt::Key_Down);  // the first header
-  QTest::keyClick(view, Qt::Key_Down);  // Sel-0
+  // The page around the list: a control above it and one below, in the window's focus root.
+  auto* page = new orvia::FocusRoot(rig.theme);
+  auto* before = new QPushButton(QStringLiteral("before"), page);
+  auto* view = new ProxiesListView(*rig.c, ProxiesListView::Options{.topPadding = 0.0}, page);
+  auto* after = new QPushButton(QStringLiteral("after"), page);
+  before->setGeometry(0, 0, 1280, 40);
+  view->setGeometry(0, 40, 1280, 700);
+  after->setGeometry(0, 750, 1280, 40);
+  rig.theme->setChild(page);
+  rig.theme->show();
+  rig.theme->activateWindow();
+  QApplication::setActiveWindow(rig.theme);
+  rig.settle();
+  const auto key = [&](Qt::Key k) {
+    QTest::keyClick(QApplication::focusWidget(), k, k == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    rig.settle();
+  };
+  before->setFocus(Qt::TabFocusReason);
+  key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), view) << "the list is a stop of the page";
+  EXPECT_EQ(view->focusedCard(), std::make_pair(QStringLiteral("Sel"), -1)) << "on its first item at once";
+  key(Qt::Key_Down);  // Sel-0
   ASSERT_EQ(view->focusedCard(), std::make_pair(QStringLiteral("Sel"), 0));
-  QTest::keyClick(view, Qt::Key_Right);  // Sel-1
-  QTest::keyClick(view, Qt::Key_Return);
+  key(Qt::Key_Right);  // Sel-1
+  key(Qt::Key_Return);
   EXPECT_EQ(rig.picks().value("Sel"), "Sel-1") << "Enter on the card itself chooses";
   EXPECT_TRUE(core.tested.isEmpty());
-  QTest::keyClick(view, Qt::Key_Tab);
+  key(Qt::Key_Tab);
   EXPECT_EQ(view->focusPart(), 1);
-  QTest::keyClick(view, Qt::Key_Space);
+  key(Qt::Key_Space);
   EXPECT_TRUE(test::spinUntil([&] { return core.tested == QStringList{"Sel-1"}; }, 2000)) << core.tested.join(",").toStdString();
   EXPECT_EQ(rig.picks().value("Sel"), "Sel-1");
-  QTest::keyClick(view, Qt::Key_Tab);
-  EXPECT_EQ(view->focusPart(), 0) << "a card has two stops";
-  QTest::keyClick(view, Qt::Key_Right);
-  QTest::keyClick(view, Qt::Key_Backtab);
-  EXPECT_EQ(view->focusPart(), 1) << "Shift+Tab comes round to the delay face";
-  QTest::keyClick(view, Qt::Key_Left);
+  key(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), after) << "past the card's last part Tab leaves the list";
+  key(Qt::Key_Backtab);
+  ASSERT_EQ(QApplication::focusWidget(), view);
+  EXPECT_EQ(view->focusedCard(), std::make_pair(QStringLiteral("Sel"), 1)) << "back on the card it left";
+  EXPECT_EQ(view->focusPart(), 1) << "Shift+Tab comes in on the delay face";
+  key(Qt::Key_Backtab);
+  EXPECT_EQ(view->focusPart(), 0);
+  key(Qt::Key_Left);
   EXPECT_EQ(view->focusPart(), 0) << "moving to another card starts on the card";
+  key(Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), before) << "before the card's first part Shift+Tab leaves the list";
 
   // The header: Tab twice reaches "Delay test", which tests the group's members.
   core.tested.clear();
-  QTest::keyClick(view, Qt::Key_Up);
-  QTest::keyClick(view, Qt::Key_Up);
+  key(Qt::Key_Tab);
+  key(Qt::Key_Up);
+  key(Qt::Key_Up);
   ASSERT_EQ(view->focusedCard(), std::make_pair(QStringLiteral("Sel"), -1));
-  QTest::keyClick(view, Qt::Key_Tab);
-  QTest::keyClick(view, Qt::Key_Tab);
+  key(Qt::Key_Tab);
+  key(Qt::Key_Tab);
   EXPECT_EQ(view->focusPart(), 2);
-  QTest::keyClick(view, Qt::Key_Return);
+  key(Qt::Key_Return);
   EXPECT_TRUE(test::spinUntil([&] { return core.tested.size() == 5; }, 2000)) << core.tested.join(",").toStdString();
   EXPECT_EQ(rig.c->read(currentProfileProvider)->unfoldSet, QStringList{"Sel"}) << "the button does not fold";
-  QTest::keyClick(view, Qt::Key_Tab);
-  EXPECT_EQ(view->focusPart(), 0);
-  // A folded header has only itself.
-  QTest::keyClick(view, Qt::Key_Down);
-  QTest::keyClick(view, Qt::Key_Down);  // past Sel-0 … to the next header below the rows
-  while (view->focusedCard() && view->focusedCard()->second >= 0) QTest::keyClick(view, Qt::Key_Down);
+  key(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), after);
+  // A folded header has only itself: Tab from it leaves at once.
+  key(Qt::Key_Backtab);
+  ASSERT_EQ(QApplication::focusWidget(), view);
+  key(Qt::Key_Down);
+  while (view->focusedCard() && view->focusedCard()->second >= 0) key(Qt::Key_Down);
   ASSERT_EQ(view->focusedCard(), std::make_pair(QStringLiteral("Auto"), -1));
-  QTest::keyClick(view, Qt::Key_Tab);
-  EXPECT_EQ(view->focusPart(), 0);
+  key(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), after);
 }
 
 TEST(ProxiesScreens, ListTooltipsAtTwoWidthsLightAndDark) {

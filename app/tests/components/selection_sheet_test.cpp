@@ -15,6 +15,7 @@
 #include "components/selection_sheet.h"
 #include "components/tooltip_text.h"
 #include "orvia_ui/controls/tooltip.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/navigation/card_transition.h"
@@ -75,7 +76,8 @@ struct SheetRig {
     const int top = r->mapTo(sheet->list(), QPoint(0, 0)).y();
     return {top, top + r->height()};
   }
-  QWidget host;
+  // The window's focus root, as the frame is in the program: Tab's order is its coordinator's.
+  orvia::FocusRoot host;
   std::optional<QString> choice;
   SelectionSheet* sheet = nullptr;
 };

@@ -14,11 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include "base/completion.h"
 #include "base/exceptions.h"
 #include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
 #include "manager/qr_code_view.h"
+#include "manager/tray_plugin.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/navigation/page_push.h"
 #include "orvia_ui/overlays/dialog.h"
@@ -72,8 +76,11 @@ struct DialogsRig {
     orvia::setUiLocalizationsOf(host.get(), &orvia::fallbackUiLocalizations());
     host->resize(800, 600);
     host->setAttribute(Qt::WA_DontShowOnScreen);
-    banners = new orvia::BannerHost(true, 0, host.get());
-    banners->setGeometry(host->rect());
+    // The window's focus root, as the kit's frame is: Tab's order is its coordinator's.
+    auto* root = new orvia::FocusRoot(host.get());
+    root->setGeometry(host->rect());
+    banners = new orvia::BannerHost(true, 0, root);
+    banners->setGeometry(root->rect());
     navigator = new Navigator();
     banners->setChild(navigator);
     navigator->setGeometry(host->rect());
@@ -480,6 +487,33 @@ TEST(Dialogs, BannersAreLoggedAndShownWithoutSecretsInAddresses) {
   }
   EXPECT_EQ(log.lines(LogLevel::info).size(), 1);
   EXPECT_TRUE(log.lines(LogLevel::info).front().contains("banner: " + shown));
+}
+
+// The tray-less notice is no banner that times out: it stays until the user closes it, with
+// the keyboard on its "System settings", whose Return opens the switch.
+TEST(Dialogs, TheTraylessNoticeStaysUntilClosedWithTheKeyboardOnItsWayToTheSwitch) {
+  DialogsRig r;
+  int opened = 0;
+  auto told = Completion<>::from(showTrayUnavailableNotice(*r.dialogs, [&] { ++opened; }));
+  r.settle();
+  ASSERT_NE(r.alert(), nullptr);
+  EXPECT_EQ(r.message(), trayUnavailableNoticeText());
+  EXPECT_TRUE(r.bannerTexts().isEmpty());
+  // Longer than any banner stays.
+  for (int i = 0; i < 10 * 60; ++i) r.clock.pump(orvia::milliseconds(16));
+  r.settle();
+  ASSERT_NE(r.alert(), nullptr) << "still there";
+  EXPECT_FALSE(told.isDone());
+  EXPECT_EQ(r.actionLabels(), (QStringList{r.texts.close(), r.texts.generalSettings()}));
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_TRUE(r.top()->isAncestorOf(focused)) << "the keyboard reaches it";
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name), r.texts.generalSettings())
+      << "on its way to the switch";
+  r.key(focused, Qt::Key_Return);
+  EXPECT_TRUE(test::spinUntil([&] { return told.isDone(); }, 2000));
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(r.alert(), nullptr);
 }
 
 TEST(Dialogs, FailuresShowOneBannerAndTheirDetailsOncePerEntry) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QApplication>
 #include <QImage>
+#include <QScrollBar>
 
 #include "l10n/app_localizations.h"
 #include "panel_ui/panel_ui_rig.h"
@@ -101,6 +103,19 @@ TEST(ZAvedoScreens, SignInRegisterResetCaptchaStartUpAndNotice) {
         notice->setGeometry(0, 0, box->width(), notice->sizeHint().height() + 80);
         return true;
       });
+}
+
+// The start-up page is the first thing the window shows, at whatever size the window has on its
+// first frame: however small, it shows no arrow scroll bars.
+TEST(ZAvedoScreens, TheStartUpPageShowsNoArrowBarsAtAnySize) {
+  for (const QSize size : {QSize(100, 60), QSize(400, 120), QSize(1280, 800)}) {
+    test::PanelThemedHost host(orvia::Brightness::light, size);
+    auto* page = new ZAvedoStartupPage(std::nullopt, {}, host.theme);
+    host.theme->setChild(page);
+    host.theme->show();
+    QApplication::processEvents();
+    for (QScrollBar* bar : page->findChildren<QScrollBar*>()) EXPECT_FALSE(bar->isVisible()) << size.width() << "x" << size.height();
+  }
 }
 
 }  // namespace

@@ -277,6 +277,7 @@ TEST(ApplicationRoot, AfterTheFirstFrameAttachesThenArmsTheTimerAndListens) {
 // a new seed colour reaches the frame as a new theme from the theme manager's stream, a text
 // scale as the frame's scale, both at once. Pictures before and after land in tests/home/.
 TEST(ApplicationRoot, SeedColourAndTextScaleFromTheSettingsApplyAtOnce) {
+  AppLocalizations::load(Locale{QStringLiteral("en")});  // the home's sidebar lays out its rows, named
   test::DatabaseContainer data;
   state::Container& container = data.container;
   QWidget window;
@@ -393,6 +394,7 @@ static int pixelsNear(const QImage& image, QColor colour) {
 // In this rig no language is loaded, so a listener of the home page fails on an early view-size
 // change: the failure must stay with that change, not stop every later one.
 TEST(ApplicationRoot, ASeedColourChangeAfterHomeIsPaintedRepaintsAtOnce) {
+  AppLocalizations::load(Locale{QStringLiteral("en")});  // the home's sidebar lays out its rows, named
   test::DatabaseContainer data;
   state::Container& container = data.container;
   QWidget window;

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QImage>
 #include <QTcpSocket>
@@ -280,6 +281,101 @@ TEST_F(DevPanelX11, KeyboardOnlyFromSignInThroughBuyPlansToAnOrder) {
   for (const QString& stop : passed) {
     EXPECT_FALSE(stop.isEmpty() || (stop.startsWith(u'<') && stop.endsWith(u'>'))) << passed.join(u',').toStdString();
   }
+  program->stop();
+}
+
+namespace {
+
+// The push buttons a screen reader finds named `name` (AT-SPI), shown or not: the tree as
+// atspi_tree.py prints it.
+int devPanelButtonsNamed(const PanelDesk& desk, const QString& name) {
+  QProcess dump;
+  dump.setProcessEnvironment(desk.environment(QProcessEnvironment::systemEnvironment()));
+  const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+  dump.start(python, {QStringLiteral(VELDRA_SOURCE_DIR "/app/tests/shell/atspi_tree.py"), "VELDRA", "20"});
+  if (!dump.waitForFinished(60000)) dump.kill();
+  int n = 0;
+  for (const QString& line : QString::fromUtf8(dump.readAllStandardOutput()).split(u'\n')) {
+    const QStringList cells = line.trimmed().split(QStringLiteral(" | "));
+    if (cells.size() >= 2 && cells[0] == QLatin1String("push button") && cells[1] == name) ++n;
+  }
+  return n;
+}
+
+// General settings from the navigation by keys: Tab to its first destination, `along` (the
+// sidebar's Down, the dock's Right) to General settings, Return; true once the page shows.
+bool devPanelToGeneralSettings(const PanelDesk& desk, const QString& along, QStringList& passed) {
+  if (!devPanelKeyTo(desk, QStringLiteral("Tab"), QStringLiteral("^Dashboard$"), passed) ||
+      !devPanelKeyTo(desk, along, QStringLiteral("^General settings$"), passed, 4))
+    return false;
+  desk.xdotool({"key", "Return"});
+  return devPanelShows(desk, QStringLiteral("^Theme$"));
+}
+
+}  // namespace
+
+// Keys alone through a live language change and a resize with a page open: the language chosen
+// from General settings' menu leaves the keyboard on the Language row of the page built anew in
+// Russian; the Theme page opened from its row keeps the keyboard where it was when the window
+// narrows to the phone layout (the page opens again on the window's navigator), and Escape gives
+// it back to the Theme row. The navigation not shown is no node for a screen reader.
+TEST_F(DevPanelX11, TheKeyboardStaysWhereItWasThroughALanguageChangeAndAResize) {
+  ASSERT_NO_FATAL_FAILURE(demoAtHome(veldra::ThemeMode::light));
+  desk.xdotool({"windowfocus", "--sync", window});
+  // One destination of each name: the sidebar's row, no hidden dock slot beside it.
+  EXPECT_EQ(devPanelButtonsNamed(desk, QStringLiteral("Node list")), 1);
+  QStringList passed;
+  ASSERT_TRUE(devPanelToGeneralSettings(desk, QStringLiteral("Down"), passed)) << passed.join(u',').toStdString();
+  ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Tab"), QStringLiteral("^Language$"), passed)) << passed.join(u',').toStdString();
+  desk.xdotool({"key", "Return"});
+  ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Down"), QStringLiteral("^Russian$"), passed, 12)) << passed.join(u',').toStdString();
+  desk.xdotool({"key", "Return"});
+  // The page is built again in Russian; the keyboard is back on its Language row.
+  EXPECT_TRUE(spinUntil([&] { return devPanelFocused(desk) == QStringLiteral("Язык"); }, 15000)) << devPanelFocused(desk).toStdString();
+  devPanelShootWide(desk, window, QStringLiteral("kbd_language_ru"));
+  ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Tab"), QStringLiteral("^Тема$"), passed)) << passed.join(u',').toStdString();
+  desk.xdotool({"key", "Return"});
+  // The Theme page takes the keyboard.
+  QString inPage;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        inPage = devPanelFocused(desk);
+        return !inPage.isEmpty() && inPage != QStringLiteral("Тема");
+      },
+      15000));
+  devPanelShootWide(desk, window, QStringLiteral("kbd_theme_page_ru"));
+  desk.xdotool({"windowsize", window, "400", "800"});
+  EXPECT_TRUE(spinUntil([&] { return devPanelFocused(desk) == inPage; }, 15000))
+      << "at 400: " << devPanelFocused(desk).toStdString() << ", was " << inPage.toStdString();
+  EXPECT_EQ(desk.settled(window, devPanelShot(QStringLiteral("kbd_theme_page_ru"), QSize(400, 800))).size(), QSize(400, 800));
+  desk.xdotool({"key", "Escape"});
+  EXPECT_TRUE(spinUntil([&] { return devPanelFocused(desk) == QStringLiteral("Тема"); }, 15000)) << devPanelFocused(desk).toStdString();
+  EXPECT_EQ(desk.settled(window, devPanelShot(QStringLiteral("kbd_theme_row_ru"), QSize(400, 800))).size(), QSize(400, 800));
+  // One destination of each name: the dock's slot, no hidden sidebar row beside it.
+  EXPECT_EQ(devPanelButtonsNamed(desk, QStringLiteral("Список узлов")), 1);
+  program->stop();
+}
+
+// System settings → About by keys, at the phone width in the dark theme: "Check for updates"
+// by Return (the screen builds itself again while the check runs), its answer an alert, Return
+// on its Confirm: the keyboard is back on "Check for updates", not on the page's back arrow.
+TEST_F(DevPanelX11, AfterTheUpdateAlertTheKeyboardIsBackOnCheckForUpdates) {
+  ASSERT_NO_FATAL_FAILURE(demoAtHome(veldra::ThemeMode::dark));
+  desk.xdotool({"windowsize", window, "400", "800"});
+  desk.xdotool({"windowfocus", "--sync", window});
+  QStringList passed;
+  ASSERT_TRUE(devPanelToGeneralSettings(desk, QStringLiteral("Right"), passed)) << passed.join(u',').toStdString();
+  for (const char* row : {"^System settings$", "^About$", "^Check for updates$"}) {
+    ASSERT_TRUE(devPanelKeyTo(desk, QStringLiteral("Tab"), QString::fromLatin1(row), passed)) << passed.join(u',').toStdString();
+    desk.xdotool({"key", "Return"});
+  }
+  ASSERT_TRUE(spinUntil([&] { return devPanelFocused(desk) == QStringLiteral("Confirm"); }, 15000))
+      << devPanelFocused(desk).toStdString();
+  EXPECT_EQ(desk.settled(window, devPanelShot(QStringLiteral("kbd_update_alert_dark"), QSize(400, 800))).size(), QSize(400, 800));
+  desk.xdotool({"key", "Return"});
+  EXPECT_TRUE(spinUntil([&] { return devPanelFocused(desk) == QStringLiteral("Check for updates"); }, 15000))
+      << devPanelFocused(desk).toStdString();
+  EXPECT_EQ(desk.settled(window, devPanelShot(QStringLiteral("kbd_update_back_dark"), QSize(400, 800))).size(), QSize(400, 800));
   program->stop();
 }
 

@@ -6,16 +6,21 @@
 #include <QTemporaryDir>
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
 
+#include "base/completion.h"
+#include "components/zavedo_desktop_form.h"
 #include "database/database.h"
 #include "state/collections/profiles.h"
 #include "orvia_ui/dock/navigation_dock.h"
 #include "orvia_ui/dock/navigation_sidebar.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/focus/focus_traversal.h"
+#include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/frame/keep_scope.h"
 #include "orvia_ui/frame/navigation_bar.h"
 #include "orvia_ui/frame/view_scope.h"
@@ -24,6 +29,7 @@
 #include "orvia_ui/navigation/bar_item_presence.h"
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
 #include "orvia_ui/theme/theme.h"
@@ -496,6 +502,18 @@ TEST(HomePage, PageAreaIsOneFocusGroupThatSkipsKeptPagesAndEachPageHasItsGlassHo
   const std::vector<QWidget*> order = group->readingOrder();
   EXPECT_NE(std::find(order.begin(), order.end(), shown), order.end());
   EXPECT_EQ(std::find(order.begin(), order.end(), kept), order.end());
+  // Arrows stop at the page area's edges: Left from a control at the page's start edge (one
+  // that leaves the arrows to its page, as the kit's controls do) does not leave for the sidebar.
+  rig.theme->activateWindow();
+  QApplication::setActiveWindow(rig.theme.get());
+  auto* edge = new QWidget(shownView);
+  edge->setFocusPolicy(Qt::StrongFocus);
+  edge->setGeometry(0, 200, 80, 30);
+  edge->show();
+  edge->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(edge->hasFocus());
+  QTest::keyClick(edge, Qt::Key_Left);
+  EXPECT_EQ(QApplication::focusWidget(), edge) << "the sidebar is not reached by arrows from the page";
   // Panes inside a page take their backdrop from the host of the page's position.
   for (const PageLabel label : {PageLabel::dashboard, PageLabel::proxies}) {
     FadeTabPage* position = rig.view()->fadePageOf(label);
@@ -565,6 +583,207 @@ TEST(HomePage, TheRouteScopesItsPageInAnAccessibleContainer) {
   };
   EXPECT_TRUE(holdsDestination(node));
   EXPECT_EQ(node->text(QAccessible::Name), QString()) << "nothing merged into the container";
+}
+
+// The pieces of the navigation as made: the sidebar, the dock, the bar, their holders and the
+// widgets of one destination in each.
+struct NavigationPieces {
+  QWidget* homeSidebar;
+  QWidget* sidebar;
+  QWidget* dock;
+  QWidget* bar;
+  QWidget* row;
+  QWidget* slot;
+  QWidget* item;
+  bool operator==(const NavigationPieces&) const = default;
+};
+
+NavigationPieces piecesOf(HomePage* home) {
+  const QString id = destinationId(PageLabel::proxies);
+  orvia::NavigationSidebar* sidebar = home->sidebarContainer()->sidebar()->sidebar();
+  QWidget* item = nullptr;
+  for (QWidget* w : home->shell()->bar()->findChildren<QWidget*>()) {
+    if (orvia::focusIdOf(w) == id) item = w;
+  }
+  return {home->sidebarContainer()->sidebar(), sidebar, home->shell()->dock(), home->shell()->bar(),
+          sidebar->pane()->rowOf(id), home->shell()->dock()->slotOf(id), item};
+}
+
+// The widgets the accessibility tree holds below `root` (as a screen reader walks it).
+QSet<QObject*> accessibleObjects(QWidget* root) {
+  QSet<QObject*> found;
+  std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
+    if (!node || depth > 64) return;
+    if (node->object()) found.insert(node->object());
+    for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), depth + 1);
+  };
+  walk(QAccessible::queryAccessibleInterface(root), 0);
+  return found;
+}
+
+// Width and language changes change the sidebar, the dock and the bar in place: the same
+// objects, the same widget for each destination. The pieces not shown, and those on their way
+// out, are no Tab stop and no node of the accessibility tree.
+TEST(HomePage, TheNavigationIsKeptAcrossWidthAndLanguageChanges) {
+  struct Step {
+    const char* what;
+    int width;
+    std::optional<Locale> locale;
+  };
+  const Step steps[] = {
+      {"400", 400, std::nullopt},
+      {"720", 720, std::nullopt},
+      {"Russian at 720", 720, Locale{QStringLiteral("ru")}},
+      {"1280", 1280, std::nullopt},
+      {"Chinese at 1280", 1280, Locale{QStringLiteral("zh"), std::nullopt, QStringLiteral("CN")}},
+      {"400 in Chinese", 400, std::nullopt},
+      {"English at 400", 400, Locale{QStringLiteral("en")}},
+  };
+  HomeRig rig([](AppSettingProps& s) { s.floatingNavigationBar = true; });
+  rig.resize(1280, 800);
+  const NavigationPieces made = piecesOf(rig.home);
+  ASSERT_NE(made.row, nullptr);
+  ASSERT_NE(made.slot, nullptr);
+  ASSERT_NE(made.item, nullptr);
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const bool wide = rig.container.read(state::viewSizeProvider).width() > 600;
+    const std::vector<QWidget*> stops = orvia::FocusCoordinator::tabOrder(rig.theme.get());
+    const QSet<QObject*> nodes = accessibleObjects(rig.theme.get());
+    const auto stopsIn = [&](QWidget* piece) {
+      return std::count_if(stops.begin(), stops.end(), [piece](QWidget* w) { return piece->isAncestorOf(w); });
+    };
+    const auto nodesIn = [&](QWidget* piece) {
+      return std::count_if(nodes.begin(), nodes.end(), [piece](QObject* o) {
+        return o == piece || (o->isWidgetType() && piece->isAncestorOf(static_cast<QWidget*>(o)));
+      });
+    };
+    // Shown: the sidebar's toggle and destination, or the dock's destination (the bar is off).
+    EXPECT_EQ(stopsIn(made.sidebar), wide ? 2 : 0);
+    EXPECT_EQ(stopsIn(made.dock), wide ? 0 : 1);
+    EXPECT_EQ(stopsIn(made.bar), 0);
+    EXPECT_EQ(nodesIn(made.sidebar) > 0, wide);
+    EXPECT_EQ(nodesIn(made.dock) > 0, !wide);
+    EXPECT_EQ(nodesIn(made.bar), 0);
+  };
+  check("at first");
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.locale) {
+      AppLocalizations::load(*step.locale);
+      rig.container.notifier(state::loadedLocaleProvider).setState(step.locale->toString());
+    } else {
+      rig.theme->resize(step.width, 800);
+      rig.container.notifier(state::viewSizeProvider).setState(QSizeF(step.width, 800));
+      // On the way: what hides is already out of reach.
+      for (int i = 0; i < 4; ++i) rig.clock.pump(orvia::milliseconds(16));
+      check("moving");
+    }
+    rig.settle();
+    EXPECT_EQ(piecesOf(rig.home), made);
+    check("settled");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(made.row)->text(QAccessible::Name), pageLabelText(PageLabel::proxies));
+  }
+  AppLocalizations::load(Locale{QStringLiteral("en")});
+}
+
+// The first frame of a home shows its navigation in place: the sidebar (or the dock) is there
+// at its full size, not sliding in as if it had just been switched on.
+TEST(HomePage, TheFirstFrameShowsTheNavigationInPlace) {
+  for (const int width : {1280, 400}) {
+    SCOPED_TRACE(width);
+    HomeRig rig;
+    rig.theme->resize(width, 800);
+    rig.container.notifier(state::viewSizeProvider).setState(QSizeF(width, 800));
+    QCoreApplication::processEvents();  // no frame has run yet
+    orvia::AnimatedVisibility* sidebar = rig.home->sidebarContainer()->sidebarHolder();
+    if (width > 600) {
+      EXPECT_DOUBLE_EQ(sidebar->value(), 1.0);
+      EXPECT_EQ(sidebar->sizeHint().width(), rig.home->sidebarContainer()->sidebar()->sizeHint().width());
+      EXPECT_FALSE(sidebar->controller().isAnimating());
+    } else {
+      EXPECT_TRUE(rig.home->shell()->dockShown());
+      EXPECT_DOUBLE_EQ(rig.home->shell()->dockHolder()->value(), 1.0);
+      EXPECT_FALSE(rig.home->shell()->dockHolder()->controller().isAnimating());
+      EXPECT_DOUBLE_EQ(sidebar->value(), 0.0);
+    }
+  }
+}
+
+// The sidebar's rows and the dock follow a live change of the text scale: taller rows, a
+// taller dock, without a rebuild.
+TEST(HomePage, TheSidebarAndTheDockFollowALiveTextScale) {
+  HomeRig rig;
+  rig.resize(1280, 800);
+  QWidget* row = rig.home->sidebarContainer()->sidebar()->sidebar()->pane()->row(0);
+  const int rowAt1 = row->height();
+  orvia::Scope<orvia::TextScale>::provide(rig.theme.get(), orvia::TextScale{1.4});
+  rig.settle();
+  EXPECT_EQ(rig.home->sidebarContainer()->sidebar()->sidebar()->pane()->row(0), row);
+  EXPECT_GT(row->height(), rowAt1);
+  rig.resize(400, 800);
+  orvia::NavigationDock* dock = rig.home->shell()->dock();
+  const int dockAt14 = dock->sizeHint().height();
+  orvia::Scope<orvia::TextScale>::provide(rig.theme.get(), orvia::TextScale{1.0});
+  rig.settle();
+  EXPECT_LT(dock->sizeHint().height(), dockAt14);
+  EXPECT_EQ(dock->height(), dock->sizeHint().height()) << "laid out at its new height";
+}
+
+// While the shown page has an open desktop form, a barrier covers the sidebar: its rows are
+// no Tab stop and take no assistive press, and a click on the barrier closes the form.
+TEST(HomePage, AnOpenDesktopFormPutsABarrierOverTheSidebar) {
+  for (const int width : {720, 1280}) {
+    SCOPED_TRACE(width);
+    HomeRig rig;
+    rig.resize(width, 800);
+    HomeSidebar* sidebar = rig.home->sidebarContainer()->sidebar();
+    EXPECT_FALSE(sidebar->barrier()->isVisible());
+    auto form = ZAvedoDesktopForm::create(rig.container, rig.home->pageElementOf(PageLabel::dashboard),
+                                          [](QWidget* parent) { return new QPushButton(QStringLiteral("in the form"), parent); });
+    Completion<> shown = Completion<>::from(form->show());
+    rig.settle();
+    ASSERT_EQ(form->pageLabel(), PageLabel::dashboard);
+    ASSERT_TRUE(sidebar->barrier()->isVisible());
+    EXPECT_EQ(sidebar->barrier()->geometry(), sidebar->rect());
+    QPointer<QWidget> row = sidebar->sidebar()->pane()->row(2);
+    const std::vector<QWidget*> stops = orvia::FocusCoordinator::tabOrder(rig.theme.get());
+    EXPECT_TRUE(std::none_of(stops.begin(), stops.end(), [&](QWidget* w) { return sidebar->isAncestorOf(w); }));
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(row);
+    ASSERT_NE(node, nullptr);
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    rig.settle();
+    EXPECT_EQ(rig.container.read(state::currentPageLabelProvider), PageLabel::dashboard) << "the row under the barrier";
+    EXPECT_FALSE(shown.isDone());
+    ASSERT_FALSE(row.isNull());
+    QTest::mouseClick(sidebar->barrier(), Qt::LeftButton, {},
+                      sidebar->barrier()->mapFrom(sidebar, row->mapTo(sidebar, row->rect().center())));
+    rig.settle();
+    EXPECT_TRUE(shown.isDone()) << "a touch on the barrier closes the form";
+    EXPECT_EQ(rig.container.read(state::currentPageLabelProvider), PageLabel::dashboard) << "and selects nothing";
+    EXPECT_FALSE(sidebar->barrier()->isVisible());
+    EXPECT_FALSE(orvia::isInert(row));
+    // A form opened from a row by keys and closed by Escape gives the keyboard back to that row
+    // once its barrier has gone (as after the support chat), not to the first destination.
+    orvia::SidebarPane* pane = sidebar->sidebar()->pane();
+    ASSERT_GT(pane->rowCount(), 1);
+    QWidget* opener = pane->row(pane->rowCount() - 1);
+    rig.theme->activateWindow();
+    QApplication::setActiveWindow(rig.theme.get());
+    opener->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(opener->hasFocus());
+    auto again = ZAvedoDesktopForm::create(rig.container, rig.home->pageElementOf(PageLabel::dashboard),
+                                           [](QWidget* parent) { return new QPushButton(QStringLiteral("in the form"), parent); });
+    Completion<> closed = Completion<>::from(again->show());
+    rig.settle();
+    ASSERT_TRUE(sidebar->barrier()->isVisible());
+    QWidget* inForm = QApplication::focusWidget();
+    ASSERT_TRUE(inForm && !sidebar->isAncestorOf(inForm)) << "the form takes the keyboard";
+    QTest::keyClick(inForm, Qt::Key_Escape);
+    rig.settle();
+    EXPECT_TRUE(closed.isDone());
+    EXPECT_EQ(QApplication::focusWidget(), opener);
+  }
 }
 
 TEST(KeepScope, KeepsTheChildAndItsStateWhileInactive) {

@@ -61,7 +61,7 @@ bool signedInAt1280(const PanelDesk& desk, PanelDeskProgram& program, const QStr
          program.waitFor(QStringLiteral("panel home: "), 20000);
 }
 
-const QString kNoticeLine = QStringLiteral("banner: There is no system tray");
+const QString kNoticeLine = QStringLiteral("notice: There is no system tray");
 
 }  // namespace
 
@@ -138,9 +138,9 @@ TEST(PanelDesktopX11, ALanguageChangeReachesEveryScreenAtOnce) {
 }
 
 // Without a tray host a close minimises ("Minimize on exit" is on, as by default). Nothing is
-// said until the window is back (a later start brings it); then the notice stands below the
-// caption bar, names the switch, and a click on it opens the system settings with it. With a
-// tray host the close hides to the tray and nothing is said.
+// said until the window is back (a later start brings it); then the notice stands in a dialog
+// that names the switch, with the keyboard on its "System settings": Return opens the system
+// settings with the switch. With a tray host the close hides to the tray and nothing is said.
 TEST(PanelDesktopX11, ATraylessCloseIsExplainedOnlyAfterItAndLeadsToTheSwitch) {
   if (desktopChildRun()) GTEST_SKIP();
   TestPanel panel(1);
@@ -194,23 +194,14 @@ TEST(PanelDesktopX11, ATraylessCloseIsExplainedOnlyAfterItAndLeadsToTheSwitch) {
     EXPECT_EQ(again.exitCode(), 0);
     ASSERT_TRUE(program.waitFor(kNoticeLine, 15000)) << program.output().toStdString();
     EXPECT_TRUE(program.output().contains(QStringLiteral("“Minimize on exit”"))) << "the notice names the switch";
+    ASSERT_TRUE(shows(desk, QStringLiteral("^There is no system tray"))) << program.output().toStdString();
     const QImage told = desk.settled(window, desktopShot(QStringLiteral("trayless_close_notice")));
     ASSERT_EQ(told.size(), before.size());
-    const QRect caption(0, 0, told.width(), 40);
-    // A click on the notice (where the picture changed below the caption bar) opens the system
-    // settings, where the switch is.
-    QRect notice;
-    for (int y = caption.bottom() + 1; y < std::min(told.height(), 240); y += 2) {
-      for (int x = 0; x < told.width(); x += 2) {
-        if (told.pixel(x, y) != before.pixel(x, y)) notice |= QRect(x, y, 1, 1);
-      }
-    }
-    ASSERT_FALSE(notice.isEmpty());
-    // The notice (with its shadow) stands below the caption bar, never over its buttons.
-    EXPECT_GT(notice.top(), caption.bottom()) << "the notice leaves the caption bar's controls free";
-    const QPoint at = notice.center();
-    desk.xdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    // The keyboard is in the dialog: Return takes its way to the switch.
+    desk.xdotool({"windowfocus", "--sync", window});
+    desk.xdotool({"key", "Return"});
     EXPECT_TRUE(shows(desk, QStringLiteral("^Minimize on exit$"))) << program.output().toStdString();
+    EXPECT_TRUE(gone(desk, QStringLiteral("^There is no system tray"))) << "closed by the choice";
     desk.settled(window, desktopShot(QStringLiteral("trayless_close_switch")));
     // Told once.
     EXPECT_EQ(program.output().count(kNoticeLine), 1);

@@ -24,6 +24,7 @@
 #include "manager/window_plugin.h"
 #include "orvia_ui/dock/navigation_dock.h"
 #include "orvia_ui/dock/navigation_sidebar.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/focus/roving_focus.h"
 #include "orvia_ui/frame/app_frame.h"
@@ -256,6 +257,14 @@ bool tabToNamed(PanelWindowRig& rig, const QString& name) {
   };
   for (int i = 0; i < 60 && focusedName() != name; ++i) rig.key(Qt::Key_Tab);
   return focusedName() == name;
+}
+
+// Signed in, on General settings, with the keyboard on its row named `name`.
+bool onSettingsRow(PanelWindowRig& rig, const QString& name) {
+  if (!rig.signIn()) return false;
+  rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoAccount);
+  rig.settle();
+  return tabToNamed(rig, name);
 }
 
 int stopAt(const std::vector<Stop>& stops, QWidget* w) {
@@ -609,10 +618,7 @@ TEST(PanelWindowKeyboard, AfterALanguageChoiceTheKeyboardIsBackOnTheLanguageRow)
     SCOPED_TRACE(width);
     EnglishAfter english;
     PanelWindowRig rig(width);
-    ASSERT_TRUE(rig.signIn());
-    rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoAccount);
-    rig.settle();
-    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("Language"))) << describe(QApplication::focusWidget()).toStdString();
+    ASSERT_TRUE(onSettingsRow(rig, QStringLiteral("Language"))) << describe(QApplication::focusWidget()).toStdString();
     QPointer<QWidget> row = QApplication::focusWidget();
     // Default, English, Spanish.
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) rig.key(key);
@@ -640,10 +646,7 @@ TEST(PanelWindowKeyboard, ARowThatOpensAPageGetsTheKeyboardBackWhenItCloses) {
     for (const char* name : {"Theme", "System settings"}) {
       SCOPED_TRACE(::testing::Message() << widths.front() << " -> " << widths.back() << " " << name);
       PanelWindowRig rig(widths.front());
-      ASSERT_TRUE(rig.signIn());
-      rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoAccount);
-      rig.settle();
-      ASSERT_TRUE(tabToNamed(rig, QString::fromLatin1(name))) << describe(QApplication::focusWidget()).toStdString();
+      ASSERT_TRUE(onSettingsRow(rig, QString::fromLatin1(name))) << describe(QApplication::focusWidget()).toStdString();
       QPointer<QWidget> row = QApplication::focusWidget();
       rig.key(Qt::Key_Return);
       for (std::size_t i = 1; i < widths.size(); ++i) rig.resize(widths[i]);
@@ -689,10 +692,7 @@ TEST(PanelWindowKeyboard, CrossingTheNarrowWidthLeavesTheKeyboardWhereTheUserWas
   for (const std::vector<int>& widths : std::vector<std::vector<int>>{{1280, 400}, {400, 1280}, {720, 400}}) {
     SCOPED_TRACE(::testing::Message() << widths.front() << " -> " << widths.back() << " Theme row");
     PanelWindowRig rig(widths.front());
-    ASSERT_TRUE(rig.signIn());
-    rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoAccount);
-    rig.settle();
-    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("Theme"))) << describe(QApplication::focusWidget()).toStdString();
+    ASSERT_TRUE(onSettingsRow(rig, QStringLiteral("Theme"))) << describe(QApplication::focusWidget()).toStdString();
     QPointer<QWidget> row = QApplication::focusWidget();
     rig.resize(widths.back());
     ASSERT_FALSE(row.isNull());
@@ -778,6 +778,24 @@ TEST(PanelWindowKeyboard, TheOrderAfterConfirmOrderHoldsTheKeyboardUntilItCloses
     const std::vector<Stop> stops = tabs(rig, 12);
     ASSERT_FALSE(stops.empty());
     for (const Stop& s : stops) EXPECT_TRUE(form->box()->isAncestorOf(s.widget)) << describe(s.widget).toStdString();
+    // Pay by Return: the order is read again and built anew under the keyboard, which stays on
+    // Pay (not on the sheet's close button, where the next Return would close the purchase).
+    ASSERT_TRUE(tabTo(rig, order->findChild<QWidget*>(QStringLiteral("zavedo-pay-order"))))
+        << describe(QApplication::focusWidget()).toStdString();
+    QPointer<QWidget> pay = QApplication::focusWidget();
+    rig.key(Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+          rig.settle();
+          auto* page = static_cast<ZAvedoOrderPage*>(order);
+          return page->dataPage() && !page->dataPage()->loading();
+        },
+        10000));
+    rig.settle();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(pay.isNull()) << "Pay was built again";
+    EXPECT_EQ(orvia::focusIdOf(QApplication::focusWidget()), QStringLiteral("order/pay"))
+        << describe(QApplication::focusWidget()).toStdString();
     // Closing the form gives the keyboard back to what opened it.
     rig.key(Qt::Key_Escape);
     ASSERT_TRUE(test::spinUntil(
@@ -787,6 +805,127 @@ TEST(PanelWindowKeyboard, TheOrderAfterConfirmOrderHoldsTheKeyboardUntilItCloses
         },
         5000))
         << describe(QApplication::focusWidget()).toStdString();
+  }
+}
+
+// Whether the keyboard is on a control of the page shown (not on nothing, the caption bar or
+// the navigation).
+bool inPage(PanelWindowRig& rig, PageLabel label) {
+  QWidget* now = QApplication::focusWidget();
+  QWidget* page = rig.home()->pageElementOf(label);
+  return now && page && page->isAncestorOf(now) && (now->focusPolicy() & Qt::TabFocus);
+}
+
+// The card editor and the node selector by keys: entering the editor by Return, adding a card
+// and leaving with Done each build the page anew under the keyboard, and the node selector
+// switches to the node list; the keyboard lands on a control of the page shown every time,
+// never on the caption bar's pin or on nothing, and the next Tab goes on from there.
+TEST(PanelWindowKeyboard, TheCardEditorAndTheNodeSelectorLeaveTheKeyboardInThePage) {
+  for (const int width : {1280, 400}) {
+    SCOPED_TRACE(width);
+    PanelWindowRig rig(width);
+    ASSERT_TRUE(rig.signIn());
+    manager::WindowHeader* header = rig.root->windowHeader()->windowHeader();
+    const auto onPage = [&](PageLabel label) {
+      return inPage(rig, label) && !header->isAncestorOf(QApplication::focusWidget());
+    };
+    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("Edit dashboard"))) << describe(QApplication::focusWidget()).toStdString();
+    rig.key(Qt::Key_Return);
+    EXPECT_TRUE(onPage(PageLabel::dashboard)) << "in the editor: " << describe(QApplication::focusWidget()).toStdString();
+    const auto addButton = [&] {
+      QAccessibleInterface* a = QApplication::focusWidget() ? QAccessible::queryAccessibleInterface(QApplication::focusWidget()) : nullptr;
+      return a && a->text(QAccessible::Name).startsWith(QStringLiteral("Add "));
+    };
+    for (int i = 0; i < 40 && !addButton(); ++i) rig.key(Qt::Key_Tab);
+    ASSERT_TRUE(addButton()) << describe(QApplication::focusWidget()).toStdString();
+    rig.key(Qt::Key_Return);
+    EXPECT_TRUE(onPage(PageLabel::dashboard)) << "after adding a card: " << describe(QApplication::focusWidget()).toStdString();
+    QWidget* after = QApplication::focusWidget();
+    rig.key(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), after);
+    EXPECT_FALSE(header->isAncestorOf(QApplication::focusWidget())) << "Tab goes on in the page";
+    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("Done"))) << describe(QApplication::focusWidget()).toStdString();
+    rig.key(Qt::Key_Return);
+    EXPECT_TRUE(onPage(PageLabel::dashboard)) << "after Done: " << describe(QApplication::focusWidget()).toStdString();
+    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("No node selected"))) << describe(QApplication::focusWidget()).toStdString();
+    rig.key(Qt::Key_Return);
+    ASSERT_EQ(rig.page(), PageLabel::proxies);
+    QWidget* now = QApplication::focusWidget();
+    EXPECT_FALSE(now && header->isAncestorOf(now)) << describe(now).toStdString();
+    rig.key(Qt::Key_Tab);
+    EXPECT_TRUE(onPage(PageLabel::proxies)) << "Tab enters the node list: " << describe(QApplication::focusWidget()).toStdString();
+  }
+}
+
+// A page opened from a row of General settings by Return, and the language changed while it is
+// up (the hub is built again in the new language): Escape gives the keyboard to the row built
+// in the old one's place, found by its id.
+TEST(PanelWindowKeyboard, ALanguageChangeWhileAPageIsOpenStillGivesTheKeyboardBackToItsRow) {
+  for (const int width : {1280, 400}) {
+    SCOPED_TRACE(width);
+    EnglishAfter english;
+    PanelWindowRig rig(width);
+    ASSERT_TRUE(onSettingsRow(rig, QStringLiteral("Theme"))) << describe(QApplication::focusWidget()).toStdString();
+    QPointer<QWidget> row = QApplication::focusWidget();
+    rig.key(Qt::Key_Return);
+    ASSERT_NE(QApplication::focusWidget(), row.data()) << "the page takes the keyboard";
+    AppLocalizations::load(Locale{QStringLiteral("ru")});
+    rig.container().notifier(state::loadedLocaleProvider).setState(QStringLiteral("ru"));
+    rig.settle();
+    rig.key(Qt::Key_Escape);
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr);
+    // The row built anew in Russian (the keyboard on its surface, the row carrying the id).
+    QWidget* holder = now;
+    while (holder && orvia::focusIdOf(holder).isEmpty()) holder = holder->parentWidget();
+    ASSERT_NE(holder, nullptr) << describe(now).toStdString();
+    EXPECT_EQ(orvia::focusIdOf(holder), QStringLiteral("settings/theme")) << describe(now).toStdString();
+    EXPECT_TRUE(row.isNull()) << "the row that opened the page was built again";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(now)->text(QAccessible::Name), AppLocalizations().theme());
+    EXPECT_TRUE(ringShows(rig, now)) << describe(now).toStdString();
+  }
+}
+
+// The purchase sheet by keys: choosing a billing period builds its tiles again, and the
+// keyboard stays on the period chosen (not on the sheet's close button, where the next Return
+// would close the purchase); Tab goes on from there.
+TEST(PanelWindowKeyboard, ChoosingABillingPeriodKeepsTheKeyboardOnIt) {
+  for (const int width : {1280, 400}) {
+    SCOPED_TRACE(width);
+    PanelWindowRig rig(width);
+    rig.panel.setPlans(Json::array({Json{{"id", 1}, {"name", "Basic"}, {"month_price", 1200}, {"quarter_price", 3300}}}));
+    ASSERT_TRUE(rig.signIn());
+    rig.container().notifier(state::currentPageLabelProvider).setState(PageLabel::zavedoShop);
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+          rig.settle();
+          return rig.root->findChild<QWidget*>(QStringLiteral("zavedo-shop-buy")) != nullptr;
+        },
+        10000));
+    ASSERT_TRUE(tabToNamed(rig, QStringLiteral("Buy now"))) << describe(QApplication::focusWidget()).toStdString();
+    rig.key(Qt::Key_Return);
+    ZAvedoPurchasePage* purchase = nullptr;
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+          rig.settle();
+          for (QWidget* w : rig.root->findChildren<QWidget*>()) {
+            if (auto* p = dynamic_cast<ZAvedoPurchasePage*>(w)) purchase = p;
+          }
+          return purchase && purchase->findChild<QWidget*>(QStringLiteral("zavedo-period-quarter_price"));
+        },
+        10000));
+    QPointer<QWidget> quarter = purchase->findChild<QWidget*>(QStringLiteral("zavedo-period-quarter_price"));
+    ASSERT_TRUE(tabTo(rig, quarter)) << describe(QApplication::focusWidget()).toStdString();
+    rig.key(Qt::Key_Space);
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(orvia::focusIdOf(now), QStringLiteral("purchase/period/quarter_price")) << describe(now).toStdString();
+    EXPECT_TRUE(purchase->isAncestorOf(now));
+    EXPECT_TRUE(ringShows(rig, now)) << describe(now).toStdString();
+    rig.key(Qt::Key_Tab);
+    EXPECT_TRUE(purchase->isAncestorOf(QApplication::focusWidget())) << describe(QApplication::focusWidget()).toStdString();
+    EXPECT_NE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name), AppLocalizations().close())
+        << "Tab goes on from the period, not from the start of the sheet";
   }
 }
 

@@ -96,7 +96,8 @@ NetworkProps withAuthenticationEnabled(NetworkProps props, bool enable) {
 
 ListItem* SettingsGeneralItem(state::Container& container) {
   state::Container* c = &container;
-  auto* row = ListItem::open(ListItemParts{.title = AppLocalizations().generalSettings(), .leadingGlyph = SettingsGlyphs::gear()},
+  auto* row = ListItem::open(ListItemParts{.id = QStringLiteral("settings/general"), .title = AppLocalizations().generalSettings(),
+                                                           .leadingGlyph = SettingsGlyphs::gear()},
                              [c](QWidget* parent) -> QWidget* { return new GeneralView(*c, parent); });
   return row;
 }

@@ -946,6 +946,31 @@ void ProxiesListView::revealFocus() {
   update();
 }
 
+bool ProxiesListView::moveTabStop(QWidget* focused, bool forward) {
+  if (focused != this || !focus_) return false;
+  const int n = focusPartCount();
+  if (focusPart_ >= n) focusPart_ = 0;  // the header folded since
+  const int next = focusPart_ + (forward ? 1 : -1);
+  if (next < 0 || next >= n) return false;
+  focusPart_ = next;
+  update();
+  return true;
+}
+
+void ProxiesListView::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  // Tab brings the keyboard onto an item at once (the first when none was focused yet); from
+  // behind, onto the item's last part.
+  const Qt::FocusReason reason = event->reason();
+  if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) {
+    update();
+    return;
+  }
+  if (!focus_ && !state_.groups.isEmpty()) moveFocus(0, 0);
+  focusPart_ = reason == Qt::BacktabFocusReason ? std::max(0, focusPartCount() - 1) : 0;
+  revealFocus();
+}
+
 void ProxiesListView::keyPressEvent(QKeyEvent* e) {
   switch (e->key()) {
     case Qt::Key_Left:
@@ -959,15 +984,6 @@ void ProxiesListView::keyPressEvent(QKeyEvent* e) {
       return;
     case Qt::Key_Down:
       moveFocus(0, 1);
-      return;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-      // Tab walks the stops inside the focused item: a card's delay face, a header's buttons.
-      if (focus_) {
-        const int n = focusPartCount();
-        focusPart_ = (focusPart_ + (e->key() == Qt::Key_Tab ? 1 : n - 1)) % n;
-        update();
-      }
       return;
     case Qt::Key_Return:
     case Qt::Key_Enter:

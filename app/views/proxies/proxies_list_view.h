@@ -22,6 +22,7 @@
 #include "enum/proxies_layout.h"
 #include "enum/view_mode.h"
 #include "models/proxies_view_state.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/popups/popup_menu.h"
 #include "orvia_ui/runtime/accessible_items.h"
 #include "orvia_ui/runtime/lifetime.h"
@@ -46,8 +47,12 @@ class TargetIconSource;
 
 // Assistive technology reads the headers and the cards on screen as children of the list: a
 // header presses to fold, its "Delay test" tests the group, a card presses to choose and
-// describes its delay.
-class ProxiesListView : public QWidget, public orvia::AccessibleSource, public orvia::AccessibleItemSource {
+// describes its delay. For the keyboard the list is one stop of the page: arrows move between
+// headers and cards, Tab through the focused item's parts and then on out of the list.
+class ProxiesListView : public QWidget,
+                        public orvia::AccessibleSource,
+                        public orvia::AccessibleItemSource,
+                        public orvia::TabStops {
  public:
   struct Options {
     std::optional<QString> groupName;        // brought into view after the first frame
@@ -89,6 +94,9 @@ class ProxiesListView : public QWidget, public orvia::AccessibleSource, public o
   orvia::AccessibleNode accessibleNode() const override;
   std::vector<orvia::AccessibleItem> accessibleItems() const override;
   void accessibleItemAction(const QString& key, const QString& action) override;
+  // Tab walks the focused item's parts (a card's delay face, a header's buttons); past the last
+  // (or before the first) it leaves the list.
+  bool moveTabStop(QWidget* focused, bool forward) override;
 
   // The group whose card was last focused by the keyboard (the tab layout's page).
   std::optional<std::pair<QString, int>> focusedCard() const;
@@ -108,7 +116,7 @@ class ProxiesListView : public QWidget, public orvia::AccessibleSource, public o
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  bool focusNextPrevChild(bool) override { return false; }
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
   struct Block {

@@ -31,6 +31,7 @@
 #include "views/zavedo/zavedo_store_pages.h"
 #include "views/zavedo/zavedo_text.h"
 #include "base/start_task.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 
 namespace veldra {
 
@@ -258,6 +259,7 @@ QWidget* ZAvedoAccountPage::buildHub() {
   auto rowOf = [](const char* id, const QString& title, const orvia::GlyphPtr& glyph, std::function<void()> tap) {
     auto* row = ListItem::plain({.title = title, .leadingGlyph = glyph, .trailing = zavedoChevron()}, std::move(tap));
     row->setObjectName(QString::fromLatin1(id));
+    orvia::setFocusId(row, QString::fromLatin1(id));
     return static_cast<QWidget*>(row);
   };
   QWidget* account = settingsGroup({

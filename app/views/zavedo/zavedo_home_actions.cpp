@@ -51,6 +51,7 @@
 #include "views/zavedo/zavedo_refresh_notice.h"
 #include "views/zavedo/zavedo_store_pages.h"
 #include "views/zavedo/zavedo_store_views.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 
 namespace veldra {
 namespace {
@@ -175,6 +176,7 @@ ZAvedoNoticeAction::ZAvedoNoticeAction(state::Container& container, QWidget* par
                                                },
                                                AppLocalizations().zavedoNotices()});
   button->setObjectName(QStringLiteral("zavedo-notices-action"));
+  orvia::setFocusId(button, QStringLiteral("home/notices"));
   button_ = button;
   withDot(button, dot_, QStringLiteral("zavedo-unread-notices"));
   auto* layout = new QVBoxLayout(this);

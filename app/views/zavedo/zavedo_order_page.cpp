@@ -37,6 +37,7 @@
 #include "views/zavedo/zavedo_store_pages.h"
 #include "views/zavedo/zavedo_store_views.h"
 #include "views/zavedo/zavedo_text.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 
 namespace veldra {
 
@@ -367,6 +368,7 @@ std::vector<QWidget*> ZAvedoOrderPage::items(const Loaded& data) {
                                    content);
       card->setMinimumHeight(52);
       card->setObjectName(QStringLiteral("zavedo-payment-") + id);
+      orvia::setFocusId(card, QStringLiteral("order/method/") + id);
       card->setAccessibleName(selected ? idText(m.value("name", Json(""))) + QStringLiteral(" (selected)") : idText(m.value("name", Json(""))));
       auto* spaced = store::column({card}, 0, QMargins(0, 0, 0, 8));
       out.push_back(spaced);
@@ -400,6 +402,7 @@ std::vector<QWidget*> ZAvedoOrderPage::items(const Loaded& data) {
     }
     auto* button = orvia::makeTextButton({.label = l10n.zavedoOpenPayment(), .onPressed = open});
     button->setObjectName(QStringLiteral("zavedo-open-payment"));
+    orvia::setFocusId(button, QStringLiteral("order/open-payment"));
     out.push_back(button);
   }
   if (pending) {
@@ -426,6 +429,7 @@ QWidget* ZAvedoOrderPage::paymentBar(const Loaded& data) {
       {.label = (total != 0 ? l10n.zavedoPayNow() : l10n.zavedoActivate()) + QStringLiteral("  ") + zavedoPlanMoney(l10n, Json(due), currency_),
        .onPressed = pay});
   button->setObjectName(QStringLiteral("zavedo-pay-order"));
+  orvia::setFocusId(button, QStringLiteral("order/pay"));
   button->setMinimumSize(64, 48);
   auto* bar = store::column({button}, 0, QMargins(16, 8, 16, 8));
   bar->setObjectName(QStringLiteral("zavedo-payment-actions"));

@@ -24,6 +24,7 @@
 #include "views/zavedo/zavedo_store_pages.h"
 #include "views/zavedo/zavedo_store_views.h"
 #include "views/zavedo/zavedo_text.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 
 namespace veldra {
 
@@ -280,17 +281,24 @@ void ZAvedoPurchasePage::rebuildPeriods() {
                                                    .padding = QMarginsF(14, 12, 14, 12), .childFills = true},
                                  content);
     tile->setObjectName(QStringLiteral("zavedo-period-") + key);
+    // The keyboard on a period stays on it as the tiles are built again for the choice.
+    orvia::setFocusId(tile, QStringLiteral("purchase/period/") + key);
     tiles.push_back(tile);
   }
   QLayout* layout = periodHolder_->layout();
+  std::vector<QWidget*> old;
   while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
+    if (QWidget* w = item->widget()) old.push_back(w);
     delete item;
   }
-  layout->addWidget(new TileGrid(std::move(tiles)));
+  // The new tiles stand before the old ones go, so the keyboard moves straight to its period.
+  auto* grid = new TileGrid(std::move(tiles));
+  layout->addWidget(grid);
+  grid->show();
+  for (QWidget* w : old) {
+    w->hide();
+    w->deleteLater();
+  }
 }
 
 void ZAvedoPurchasePage::sync() {

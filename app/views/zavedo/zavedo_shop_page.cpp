@@ -16,6 +16,7 @@
 #include "views/zavedo/zavedo_store_pages.h"
 #include "views/zavedo/zavedo_store_views.h"
 #include "views/zavedo/zavedo_text.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 
 namespace veldra {
 
@@ -190,9 +191,11 @@ QWidget* planCard(const Card& how, std::size_t i, const std::function<void(qint6
                             content, isSelected);
   card->setEnabled(bool(tap));
   card->setAccessibleName(name);
-  card->setObjectName(QStringLiteral("zavedo-shop-plan-") +
-                      (plan.contains("id") ? (plan["id"].is_string() ? fromStd(plan["id"].get<std::string>()) : fromStd(plan["id"].dump()))
-                                           : QString::number(i)));
+  const QString key = plan.contains("id") ? (plan["id"].is_string() ? fromStd(plan["id"].get<std::string>()) : fromStd(plan["id"].dump()))
+                                           : QString::number(i);
+  card->setObjectName(QStringLiteral("zavedo-shop-plan-") + key);
+  // The keyboard on a plan stays on it as the page shows the choice anew.
+  orvia::setFocusId(card, QStringLiteral("shop/plan/") + key);
   QWidget* holder = store::bounded(card, kShopWidth);
   holder->setContentsMargins(0, 0, 0, 12);
   return holder;

@@ -50,6 +50,9 @@ ZAvedoStartupPage::ZAvedoStartupPage(std::optional<QString> message, std::functi
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  // No arrow bars, not even on the first frame at the window's first tiny size.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
   auto* page = new QWidget(scroll);

@@ -13,6 +13,7 @@
 #include "orvia_ui/controls/slider.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/controls/switch.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/tests/controls/controls_test_support.h"
@@ -120,7 +121,11 @@ TEST(PageTraversal, ScopesThatSkipTraversalAreNeverChosen) {
 
 TEST(PageTraversal, TabRunsInReadingOrderAndContinuesOutward) {
   controls_test::ControlsRig rig;
-  PaneGrid g(&rig.host);
+  // In the window's focus root, as the kit's frame is: Tab is the window's coordinator's.
+  auto* root = new FocusRoot(&rig.host);
+  root->setGeometry(rig.host.rect());
+  root->show();
+  PaneGrid g(root);
   const std::vector<QWidget*> order = g.left->readingOrder();
   ASSERT_EQ(order.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(order[i], g.grid[i]);
@@ -288,25 +293,28 @@ TEST(PageTraversal, AControlOfNoHeightIsReadInItsPlace) {
   EXPECT_EQ(focusableInReadingOrder(root), (std::vector<QWidget*>{top, empty, below}));
 }
 
-// A page area that hands over to the window, beside a holder whose piece is built again while
-// the window is up. Qt puts the page's later controls (a plain one and a field whose box hands
-// the focus to its editor) and the new piece at the end of the window's chain; Tab still goes
-// round before → page → piece → after, Shift+Tab back, and the chain still holds every widget.
-TEST(PageTraversal, ControlsMadeLaterKeepTheirPlaceInTheWindowsChain) {
+// A window's focus root holding a page area beside a holder whose piece is built again while
+// the window is up, and controls made inside the page later (a plain one, and a field whose box
+// hands the focus to its editor): Qt puts them at the end of its own chain, but Tab goes round
+// in reading order, before → page → piece → after, and Shift+Tab back; a page not shown now
+// has no stop.
+TEST(PageTraversal, ControlsMadeLaterKeepTheirPlaceInTheWindowsOrder) {
   controls_test::ControlsRig rig;
   controls_test::activateForFocus(&rig.host);
-  auto* before = new TraversalProbe(&rig.host);
+  auto* root = new FocusRoot(&rig.host);
+  root->setGeometry(rig.host.rect());
+  auto* before = new TraversalProbe(root);
   before->setGeometry(10, 10, 40, 20);
-  auto* page = new PageFocusScope(&rig.host);
-  page->setHandsOverToWindow(true);
+  auto* page = new PageFocusScope(root);
   page->setGeometry(10, 40, 300, 200);
   // A control of a page not shown now: the chain passes the page's place without a stop there.
   auto* early = new TraversalProbe(page);
   early->hide();
-  auto* holder = new QWidget(&rig.host);
+  auto* holder = new QWidget(root);
   holder->setGeometry(320, 40, 100, 200);
-  auto* after = new TraversalProbe(&rig.host);
+  auto* after = new TraversalProbe(root);
   after->setGeometry(10, 260, 40, 20);
+  root->show();
   for (QWidget* w : std::vector<QWidget*>{before, page, holder, after}) w->show();
   auto* late = new TraversalProbe(page);
   late->setGeometry(10, 10, 40, 20);
@@ -321,12 +329,10 @@ TEST(PageTraversal, ControlsMadeLaterKeepTheirPlaceInTheWindowsChain) {
   auto* piece = new TraversalProbe(holder);
   piece->setGeometry(10, 10, 40, 20);
   piece->show();
-  takeFocusChainPlace(piece);
   auto run = [&](Qt::Key key) {
     std::vector<QWidget*> seen;
     for (int i = 0; i < 5; ++i) {
       QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
-      QCoreApplication::processEvents();  // the page passes an entry on once the focus change is over
       seen.push_back(QApplication::focusWidget());
     }
     return seen;
@@ -334,9 +340,6 @@ TEST(PageTraversal, ControlsMadeLaterKeepTheirPlaceInTheWindowsChain) {
   before->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(run(Qt::Key_Tab), (std::vector<QWidget*>{late, edit, piece, after, before}));
   EXPECT_EQ(run(Qt::Key_Backtab), (std::vector<QWidget*>{after, piece, edit, late, before}));
-  std::size_t ring = 0;
-  for (QWidget* w = rig.host.nextInFocusChain(); w != &rig.host && ring < 1000; w = w->nextInFocusChain()) ++ring;
-  EXPECT_EQ(ring, std::size_t(rig.host.findChildren<QWidget*>().size()));
 }
 
 }  // namespace

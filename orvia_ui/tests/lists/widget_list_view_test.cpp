@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/lists/widget_list_view.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
 
@@ -116,7 +117,8 @@ TEST(WidgetListView, KeysMoveTheFocusAcrossRowsBeyondTheView) {
       return false;
     }
   } pageKeys;
-  QWidget page;
+  // The window's focus root: Tab's order is its coordinator's, which asks the list first.
+  FocusRoot page;
   page.resize(320, 300);
   page.installEventFilter(&pageKeys);
   WidgetListView& view = *new WidgetListView(&page);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/press/frame_delay.h"
@@ -28,10 +29,12 @@
 namespace orvia {
 namespace routefocus {
 
-// A focusable stand-in for a button: takes Tab and click focus, ignores the keys it gets.
+// A focusable stand-in for a button: takes Tab and click focus, ignores the keys it gets; its
+// name is its id too.
 QWidget* focusableBox(QWidget* parent, const QString& name) {
   auto* w = new QWidget(parent);
   w->setObjectName(name);
+  setFocusId(w, QStringLiteral("routefocus/") + name);
   w->setFocusPolicy(Qt::StrongFocus);
   w->setMinimumSize(80, 32);
   return w;
@@ -244,26 +247,64 @@ TEST(RouteFocusTest, AnOpenerBuiltAgainGivesItsPlaceTheFocusBack) {
   }
 }
 
+// The focused control built anew and a question asked in the same turn (a check that ends at
+// once and says so): the keyboard rests on the page meanwhile; closing the question gives it to
+// the control now carrying the old one's id, not to the page.
+TEST(RouteFocusTest, AQuestionAskedAsItsOpenerIsBuiltAgainGivesTheKeyboardToTheNewOne) {
+  FocusRig rig(QSize(1000, 700));
+  QWidget* page = rig.opener->parentWidget();
+  rig.opener->setFocus(Qt::TabFocusReason);
+  rig.opener->hide();
+  rig.opener->deleteLater();
+  QWidget* again = focusableBox(page, QStringLiteral("opener"));
+  static_cast<QVBoxLayout*>(page->layout())->insertWidget(0, again);
+  again->show();
+  ASSERT_NE(FocusRig::focused(), again);
+  RouteContent content;
+  showFloatingDialog(FocusRig::focused(), [&content](QWidget* parent) { return content.build(parent); });
+  rig.settle();
+  ASSERT_EQ(rig.navigator()->depth(), 2);
+  QTest::keyClick(FocusRig::focused(), Qt::Key_Escape);
+  rig.settle();
+  ASSERT_EQ(rig.navigator()->depth(), 1);
+  EXPECT_EQ(FocusRig::focused(), again);
+}
+
 // A control that stays disabled while its question is open (a busy guard) is enabled again
 // only after the dialog went: the keyboard still returns to it, not to the window's first
-// control; focus the user moved meanwhile stays where it is.
+// control; also when its screen built it anew, busy, meanwhile (a check that runs: found by its
+// id). Focus the user moved meanwhile stays where it is.
 TEST(RouteFocusTest, AnOpenerEnabledAgainAfterItsDialogClosedGetsTheFocusBack) {
-  for (const bool userMoves : {false, true}) {
-    SCOPED_TRACE(userMoves ? "the user moved on" : "waiting for the opener");
+  struct Case {
+    const char* name;
+    bool rebuilt;
+    bool userMoves;
+  };
+  for (const Case& c : {Case{"waiting for the opener", false, false}, Case{"the user moved on", false, true},
+                        Case{"built anew, busy", true, false}}) {
+    SCOPED_TRACE(c.name);
     FocusRig rig(QSize(1000, 700));
     rig.opener->setFocus(Qt::TabFocusReason);
     RouteContent content;
     showFloatingDialog(rig.opener, [&content](QWidget* parent) { return content.build(parent); });
     rig.settle();
-    rig.opener->setEnabled(false);
+    QWidget* opener = rig.opener;
+    if (c.rebuilt) {
+      QWidget* page = opener->parentWidget();
+      delete opener;
+      opener = focusableBox(page, QStringLiteral("opener"));
+      static_cast<QVBoxLayout*>(page->layout())->insertWidget(0, opener);
+      opener->show();
+    }
+    opener->setEnabled(false);
     QTest::keyClick(FocusRig::focused(), Qt::Key_Escape);
     rig.settle();
     ASSERT_EQ(rig.navigator()->depth(), 1);
-    EXPECT_NE(FocusRig::focused(), rig.opener) << "a disabled control takes no focus";
-    if (userMoves) rig.elsewhere->setFocus(Qt::TabFocusReason);
-    rig.opener->setEnabled(true);
+    EXPECT_NE(FocusRig::focused(), opener) << "a disabled control takes no focus";
+    if (c.userMoves) rig.elsewhere->setFocus(Qt::TabFocusReason);
+    opener->setEnabled(true);
     rig.settle();
-    EXPECT_EQ(FocusRig::focused(), userMoves ? rig.elsewhere : rig.opener);
+    EXPECT_EQ(FocusRig::focused(), c.userMoves ? rig.elsewhere : opener);
   }
 }
 
