@@ -124,7 +124,7 @@ void BM_SupportOpenPreloaded(benchmark::State& state) {
       state.SkipWithError("the preloaded page was not reused");
       break;
     }
-    QWebEngineView* shown = view->attach(&window);
+    QWebEngineView* shown = view->attach(&window, SupportViewInput::keyboard);
     shown->resize(window.size());
     shown->show();
     // Shown: the page itself reports that it is visible on screen.

@@ -265,7 +265,7 @@ void ZAvedoLiveSupportPage::rebuild() {
   if (view != shownView_ || (view && !viewWidget_)) {
     if (shownView_) detachSupportView(shownView_, viewHolder_);
     shownView_ = view;
-    viewWidget_ = view ? attachSupportView(view, viewHolder_) : nullptr;
+    viewWidget_ = view ? attachSupportView(view, viewHolder_, SupportViewInput::keyboard) : nullptr;
     if (viewWidget_) {
       viewWidget_->setGeometry(viewHolder_->rect());
       viewWidget_->show();

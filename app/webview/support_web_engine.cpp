@@ -123,6 +123,32 @@ class EffectFrameRepaint : public QObject {
   bool repainting_ = false;
 };
 
+// The view's render widget is its focus proxy, and a focus policy set on the view goes on to it.
+// The render widget moves on to the next view that shows the page and keeps the policy it had:
+// so each view sets its own, also on a render widget that comes later (with a new renderer).
+// Left alone, the background host's "no keyboard" stayed with the chat it handed over.
+class ViewInput : public QObject {
+ public:
+  ViewInput(QWebEngineView* view, SupportViewInput input)
+      : QObject(view), view_(view), policy_(input == SupportViewInput::keyboard ? Qt::StrongFocus : Qt::NoFocus) {
+    view->installEventFilter(this);
+    apply();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == view_ && event->type() == QEvent::ChildAdded) {
+      QMetaObject::invokeMethod(this, [this] { apply(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  void apply() { view_->setFocusPolicy(policy_); }
+  QWebEngineView* view_;
+  Qt::FocusPolicy policy_;
+};
+
 }  // namespace
 
 WebEngineSupportEngine::WebEngineSupportEngine() = default;
@@ -284,12 +310,13 @@ QCoro::Task<void> WebEngineSupportView::dispose() {
   co_return;
 }
 
-QWebEngineView* WebEngineSupportView::attach(QWidget* parent) {
+QWebEngineView* WebEngineSupportView::attach(QWidget* parent, SupportViewInput input) {
   detach();
   if (!page_ || disposed_) return nullptr;
   auto* view = new QWebEngineView(parent);
   view->setPage(page_);
   view->setContextMenuPolicy(Qt::NoContextMenu);
+  new ViewInput(view, input);
   new EffectFrameRepaint(view);
   view_ = view;
   return view;

@@ -72,7 +72,7 @@ class WebEngineSupportView : public ZAvedoSupportView, public SupportViewScreen 
 
   QWebEnginePage* page() const { return page_; }
   // Shows the page in a new view widget inside `parent`; the page keeps running without one.
-  QWebEngineView* attach(QWidget* parent) override;
+  QWebEngineView* attach(QWidget* parent, SupportViewInput input) override;
   void detach() override;
   QWidget* attachedWidget() const override { return view_; }
   QWebEngineView* attachedView() const { return view_; }

@@ -96,6 +96,12 @@ TEST(SupportBackground, PreloadsOffStageAndThePageTakesTheChatOverWithoutLoading
   ASSERT_FALSE(client->failure());
   QWidget* box = background->host()->offStage();
   EXPECT_EQ(box->size(), QSize(320, 480));
+  // What takes the keyboard in a view is its render widget, which goes on to the next view.
+  const auto input = [](QWidget* view) { return view->focusProxy() ? view->focusProxy() : view; };
+  QWidget* offStageView = box->findChild<QWebEngineView*>();
+  ASSERT_NE(offStageView, nullptr);
+  ASSERT_TRUE(test::spinUntil([&] { return offStageView->focusProxy() != nullptr; }, 10000));
+  EXPECT_EQ(input(offStageView)->focusPolicy(), Qt::NoFocus) << "off stage, the chat takes no keyboard";
   EXPECT_FALSE(QRect(QPoint(), background->size()).intersects(box->geometry()));
   EXPECT_TRUE(client->heldByBackground());
 
@@ -117,6 +123,7 @@ TEST(SupportBackground, PreloadsOffStageAndThePageTakesTheChatOverWithoutLoading
   EXPECT_TRUE(page->refreshEnabled());
   ASSERT_NE(page->viewWidget(), nullptr);
   EXPECT_LT(opened.elapsed(), 300);
+  EXPECT_EQ(input(page->viewWidget())->focusPolicy(), Qt::StrongFocus) << "the shown chat takes Tab and a click";
   test::spinUntil([] { return false; }, 300);
   EXPECT_EQ(r.rig.service.hits("/widget"), 1);
   delete page;
@@ -320,3 +327,4 @@ TEST(ZAvedoLiveSupportPage, TheChatKeepsToTheSheetsRoundedCorners) {
 
 }  // namespace support_page_test
 }  // namespace veldra
+
