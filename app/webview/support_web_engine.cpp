@@ -186,6 +186,7 @@ QWebEngineProfile* WebEngineSupportEngine::profile() {
     s->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
     s->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
     s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     // The view downloads nothing: the address is offered outside after confirmation.
     QObject::connect(profile_, &QWebEngineProfile::downloadRequested, profile_, [](QWebEngineDownloadRequest* d) { d->cancel(); });
   }
@@ -267,20 +268,26 @@ WebEngineSupportView::WebEngineSupportView(QWebEngineProfile* profile, ZAvedoSup
   boot.setSourceCode(channelScript + QStringLiteral("\n") + setup.bootScript);
   page->scripts().insert(boot);
 
+  park();
   page->servingHost = true;
   page->setHtml(setup.document, setup.hostUri);
 }
 
 WebEngineSupportView::~WebEngineSupportView() {
   if (view_) view_->deleteLater();
+  if (parked_) {
+    parked_->setPage(nullptr);
+    parked_->deleteLater();
+  }
   if (page_) page_->deleteLater();
 }
 
 void WebEngineSupportView::destroyNow() {
   disposed_ = true;
-  if (view_) {
-    view_->setPage(nullptr);
-    delete view_.data();
+  for (QWebEngineView* view : {view_.data(), parked_.data()}) {
+    if (!view) continue;
+    view->setPage(nullptr);
+    delete view;
   }
   delete page_.data();
 }
@@ -301,9 +308,10 @@ QCoro::Task<Json> WebEngineSupportView::evaluate(QString script) {
 QCoro::Task<void> WebEngineSupportView::dispose() {
   if (!disposed_) {
     disposed_ = true;
-    if (view_) {
-      view_->setPage(nullptr);
-      view_->deleteLater();
+    for (QWebEngineView* view : {view_.data(), parked_.data()}) {
+      if (!view) continue;
+      view->setPage(nullptr);
+      view->deleteLater();
     }
     if (page_) page_->deleteLater();
   }
@@ -324,11 +332,23 @@ QWebEngineView* WebEngineSupportView::attach(QWidget* parent, SupportViewInput i
 
 void WebEngineSupportView::detach() {
   if (!view_) return;
-  // The page stays: the view only lends it a screen.
-  view_->setPage(nullptr);
+  // The page stays: the view only lent it a screen.
+  if (page_ && !disposed_) {
+    park();
+  } else {
+    view_->setPage(nullptr);
+  }
   view_->hide();
   view_->deleteLater();
   view_.clear();
+}
+
+// A page is never left with no view at all: a new window it asked for then (a click's activation
+// outlives the view that took the click) left the engine's render item of the page dangling, and
+// the next view crashed on it. While no screen shows the page, a view that is never shown holds it.
+void WebEngineSupportView::park() {
+  if (!parked_) parked_ = new QWebEngineView;
+  parked_->setPage(page_);
 }
 
 }  // namespace veldra

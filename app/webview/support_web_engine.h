@@ -80,8 +80,12 @@ class WebEngineSupportView : public ZAvedoSupportView, public SupportViewScreen 
   void destroyNow();
 
  private:
+  void park();
+
   QPointer<QWebEnginePage> page_;
   QPointer<QWebEngineView> view_;
+  // Holds the page while no screen shows it.
+  QPointer<QWebEngineView> parked_;
   QWebChannel* channel_ = nullptr;
   SupportBridgeObject* bridge_ = nullptr;
   bool disposed_ = false;
