@@ -12,7 +12,7 @@ namespace QtWebEngineCore {
 Q_DECL_IMPORT void initialize();
 }  // namespace QtWebEngineCore
 
-extern "C" Q_DECL_EXPORT veldra::ZAvedoSupportEngine* veldraCreateSupportEngine() {
+extern "C" Q_DECL_EXPORT veldra::ZAvedoSupportEngine* veldraCreateSupportEngine(bool darkScheme) {
   // The engine's scene graph draws in software: the view's render widget draws into the
   // window's own raster backing store. With an OpenGL one, the first view turned the main
   // window into an OpenGL window: Qt replaced its X window with a new one (a resize sent
@@ -26,5 +26,5 @@ extern "C" Q_DECL_EXPORT veldra::ZAvedoSupportEngine* veldraCreateSupportEngine(
   if (!chosen) qputenv("QT_XCB_GL_INTEGRATION", "none");
   QtWebEngineCore::initialize();
   if (!chosen) qunsetenv("QT_XCB_GL_INTEGRATION");
-  return new veldra::WebEngineSupportEngine();
+  return new veldra::WebEngineSupportEngine(darkScheme);
 }

@@ -35,7 +35,7 @@ bool LibrarySupportEngine::available() {
     QLibrary library(library_);
     const auto entry = reinterpret_cast<SupportEngineEntry>(library.resolve(kSupportEngineEntry));
     if (entry) {
-      engine_.reset(entry());
+      engine_.reset(entry(darkScheme_ && darkScheme_()));
       // The engine's start runs much of the program's code again (the first page load comes
       // with it): given back once that has settled, as after the program's start.
       QTimer::singleShot(kRestAfterEngineStartMs, [rest = std::weak_ptr<Rest>(rest_)] {

@@ -14,9 +14,10 @@
 
 namespace veldra {
 
-// The library's one entry: a new engine, owned by the caller.
+// The library's one entry: a new engine, owned by the caller; `darkScheme`: the pages prefer the
+// dark colour scheme (the engine takes it once, at its start).
 inline constexpr char kSupportEngineEntry[] = "veldraCreateSupportEngine";
-using SupportEngineEntry = ZAvedoSupportEngine* (*)();
+using SupportEngineEntry = ZAvedoSupportEngine* (*)(bool darkScheme);
 
 class LibrarySupportEngine : public ZAvedoSupportEngine {
  public:
@@ -31,6 +32,8 @@ class LibrarySupportEngine : public ZAvedoSupportEngine {
   // Shuts the loaded engine down; nothing is loaded for it.
   void shutdown() override;
   bool loaded() const { return engine_ != nullptr; }
+  // Whether the program's theme is dark, asked when the engine starts.
+  void setDarkScheme(std::function<bool()> dark) { darkScheme_ = std::move(dark); }
   static constexpr int kRestAfterEngineStartMs = 8000;
   // A page load runs much of the engine's code once (its start with the first load): given
   // back this long after the last load has finished.
@@ -49,6 +52,7 @@ class LibrarySupportEngine : public ZAvedoSupportEngine {
 
   QString library_;
   bool tried_ = false;
+  std::function<bool()> darkScheme_;
   bool viewMade_ = false;
   std::shared_ptr<ZAvedoSupportEngine> engine_;
   std::shared_ptr<Rest> rest_ = std::make_shared<Rest>();

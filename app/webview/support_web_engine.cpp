@@ -151,7 +151,7 @@ class ViewInput : public QObject {
 
 }  // namespace
 
-WebEngineSupportEngine::WebEngineSupportEngine() = default;
+WebEngineSupportEngine::WebEngineSupportEngine(bool darkScheme) : darkScheme_(darkScheme) {}
 
 WebEngineSupportEngine::~WebEngineSupportEngine() { shutdown(); }
 
@@ -163,9 +163,18 @@ QWebEngineProfile* WebEngineSupportEngine::profile() {
     const QString own = QCoreApplication::applicationDirPath() + QStringLiteral("/") + QLatin1String(kWebProcessProgram);
     const bool ours = !qEnvironmentVariableIsSet("QTWEBENGINEPROCESS_PATH") && QFileInfo(own).isExecutable();
     if (ours) qputenv("QTWEBENGINEPROCESS_PATH", QFile::encodeName(own));
+    // The chat follows the program's theme through the pages' preferred colour scheme, which this
+    // engine reads only from its switches as it starts (its pages' own "init" carries no theme).
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const bool flagsSet = qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (darkScheme_) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + (flags.isEmpty() ? "" : " ") + "--force-dark-mode");
     // No storage name: an off-the-record profile that keeps everything in memory.
     profile_ = new QWebEngineProfile();
     if (ours) qunsetenv("QTWEBENGINEPROCESS_PATH");
+    if (darkScheme_) {
+      if (!flagsSet) qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+      else qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
     profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     // Left to itself the memory cache grows to 2 % of the machine's memory, up to 50 MB, for a
     // page whose chat brings images and files all along; this keeps the widget's scripts (an

@@ -46,7 +46,9 @@ class WebEngineSupportView;
 
 class WebEngineSupportEngine : public ZAvedoSupportEngine {
  public:
-  WebEngineSupportEngine();
+  // `darkScheme`: the pages prefer the dark colour scheme ("prefers-color-scheme"); the engine
+  // takes it once, when it starts, and keeps it.
+  explicit WebEngineSupportEngine(bool darkScheme = false);
   ~WebEngineSupportEngine() override;
   bool available() override { return true; }
   std::shared_ptr<ZAvedoSupportView> createView(ZAvedoSupportPageSetup setup, ZAvedoSupportViewEvents events) override;
@@ -56,6 +58,7 @@ class WebEngineSupportEngine : public ZAvedoSupportEngine {
   bool started() const { return profile_ != nullptr; }
 
  private:
+  bool darkScheme_ = false;
   QPointer<QWebEngineProfile> profile_;
   std::vector<std::weak_ptr<WebEngineSupportView>> views_;
   // Every page made, also those a disposed view left to be deleted later.
