@@ -1,13 +1,27 @@
 #include "webview/support_engine_library.h"
 
 #include <QLibrary>
+#include <QRegularExpression>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "base/common_print.h"
 #include "base/exceptions.h"
+#include "base/process_identity.h"
 #include "base/resting_memory.h"
 
 namespace veldra {
+
+QString supportEngineRefusal(bool superuserOrMixedIds, bool disableSandboxSet, const QString& chromiumFlags) {
+  if (!superuserOrMixedIds || disableSandboxSet) return {};
+  static const QRegularExpression space(QStringLiteral("\\s+"));
+  static const QRegularExpression noSandbox(QStringLiteral("^--?no-sandbox(=.*)?$"));
+  const QStringList flags = chromiumFlags.split(space, Qt::SkipEmptyParts);
+  if (std::any_of(flags.begin(), flags.end(), [](const QString& f) { return noSandbox.match(f).hasMatch(); })) return {};
+  return QStringLiteral("support chat: the web engine cannot start as root with its sandbox on, so support is "
+                        "unavailable; start the program with QTWEBENGINE_DISABLE_SANDBOX=1 (make run sets it for root)");
+}
 
 LibrarySupportEngine::LibrarySupportEngine(QString library) : library_(std::move(library)) {
   rest_->give = [] { platform::giveBackRestingMemory(); };
@@ -28,6 +42,14 @@ LibrarySupportEngine::Rest::Rest() {
 bool LibrarySupportEngine::available() {
   if (!tried_) {
     tried_ = true;
+    // Decided before any engine is made: the engine's own refusal ends the process.
+    refusal_ = supportEngineRefusal(platform::runsAsSuperuserOrWithMixedIds(),
+                                    qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"),
+                                    qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS"));
+    if (!refusal_.isEmpty()) {
+      logWarning(refusal_);
+      return true;
+    }
     // What the program's start left goes first, so that it does not rest on top of what the
     // engine's start adds (the engine often starts before the program has settled).
     rest_->give();
@@ -44,12 +66,14 @@ bool LibrarySupportEngine::available() {
     } else
       logWarning(QStringLiteral("The support web engine cannot be loaded: ") + library.errorString());
   }
+  if (!refusal_.isEmpty()) return true;  // the runtime is there: each view fails as unavailable
   return engine_ && engine_->available();
 }
 
 std::shared_ptr<ZAvedoSupportView> LibrarySupportEngine::createView(ZAvedoSupportPageSetup setup,
                                                                     ZAvedoSupportViewEvents events) {
   if (!available()) throw AppException(QStringLiteral("The support web engine is not available"));
+  if (!refusal_.isEmpty()) throw AppException(QStringLiteral("The support web engine cannot start here"));
   events.loadFinished = [rest = std::weak_ptr<Rest>(rest_), finished = std::move(events.loadFinished)](bool ok, QUrl url) {
     if (auto pending = rest.lock()) pending->afterPageLoad();
     if (finished) finished(ok, std::move(url));

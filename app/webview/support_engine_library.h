@@ -14,6 +14,12 @@
 
 namespace veldra {
 
+// Why the engine cannot start in this process, empty when it can. The engine ends the whole
+// process as it starts when it runs as the superuser (or with mixed ids, `superuserOrMixedIds`)
+// with its sandbox on; it reads its switch only from its environment: "QTWEBENGINE_DISABLE_SANDBOX"
+// set (to any value, even none), or "--no-sandbox" among "QTWEBENGINE_CHROMIUM_FLAGS".
+QString supportEngineRefusal(bool superuserOrMixedIds, bool disableSandboxSet, const QString& chromiumFlags);
+
 // The library's one entry: a new engine, owned by the caller; `darkScheme`: the pages prefer the
 // dark colour scheme (the engine takes it once, at its start).
 inline constexpr char kSupportEngineEntry[] = "veldraCreateSupportEngine";
@@ -26,7 +32,8 @@ class LibrarySupportEngine : public ZAvedoSupportEngine {
   // An engine already made (tests); `rest` stands for giving the resting memory back.
   LibrarySupportEngine(std::shared_ptr<ZAvedoSupportEngine> engine, std::function<void()> rest,
                        int restAfterPageLoadMs = kRestAfterPageLoadMs);
-  // Loads the library on the first call; false, for good, when it cannot be loaded.
+  // Loads the library on the first call; false, for good, when it cannot be loaded. Where the
+  // engine would end the process as it starts, nothing is loaded and every view fails.
   bool available() override;
   std::shared_ptr<ZAvedoSupportView> createView(ZAvedoSupportPageSetup setup, ZAvedoSupportViewEvents events) override;
   // Shuts the loaded engine down; nothing is loaded for it.
@@ -52,6 +59,7 @@ class LibrarySupportEngine : public ZAvedoSupportEngine {
 
   QString library_;
   bool tried_ = false;
+  QString refusal_;
   std::function<bool()> darkScheme_;
   bool viewMade_ = false;
   std::shared_ptr<ZAvedoSupportEngine> engine_;

@@ -2,7 +2,9 @@
 
 #include <QDir>
 
+#include "base/common_print.h"
 #include "base/exceptions.h"
+#include "base/process_identity.h"
 #include "support/test_support.h"
 #include "webview/support_engine_library.h"
 
@@ -19,6 +21,56 @@ TEST(LibrarySupportEngine, AMissingLibraryLeavesTheEngineUnavailable) {
   EXPECT_FALSE(engine.loaded());
   EXPECT_THROW(engine.createView({}, {}), AppException);
   engine.shutdown();
+}
+
+// As root the engine ends the whole process as it starts, unless its sandbox is switched off,
+// which it reads only from its environment.
+TEST(LibrarySupportEngine, RootWithoutTheEnginesSandboxSwitchIsRefused) {
+  struct Case {
+    bool root;
+    bool variable;
+    const char* flags;
+    bool refused;
+  };
+  const Case cases[] = {
+      {true, false, "", true},
+      {true, true, "", false},
+      {true, false, "--disable-gpu --no-sandbox", false},
+      {true, false, "-no-sandbox", false},
+      {true, false, "--no-sandbox-please --disable-gpu", true},
+      {true, false, "--disable-gpu", true},
+      {false, false, "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(!supportEngineRefusal(c.root, c.variable, QString::fromLatin1(c.flags)).isEmpty(), c.refused)
+        << c.root << c.variable << c.flags;
+  }
+}
+
+// Refused, no engine is made (its library is not even looked for), every view fails, which the
+// chat shows as unavailable, and the log says why once.
+TEST(LibrarySupportEngine, ARefusedEngineIsNeverLoadedAndSaysWhyOnce) {
+  if (!platform::runsAsSuperuserOrWithMixedIds()) GTEST_SKIP() << "only the superuser meets the refusal";
+  const QByteArray variable = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+  const bool wasSet = qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
+  const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+  QStringList said;
+  const auto previous = commonPrint().setDebugSink([&said](LogLevel, const QString& line) { said << line; });
+  {
+    LibrarySupportEngine engine(QDir::temp().filePath(QStringLiteral("no-such-veldra-web-engine")));
+    EXPECT_TRUE(engine.available()) << "the runtime is there; it is the start that fails";
+    EXPECT_FALSE(engine.loaded());
+    EXPECT_THROW(engine.createView({}, {}), AppException);
+    EXPECT_THROW(engine.createView({}, {}), AppException);
+    engine.shutdown();
+  }
+  commonPrint().setDebugSink(previous);
+  if (wasSet) qputenv("QTWEBENGINE_DISABLE_SANDBOX", variable);
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+  ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+  EXPECT_TRUE(said[0].contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1"))) << said[0].toStdString();
 }
 
 // Stands for the engine library: keeps the events of the views it is asked for.
