@@ -9,9 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 
 #include "bench/offscreen_screens.h"
+#include "base/json.h"
 #include "components/zavedo_support_notification.h"
 #include "l10n/app_localizations.h"
 
@@ -36,6 +38,32 @@ void BM_HostilePreviewPaint(benchmark::State& state) {
   state.counters["name_units"] = static_cast<double>(preview->name.size());
 }
 
+// One "preview" page message with a reply of about 15 MB (first argument 0: words; 1: one base
+// with millions of combining marks): the preview read from it (second argument 0), and with the
+// bridge's reading of the message's JSON text before it (1).
+void BM_LongPreviewMessage(benchmark::State& state) {
+  std::string text;
+  if (state.range(0) == 0) {
+    while (text.size() < 15'000'000) text += "hello world  again\t";
+  } else {
+    text = "a";
+    while (text.size() < 15'000'000) text += "\xCC\x81";  // U+0301
+  }
+  const veldra::Json message{{"name", "Ada"}, {"text", text}};
+  const QString bridged = QString::fromStdString(message.dump());
+  const bool parse = state.range(1) == 1;
+  std::optional<veldra::ZAvedoSupportPreview> preview;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    preview = parse ? veldra::ZAvedoSupportPreview::fromMessage(veldra::parseJson(bridged))
+                    : veldra::ZAvedoSupportPreview::fromMessage(message);
+    state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+  }
+  state.counters["text_units"] = static_cast<double>(preview->text.size());
+  state.counters["truncated"] = preview->truncated ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,6 +72,8 @@ int main(int argc, char** argv) {
   veldra::AppLocalizations::load(veldra::Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
   benchmark::RegisterBenchmark("SupportPreviewCard/Paint/marks", BM_HostilePreviewPaint)
       ->Arg(0)->Arg(2000)->Arg(20000)->Arg(2000000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("SupportPreview/Message15MB/shape/bridged", BM_LongPreviewMessage)
+      ->ArgsProduct({{0, 1}, {0, 1}})->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
