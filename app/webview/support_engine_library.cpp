@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "base/common_print.h"
 #include "base/exceptions.h"
@@ -22,6 +23,20 @@ QString supportEngineRefusal(bool superuserOrMixedIds, bool disableSandboxSet, c
   return QStringLiteral("support chat: the web engine cannot start as root with its sandbox on, so support is "
                         "unavailable; start the program with QTWEBENGINE_DISABLE_SANDBOX=1 (make run sets it for root)");
 }
+
+namespace {
+
+void engineLoadMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtFatalMsg || message.startsWith(QLatin1String("[APP] "))) {
+    fprintf(stderr, "%s\n", qPrintable(message));
+    return;
+  }
+  for (const QString& line : message.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    commonPrint().record(QStringLiteral("web engine: ") + line.trimmed());
+  }
+}
+
+}  // namespace
 
 LibrarySupportEngine::LibrarySupportEngine(QString library) : library_(std::move(library)) {
   rest_->give = [] { platform::giveBackRestingMemory(); };
@@ -53,11 +68,18 @@ bool LibrarySupportEngine::available() {
     // What the program's start left goes first, so that it does not rest on top of what the
     // engine's start adds (the engine often starts before the program has settled).
     rest_->give();
-    // Never unloaded: the engine's objects and their code stay until the process ends.
+    // Never unloaded: the engine's objects and their code stay until the process ends. The
+    // engine's libraries set themselves up as they load and say so (that it was loaded as a
+    // plug-in, which graphics back end it missed): into the program's log with its other lines.
     QLibrary library(library_);
+    const QtMessageHandler previous = qInstallMessageHandler(engineLoadMessage);
     const auto entry = reinterpret_cast<SupportEngineEntry>(library.resolve(kSupportEngineEntry));
+    qInstallMessageHandler(previous);
     if (entry) {
-      engine_.reset(entry(darkScheme_ && darkScheme_()));
+      SupportEngineStart start;
+      start.darkScheme = darkScheme_ && darkScheme_();
+      start.engineLine = [](QString line) { commonPrint().record(QStringLiteral("web engine: ") + line); };
+      engine_.reset(entry(start));
       // The engine's start runs much of the program's code again (the first page load comes
       // with it): given back once that has settled, as after the program's start.
       QTimer::singleShot(kRestAfterEngineStartMs, [rest = std::weak_ptr<Rest>(rest_)] {

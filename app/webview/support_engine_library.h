@@ -20,10 +20,17 @@ namespace veldra {
 // set (to any value, even none), or "--no-sandbox" among "QTWEBENGINE_CHROMIUM_FLAGS".
 QString supportEngineRefusal(bool superuserOrMixedIds, bool disableSandboxSet, const QString& chromiumFlags);
 
-// The library's one entry: a new engine, owned by the caller; `darkScheme`: the pages prefer the
-// dark colour scheme (the engine takes it once, at its start).
+// What the engine is started with.
+struct SupportEngineStart {
+  // The pages prefer the dark colour scheme (the engine takes it once, at its start).
+  bool darkScheme = false;
+  // Where the engine's own lines go (the program's log, not the terminal); on the UI thread.
+  std::function<void(QString)> engineLine;
+};
+
+// The library's one entry: a new engine, owned by the caller.
 inline constexpr char kSupportEngineEntry[] = "veldraCreateSupportEngine";
-using SupportEngineEntry = ZAvedoSupportEngine* (*)(bool darkScheme);
+using SupportEngineEntry = ZAvedoSupportEngine* (*)(const SupportEngineStart& start);
 
 class LibrarySupportEngine : public ZAvedoSupportEngine {
  public:

@@ -23,6 +23,7 @@
 
 #include "base/completion.h"
 #include "net/authority_trust.h"
+#include "webview/engine_output.h"
 
 namespace veldra {
 
@@ -215,6 +216,7 @@ void WebEngineSupportEngine::shutdown() {
 }
 
 std::shared_ptr<ZAvedoSupportView> WebEngineSupportEngine::createView(ZAvedoSupportPageSetup setup, ZAvedoSupportViewEvents events) {
+  const platform::EngineSpeaking speaking;
   QWebEngineProfile* p = profile();
   p->setHttpUserAgent(setup.userAgent);
   auto view = std::make_shared<WebEngineSupportView>(p, std::move(setup), std::move(events));
@@ -328,6 +330,7 @@ QCoro::Task<void> WebEngineSupportView::dispose() {
 }
 
 QWebEngineView* WebEngineSupportView::attach(QWidget* parent, SupportViewInput input) {
+  const platform::EngineSpeaking speaking;
   detach();
   if (!page_ || disposed_) return nullptr;
   auto* view = new QWebEngineView(parent);

@@ -524,6 +524,14 @@ void typeIntoTheChat(const QString& who) {
     });
     EXPECT_GT(areaOf(answered, start.colours.own, 2, 600).count, 500) << "the sent message is in the chat";
     EXPECT_GT(areaOf(answered, start.colours.desk, 2, 600).count, deskBefore + 1500) << "the desk's answer is in the chat";
+    // The engine's expected lines went to the program's log, not to the terminal: its start-up
+    // report, the graphics back end it found wanting, the certificate its network layer refused
+    // before the page's own check took the configuration's authority.
+    for (const char* line : {"GL Type:", "Init Parameters:", "No suitable graphics backend found", "CertVerifyProcBuiltin",
+                             "Certificate i=0", "No matching issuer found",
+                             "handshake failed", "Sandboxing disabled"})
+      EXPECT_FALSE(program.output().contains(QLatin1String(line))) << line << "\n" << program.output().toStdString();
+    EXPECT_TRUE(program.output().contains(QStringLiteral("panel gate: home"))) << "the program's own lines still show";
     desk.xdotool({"key", "Escape"});
     program.stop();
   }

@@ -6,6 +6,7 @@
 #include "base/exceptions.h"
 #include "base/process_identity.h"
 #include "support/test_support.h"
+#include "webview/engine_output.h"
 #include "webview/support_engine_library.h"
 
 namespace veldra {
@@ -115,6 +116,31 @@ TEST(LibrarySupportEngine, TheEnginesStartAndPageLoadsAreGivenBackAfterwardsOnce
   test::spinUntil([] { return false; }, kAfterLoadMs + 200);
   EXPECT_EQ(rests, 2);
   EXPECT_EQ(loads, (std::vector<bool>{true, false, true}));
+}
+
+}  // namespace
+}  // namespace veldra
+
+namespace veldra {
+namespace {
+
+// The engine's own log lines are told from everything else written to the error output.
+TEST(EngineOutput, TellsTheEnginesLogLinesFromOthers) {
+  const struct {
+    const char* line;
+    bool engine;
+  } cases[] = {
+      {"[13873:13943:1230/023656.828079:ERROR:cert_verify_proc_builtin.cc(681)] CertVerifyProcBuiltin for 127.0.0.1 failed:", true},
+      {"[19213:19213:1230/022050.124311:ERROR:zygote_host_impl_linux.cc(90)] Running as root", true},
+      {"[1:2:0101/000000.1:WARNING:a.cc(1)] x", true},
+      {"[APP] panel gate: home", false},
+      {"----- Certificate i=0 (CN=127.0.0.1) -----", false},
+      {"[13873:13943:1230/023656.828079:error:x.cc(1)] lower-case level", false},
+      {"[13873:13943:1230-023656.828079:ERROR:x.cc(1)] no slash", false},
+      {"[13873:13943:1230/023656.828079:ERROR:x.cc(1) no bracket", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::isEngineLogLine(c.line), c.engine) << c.line;
 }
 
 }  // namespace
