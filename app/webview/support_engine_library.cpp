@@ -11,6 +11,7 @@
 #include "base/exceptions.h"
 #include "base/process_identity.h"
 #include "base/resting_memory.h"
+#include "components/support_background.h"
 
 namespace veldra {
 
@@ -35,6 +36,37 @@ void engineLoadMessage(QtMsgType type, const QMessageLogContext&, const QString&
     commonPrint().record(QStringLiteral("web engine: ") + line.trimmed());
   }
 }
+
+// A view of the engine that, once the support page no longer shows it (the chat was closed),
+// gives the resting memory back as a page load does: the preloaded chat opens without a load,
+// and showing it runs much of the program's and the engine's code once.
+class ClosingView : public ZAvedoSupportView, public SupportViewScreen {
+ public:
+  ClosingView(std::shared_ptr<ZAvedoSupportView> inner, std::function<void()> closed)
+      : inner_(std::move(inner)), screen_(dynamic_cast<SupportViewScreen*>(inner_.get())), closed_(std::move(closed)) {}
+  QCoro::Task<Json> evaluate(QString script) override { return inner_->evaluate(std::move(script)); }
+  QUrl url() const override { return inner_->url(); }
+  QCoro::Task<void> dispose() override { return inner_->dispose(); }
+  QWidget* attach(QWidget* parent, SupportViewInput input) override {
+    if (!screen_) return nullptr;
+    QWidget* shown = screen_->attach(parent, input);
+    shownToUser_ = shown && input == SupportViewInput::keyboard;
+    return shown;
+  }
+  void detach() override {
+    if (!screen_) return;
+    screen_->detach();
+    if (shownToUser_ && closed_) closed_();
+    shownToUser_ = false;
+  }
+  QWidget* attachedWidget() const override { return screen_ ? screen_->attachedWidget() : nullptr; }
+
+ private:
+  std::shared_ptr<ZAvedoSupportView> inner_;
+  SupportViewScreen* screen_;
+  std::function<void()> closed_;
+  bool shownToUser_ = false;
+};
 
 }  // namespace
 
@@ -105,7 +137,10 @@ std::shared_ptr<ZAvedoSupportView> LibrarySupportEngine::createView(ZAvedoSuppor
   auto view = engine_->createView(std::move(setup), std::move(events));
   // The first view starts the engine: its start-up code, run once, goes before the page loads.
   if (first) rest_->give();
-  return view;
+  if (!view) return view;
+  return std::make_shared<ClosingView>(std::move(view), [rest = std::weak_ptr<Rest>(rest_)] {
+    if (auto pending = rest.lock()) pending->afterPageLoad();
+  });
 }
 
 void LibrarySupportEngine::shutdown() {

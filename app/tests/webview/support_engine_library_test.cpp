@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPointer>
+#include <QWidget>
 
 #include "base/common_print.h"
 #include "base/exceptions.h"
 #include "base/process_identity.h"
+#include "components/support_background.h"
 #include "support/test_support.h"
 #include "webview/engine_output.h"
 #include "webview/support_engine_library.h"
@@ -74,16 +77,61 @@ TEST(LibrarySupportEngine, ARefusedEngineIsNeverLoadedAndSaysWhyOnce) {
   EXPECT_TRUE(said[0].contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1"))) << said[0].toStdString();
 }
 
-// Stands for the engine library: keeps the events of the views it is asked for.
+// A view that can be shown in a widget.
+class ScreenView : public ZAvedoSupportView, public SupportViewScreen {
+ public:
+  QCoro::Task<Json> evaluate(QString) override { co_return Json(); }
+  QUrl url() const override { return {}; }
+  QCoro::Task<void> dispose() override { co_return; }
+  QWidget* attach(QWidget* parent, SupportViewInput) override {
+    widget_ = new QWidget(parent);
+    return widget_;
+  }
+  void detach() override { delete widget_.data(); }
+  QWidget* attachedWidget() const override { return widget_; }
+
+ private:
+  QPointer<QWidget> widget_;
+};
+
+// Stands for the engine library: keeps the events of the views it is asked for, and makes views
+// that can be shown when asked to.
 class RecordingEngine : public ZAvedoSupportEngine {
  public:
   bool available() override { return true; }
   std::shared_ptr<ZAvedoSupportView> createView(ZAvedoSupportPageSetup, ZAvedoSupportViewEvents events) override {
     events_.push_back(std::move(events));
-    return nullptr;
+    return screens ? std::make_shared<ScreenView>() : nullptr;
   }
   std::vector<ZAvedoSupportViewEvents> events_;
+  bool screens = false;
 };
+
+// The preloaded chat opens without a page load, and showing it runs much code once: once the
+// support page lets it go (the chat was closed), the resting memory is given back as after a
+// load; the background host letting it go is no close.
+TEST(LibrarySupportEngine, AClosedChatIsGivenBackAsAPageLoadIs) {
+  auto recording = std::make_shared<RecordingEngine>();
+  recording->screens = true;
+  int rests = 0;
+  constexpr int kAfterLoadMs = 100;
+  LibrarySupportEngine engine(recording, [&rests] { ++rests; }, kAfterLoadMs);
+  const std::shared_ptr<ZAvedoSupportView> view = engine.createView({}, {});
+  ASSERT_NE(view, nullptr);
+  rests = 0;
+  QWidget holder;
+  ASSERT_NE(attachSupportView(view, &holder, SupportViewInput::none), nullptr) << "the background host";
+  detachSupportView(view, &holder);
+  test::spinUntil([] { return false; }, kAfterLoadMs * 3);
+  EXPECT_EQ(rests, 0);
+  ASSERT_NE(attachSupportView(view, &holder, SupportViewInput::keyboard), nullptr) << "the support page";
+  test::spinUntil([] { return false; }, kAfterLoadMs * 3);
+  EXPECT_EQ(rests, 0) << "nothing while the chat is shown";
+  detachSupportView(view, &holder);
+  EXPECT_TRUE(test::spinUntil([&rests] { return rests == 1; }, kAfterLoadMs * 5)) << "closed, given back";
+  test::spinUntil([] { return false; }, kAfterLoadMs * 3);
+  EXPECT_EQ(rests, 1);
+}
 
 // The engine's start and each page load run code once that a resting page does not need: the
 // first view gives the resting memory back at once (before its page loads), and loads give it
