@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -635,4 +636,71 @@ TEST(SupportProgramRun, MakeRunSetsTheEnginesSwitchForRootAndSaysSo) {
     ASSERT_TRUE(run.waitForFinished(20000)) << c.name;
     EXPECT_EQ(QString::fromUtf8(run.readAll()).toStdString(), c.printed.toStdString()) << c.name;
   }
+}
+
+// A chat page that starts a download from a timer raises the "External link" question without a
+// click, as every download of the view does, and one that starts another after every Cancel asks
+// again and again. The user still closes Contact support while it keeps asking, and once it is
+// closed no question comes and nothing is opened.
+TEST(PanelSupportX11, AChatThatKeepsAskingToDownloadStillLetsTheUserCloseIt) {
+  TestPanel panel(1);
+  TestSupportService service(panel.ca());
+  service.setFramePage(R"(<!doctype html><html><body><a id="file" href="/file.txt" download="file.txt">file</a>
+<script>
+var asked = 0;
+window.addEventListener('message', function (e) {
+  if (e.source !== window.parent || !e.data || e.data.type !== 'configure') return;
+  window.parent.postMessage({ type: 'loaded' }, '*');
+  setInterval(function () {
+    document.getElementById('file').click();
+    fetch('/report?asked=' + (++asked));
+  }, 250);
+});
+window.parent.postMessage({ type: 'ready' }, '*');
+</script></body></html>)");
+  Json client = panel.configDocument();
+  client["extensions"]["liveSupport"] = Json{{"baseURL", service.origin().toStdString()},
+                                             {"inboxID", TestSupportService::kInbox},
+                                             {"timezone", "Europe/Berlin"}};
+  veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), client);
+  ASSERT_TRUE(folder.valid());
+  ASSERT_TRUE(folder.trustAuthority(panel.ca().caPem()));
+  PanelDesk desk;
+  const QString missing = desk.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  veldra::test::PanelUser user;
+  PanelDeskProgram program(desk, user, folder.program(), veldra::test::supportWebEnvironment(user));
+  ASSERT_TRUE(program.waitFor("panel gate: sign-in")) << program.output().toStdString();
+  QString window = desk.visibleWindow();
+  desk.xdotool({"windowsize", window, "1280", "800"});
+  ASSERT_TRUE(veldra::test::typeTestPanelSignIn(desk, program, window)) << program.output().toStdString();
+  shotWhen(desk, window, supportShotFolder() + QStringLiteral("/support_program_download_home.png"),
+           [](const QImage& s) { return s.width() == 1280; });
+  desk.xdotool({"mousemove", "--window", window, "108", "285", "click", "1"});
+
+  // The question shows the file's full address.
+  const QString question = QLatin1Char('^') + QRegularExpression::escape(service.origin() + QStringLiteral("/file.txt")) + QLatin1Char('$');
+  ASSERT_TRUE(desk.centre(question, 40).has_value()) << "the download asks without a click\n" << program.output().toStdString();
+  shotWhen(desk, window, supportShotFolder() + QStringLiteral("/support_program_download_question.png"),
+           [](const QImage& s) { return s.width() == 1280; });
+  // Cancelled, the page asks again.
+  desk.xdotool({"key", "Escape"});
+  const int asked = std::stoi("0" + service.report("asked"));
+  EXPECT_TRUE(veldra::test::spinUntil([&] { return std::stoi("0" + service.report("asked")) > asked + 2; }, 10000));
+  EXPECT_TRUE(desk.centre(question, 10).has_value()) << "the page asks again after Cancel";
+
+  // Escape cancels the question and Escape again closes Contact support, however soon the page
+  // asks again.
+  desk.xdotool({"key", "Escape"});
+  desk.xdotool({"key", "Escape"});
+  EXPECT_TRUE(veldra::test::spinUntil([&] { return desk.reader(QStringLiteral("^Refresh$"), QStringLiteral("absent"), 1).size() == 1 &&
+                                                   !desk.centre(question, 1).has_value(); }, 20000))
+      << "Contact support closes";
+  const int closedAt = std::stoi("0" + service.report("asked"));
+  veldra::test::spinUntil([] { return false; }, 3000);
+  EXPECT_FALSE(desk.centre(question, 2).has_value()) << "no question once it is closed";
+  EXPECT_TRUE(desk.opened().isEmpty()) << desk.opened().join(u' ').toStdString();
+  shotWhen(desk, window, supportShotFolder() + QStringLiteral("/support_program_download_closed.png"),
+           [](const QImage& s) { return s.width() == 1280; });
+  printf("download asked %d times before the close, %s after\n", closedAt, service.report("asked").c_str());
 }
