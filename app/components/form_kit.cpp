@@ -1,5 +1,6 @@
 #include "components/form_kit.h"
 #include "components/themed_text.h"
+#include "components/tooltip_text.h"
 #include "orvia_ui/runtime/live_region.h"
 
 #include <QFontMetricsF>
@@ -120,11 +121,10 @@ class FormRowContent : public QWidget {
   QWidget* trailing_;
 };
 
-// The title takes the row's text style from the row (font and palette pass down).
+// The title takes the row's text style from the row (font and palette pass down): two lines at
+// most, then cut, with the whole title as a tooltip.
 QLabel* formRowTitle(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
+  auto* label = new TooltipText(text, 2);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   return label;
 }

@@ -5,6 +5,10 @@
 #include <QRegularExpression>
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QVBoxLayout>
+
+#include <cmath>
 #include <QScrollBar>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -15,6 +19,8 @@
 #include "components/components_test_support.h"
 #include "components/custom_issue_views.h"
 #include "components/form_kit.h"
+#include "components/tooltip_text.h"
+#include "views/profiles/edit_proxy_group.h"
 #include "orvia_ui/runtime/live_region.h"
 #include "components/rule_form.h"
 #include "components/rule_item.h"
@@ -369,6 +375,52 @@ TEST(FormKitWidgets, BannerTakesNoSpaceWithoutMessageAndButtonsShowTheirTooltips
 
 // The info button is made before its row joins the window: its error colour is the one of the
 // theme it is shown under, and follows a theme set later.
+// Beside a trailing control a form row's title gets half the room and two lines, then it is cut
+// with the whole title as its tooltip; a short title stays whole and has none. The picker value
+// of a group form row keeps one line and is cut when the row leaves it too little room.
+TEST(FormKitWidgets, RowTitlesTakeTwoLinesThenCutWithATooltip) {
+  orvia::Theme host(orvia::ThemeData::create({}));
+  host.resize(400, 400);
+  test::installComponentTexts(&host);
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  const QString longTitle = QStringLiteral("Address of the subscription server that this profile downloads from every day");
+  auto* longRow = new FormRow(FormRowConfig{.title = longTitle, .trailing = formRowTextField(FormFieldConfig{.hint = QStringLiteral("URL")})});
+  auto* shortRow = new FormRow(FormRowConfig{.title = QStringLiteral("Name"), .trailing = formRowTextField(FormFieldConfig{})});
+  auto* picker = new QWidget;
+  picker->setFixedWidth(150);
+  auto* pickerLayout = new QVBoxLayout(picker);
+  pickerLayout->setContentsMargins(0, 0, 0, 0);
+  pickerLayout->addWidget(formPickerTrailing(QStringLiteral("a-default-proxy-name-that-does-not-fit-here"), {}));
+  column->addWidget(longRow);
+  column->addWidget(shortRow);
+  column->addWidget(picker);
+  column->addStretch(1);
+  host.setChild(page);
+  host.show();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  auto* title = dynamic_cast<TooltipText*>(longRow->titleLabel());
+  ASSERT_NE(title, nullptr);
+  const int line = int(std::ceil(QFontMetricsF(title->font()).lineSpacing()));
+  EXPECT_EQ(title->linesAt(title->width()).lines.size(), 2);
+  EXPECT_LE(title->height(), 2 * line) << "two lines, not five";
+  EXPECT_LE(title->width(), (longRow->width() - 16) / 2) << "half of the room";
+  ASSERT_TRUE(title->cut());
+  EXPECT_EQ(title->tooltip()->message(), longTitle);
+  auto* whole = dynamic_cast<TooltipText*>(shortRow->titleLabel());
+  ASSERT_NE(whole, nullptr);
+  EXPECT_FALSE(whole->cut());
+  EXPECT_EQ(whole->tooltip(), nullptr);
+  auto* value = dynamic_cast<TooltipText*>(picker->findChild<QWidget*>(QStringLiteral("pickerValue")));
+  ASSERT_NE(value, nullptr);
+  EXPECT_LE(value->geometry().right(), picker->width()) << "inside its row";
+  EXPECT_TRUE(value->cut());
+  const QStringList shown = value->linesAt(value->width()).lines;
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown.front().startsWith(QStringLiteral("a-default")) && shown.front().endsWith(QChar(0x2026)))
+      << "cut at its end with an ellipsis: " << shown.front().toStdString();
+}
+
 TEST(FormKitWidgets, InfoButtonTakesTheErrorColourOfTheThemeItIsShownUnder) {
   const auto seed = orvia::Color::fromArgb(0xFF007AFF);
   const auto dark = orvia::seededColorScheme(orvia::Brightness::dark, seed);

@@ -383,15 +383,23 @@ ProxiesListView::CardWatch& ProxiesListView::cardWatch(const Group& group, const
     const state::DelayKey delayKey{proxy.name, group.testUrl};
     w.delay = container_.listen(
         state::delayProvider(delayKey),
-        [this, key](const std::optional<std::optional<qint64>>&, const std::optional<qint64>& v) {
-          if (auto it = cardWatches_.find(key); it != cardWatches_.end()) it->second.delayValue = v;
+        [this, key](const std::optional<std::optional<qint64>>& before, const std::optional<qint64>& v) {
+          if (auto it = cardWatches_.find(key); it != cardWatches_.end()) {
+            const DelayFace was = DelayFace::of(it->second.delayValue, it->second.phaseValue);
+            it->second.delayValue = v;
+            if (before) noteFaceChange(it->second, was);
+          }
           repaintSoon();
         },
         true);
     w.phase = container_.listen(
         state::delayTestPhaseProvider(delayKey),
-        [this, key](const std::optional<std::optional<DelayTestPhase>>&, const std::optional<DelayTestPhase>& v) {
-          if (auto it = cardWatches_.find(key); it != cardWatches_.end()) it->second.phaseValue = v;
+        [this, key](const std::optional<std::optional<DelayTestPhase>>& before, const std::optional<DelayTestPhase>& v) {
+          if (auto it = cardWatches_.find(key); it != cardWatches_.end()) {
+            const DelayFace was = DelayFace::of(it->second.delayValue, it->second.phaseValue);
+            it->second.phaseValue = v;
+            if (before) noteFaceChange(it->second, was);
+          }
           repaintSoon();
         },
         true);
@@ -410,6 +418,17 @@ ProxiesListView::CardWatch& ProxiesListView::cardWatch(const Group& group, const
   }
   it->second.seen = true;
   return it->second;
+}
+
+void ProxiesListView::noteFaceChange(CardWatch& watch, const DelayFace& before) {
+  if (DelayFace::of(watch.delayValue, watch.phaseValue) == before) return;
+  if (orvia::motionDuration(*theme_, orvia::milliseconds(kDelayFaceFadeMs)).count() == 0) {
+    watch.previousFace.reset();
+    return;
+  }
+  // The fade starts with the first frame that paints the new face.
+  watch.previousFace = before;
+  watch.changedAt = orvia::Duration(-1);
 }
 
 ProxiesListView::GroupWatch& ProxiesListView::groupWatch(const Group& group) {
@@ -539,6 +558,18 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
           look.focused = cardFocused && focusPart_ == 0;
           look.focusedDelay = cardFocused && focusPart_ == 1;
           look.onRows = !singleGroup;
+          if (w.previousFace) {
+            const orvia::Duration now = orvia::FrameClock::of(this).currentFrameTime();
+            if (w.changedAt.count() < 0) w.changedAt = now;
+            const double f = double((now - w.changedAt).count()) / double(orvia::milliseconds(kDelayFaceFadeMs).count());
+            if (f >= 1) {
+              w.previousFace.reset();
+            } else {
+              look.previousFace = w.previousFace;
+              look.faceFade = f;
+              running = true;  // frames go on until the fade ends
+            }
+          }
           if (look.phase == DelayTestPhase::running) running = true;
           const QRectF cell(x + 10 + col * (cellW + 8), y, cellW, itemHeight);
           paintProxyCard(painter, cell, look, state_.proxyCardType, metrics_, style, spin);
