@@ -164,6 +164,45 @@ bool runsChild(qint64 pid, const QString& name) {
   return false;
 }
 
+// A test panel and the support stand-in, named in the built-in configuration of a program folder
+// whose root bundle trusts their authority (the chat's picture preview and inbox), on a desk.
+struct SupportProgramRig {
+  TestPanel panel{1};
+  TestSupportService service{panel.ca()};
+  std::optional<veldra::test::PanelProgramFolder> folder;
+  PanelDesk desk;
+  // Empty when all is ready, else what is missing.
+  QString start() {
+    Json client = panel.configDocument();
+    client["extensions"]["liveSupport"] = Json{{"baseURL", service.origin().toStdString()},
+                                               {"inboxID", TestSupportService::kInbox},
+                                               {"timezone", "Europe/Berlin"}};
+    folder.emplace(QStringLiteral(VELDRA_OUT_DIR), client);
+    if (!folder->valid() || !folder->trustAuthority(panel.ca().caPem())) return QStringLiteral("no program folder");
+    // The folder's own folder is the owner's alone; the program may run as nobody.
+    if (veldra::test::startsAsNobody()) {
+      QFile::setPermissions(QFileInfo(folder->program()).absolutePath(),
+                            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    }
+    return desk.start();
+  }
+  QString program() const { return folder->program(); }
+};
+
+// Signs the test panel's account in by keys in a window of 1280 × 800 px: the window, once its
+// picture at that size has settled (none when the sign-in did not happen).
+QString signedInWindow(const PanelDesk& desk, PanelDeskProgram& program) {
+  if (!program.waitFor("panel gate: sign-in")) return {};
+  QString window = desk.visibleWindow();
+  if (window.isEmpty()) return {};
+  desk.xdotool({"windowsize", window, "1280", "800"});
+  if (!veldra::test::typeTestPanelSignIn(desk, program, window)) return {};
+  veldra::test::spinUntil([&] { return desk.settled(window, supportShotFolder() + QStringLiteral("/support_program_signed_in.png")).width() == 1280; },
+                          20000);
+  return window;
+}
+
 }  // namespace
 
 // On the sign-in page, with no support page ever asked for, the program has neither the web
@@ -340,19 +379,13 @@ TEST(PanelSupportX11, ContactSupportShowsTheChatAndAPreloadedOneWithoutASecondLo
 // background preload shows it afterwards, and takes a resize sent after the preload. (A new X
 // window made when the engine first drew lost such a resize and blinked under a window manager.)
 TEST(PanelSupportX11, TheWindowStaysOneXWindowThroughThePreloadAndContactSupport) {
-  TestPanel panel(1);
-  TestSupportService service(panel.ca());
+  SupportProgramRig rig;
+  TestSupportService& service = rig.service;
   service.setFramePage(kChatFrame);
-  Json client = panel.configDocument();
-  client["extensions"]["liveSupport"] = Json{{"baseURL", service.origin().toStdString()},
-                                             {"inboxID", TestSupportService::kInbox},
-                                             {"timezone", "Europe/Berlin"}};
-  veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), client);
-  ASSERT_TRUE(folder.valid());
-  ASSERT_TRUE(folder.trustAuthority(panel.ca().caPem()));
-  PanelDesk desk;
-  const QString missing = desk.start();
+  const QString missing = rig.start();
   ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  const PanelDesk& desk = rig.desk;
+  const veldra::test::PanelProgramFolder& folder = *rig.folder;
   veldra::test::PanelUser user;
   const QProcessEnvironment extra = veldra::test::supportWebEnvironment(user);
 
@@ -425,23 +458,11 @@ constexpr ChatColours kDarkChat{0x1c1c1e, 0x2c2c2e, 0x3b82f6, 0x2c4f8a};
 // desk's answer shows in the chat. The first start loads the chat when it opens (light); the
 // next one, with the conversation stored, finds it preloaded on home (dark).
 void typeIntoTheChat(const QString& who) {
-  TestPanel panel(1);
-  TestSupportService service(panel.ca());
-  Json client = panel.configDocument();
-  client["extensions"]["liveSupport"] = Json{{"baseURL", service.origin().toStdString()},
-                                             {"inboxID", TestSupportService::kInbox},
-                                             {"timezone", "Europe/Berlin"}};
-  veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), client);
-  ASSERT_TRUE(folder.valid());
-  ASSERT_TRUE(folder.trustAuthority(panel.ca().caPem()));
-  if (veldra::test::startsAsNobody()) {
-    QFile::setPermissions(QFileInfo(folder.program()).absolutePath(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                              QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
-  }
-  PanelDesk desk;
-  const QString missing = desk.start();
+  SupportProgramRig rig;
+  const QString missing = rig.start();
   ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  const PanelDesk& desk = rig.desk;
+  TestSupportService& service = rig.service;
   veldra::test::PanelUser user;
 
   struct Start {
@@ -455,7 +476,7 @@ void typeIntoTheChat(const QString& who) {
     SCOPED_TRACE(start.tag);
     user.writeTheme(start.mode);
     veldra::test::handToNobody(user.root.path());
-    PanelDeskProgram program(desk, user, folder.program(), veldra::test::supportWebEnvironment(user));
+    PanelDeskProgram program(desk, user, rig.program(), veldra::test::supportWebEnvironment(user));
     QString window;
     if (start.preloaded) {
       ASSERT_TRUE(program.waitFor("panel gate: home")) << program.output().toStdString();
@@ -466,11 +487,8 @@ void typeIntoTheChat(const QString& who) {
       // The preloaded page has gone behind the scenes once it loaded.
       veldra::test::spinUntil([] { return false; }, 2000);
     } else {
-      ASSERT_TRUE(program.waitFor("panel gate: sign-in")) << program.output().toStdString();
-      window = desk.visibleWindow();
-      ASSERT_FALSE(window.isEmpty());
-      desk.xdotool({"windowsize", window, "1280", "800"});
-      ASSERT_TRUE(veldra::test::typeTestPanelSignIn(desk, program, window)) << program.output().toStdString();
+      window = signedInWindow(desk, program);
+      ASSERT_FALSE(window.isEmpty()) << program.output().toStdString();
     }
     const QString shot = supportShotFolder() + QStringLiteral("/support_chat_%1_%2_%3.png").arg(who, QLatin1String(start.tag));
     shotWhen(desk, window, shot.arg(QStringLiteral("home")), [](const QImage& s) { return s.width() == 1280; });
@@ -516,7 +534,7 @@ void typeIntoTheChat(const QString& who) {
     }, 20000));
     if (veldra::test::startsAsNobody()) {
       EXPECT_EQ(statusField(program.pid(), "Uid:").section(u'\t', 0, 0).toInt(), veldra::test::kNobody);
-      const QStringList renderers = processesRunning(folder.program() + QStringLiteral("WebProcess"), QStringLiteral("--type=renderer"));
+      const QStringList renderers = processesRunning(rig.program() + QStringLiteral("WebProcess"), QStringLiteral("--type=renderer"));
       ASSERT_FALSE(renderers.isEmpty()) << "the chat's renderer runs";
       for (const QString& pid : renderers) EXPECT_EQ(statusField(pid.toLongLong(), "Seccomp:"), "2") << "the renderer is sandboxed";
     }
@@ -558,26 +576,17 @@ TEST(PanelSupportX11, AsAnUnprivilegedUserTheChatTakesAMessageTypedByKeysAndShow
 // Retry, which leaves it so; the program lives, and its output says why once.
 TEST(PanelSupportX11, AsRootWithoutTheEnginesSwitchTheChatIsUnavailableAndTheProgramLives) {
   if (geteuid() != 0) GTEST_SKIP() << "only the superuser meets the engine's refusal";
-  TestPanel panel(1);
-  TestSupportService service(panel.ca());
-  Json client = panel.configDocument();
-  client["extensions"]["liveSupport"] = Json{{"baseURL", service.origin().toStdString()},
-                                             {"inboxID", TestSupportService::kInbox},
-                                             {"timezone", "Europe/Berlin"}};
-  veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), client);
-  ASSERT_TRUE(folder.valid());
-  PanelDesk desk;
-  const QString missing = desk.start();
+  SupportProgramRig rig;
+  const QString missing = rig.start();
   ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  const PanelDesk& desk = rig.desk;
   veldra::test::PanelUser user;
   QProcessEnvironment home;
   home.insert(QStringLiteral("HOME"), user.folder("home"));
-  PanelDeskProgram program(desk, user, folder.program(), home,
+  PanelDeskProgram program(desk, user, rig.program(), home,
                            {QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")});
-  ASSERT_TRUE(program.waitFor("panel gate: sign-in")) << program.output().toStdString();
-  QString window = desk.visibleWindow();
-  desk.xdotool({"windowsize", window, "1280", "800"});
-  ASSERT_TRUE(veldra::test::typeTestPanelSignIn(desk, program, window)) << program.output().toStdString();
+  QString window = signedInWindow(desk, program);
+  ASSERT_FALSE(window.isEmpty()) << program.output().toStdString();
   ASSERT_TRUE(desk.act(QStringLiteral("^Contact support$")));
   const QString unavailable = QStringLiteral("^Support is temporarily unavailable\\. Please try again\\.$");
   EXPECT_TRUE(desk.centre(unavailable, 40).has_value()) << program.output().toStdString();
@@ -591,7 +600,7 @@ TEST(PanelSupportX11, AsRootWithoutTheEnginesSwitchTheChatIsUnavailableAndThePro
   EXPECT_FALSE(program.output().contains(QStringLiteral("Running as root without --no-sandbox")));
   EXPECT_FALSE(mappedFiles(program.pid()).contains(QStringLiteral("libQt6WebEngineCore"))) << "no engine was made";
   EXPECT_FALSE(mappedFiles(program.pid()).isEmpty()) << "the program lives";
-  EXPECT_EQ(service.hits("/widget"), 0);
+  EXPECT_EQ(rig.service.hits("/widget"), 0);
 }
 
 // `make run` as root switches the engine's sandbox off for the program and says so in one line,
@@ -643,8 +652,8 @@ TEST(SupportProgramRun, MakeRunSetsTheEnginesSwitchForRootAndSaysSo) {
 // again and again. The user still closes Contact support while it keeps asking, and once it is
 // closed no question comes and nothing is opened.
 TEST(PanelSupportX11, AChatThatKeepsAskingToDownloadStillLetsTheUserCloseIt) {
-  TestPanel panel(1);
-  TestSupportService service(panel.ca());
+  SupportProgramRig rig;
+  TestSupportService& service = rig.service;
   service.setFramePage(R"(<!doctype html><html><body><a id="file" href="/file.txt" download="file.txt">file</a>
 <script>
 var asked = 0;
@@ -658,24 +667,13 @@ window.addEventListener('message', function (e) {
 });
 window.parent.postMessage({ type: 'ready' }, '*');
 </script></body></html>)");
-  Json client = panel.configDocument();
-  client["extensions"]["liveSupport"] = Json{{"baseURL", service.origin().toStdString()},
-                                             {"inboxID", TestSupportService::kInbox},
-                                             {"timezone", "Europe/Berlin"}};
-  veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), client);
-  ASSERT_TRUE(folder.valid());
-  ASSERT_TRUE(folder.trustAuthority(panel.ca().caPem()));
-  PanelDesk desk;
-  const QString missing = desk.start();
+  const QString missing = rig.start();
   ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  const PanelDesk& desk = rig.desk;
   veldra::test::PanelUser user;
-  PanelDeskProgram program(desk, user, folder.program(), veldra::test::supportWebEnvironment(user));
-  ASSERT_TRUE(program.waitFor("panel gate: sign-in")) << program.output().toStdString();
-  QString window = desk.visibleWindow();
-  desk.xdotool({"windowsize", window, "1280", "800"});
-  ASSERT_TRUE(veldra::test::typeTestPanelSignIn(desk, program, window)) << program.output().toStdString();
-  shotWhen(desk, window, supportShotFolder() + QStringLiteral("/support_program_download_home.png"),
-           [](const QImage& s) { return s.width() == 1280; });
+  PanelDeskProgram program(desk, user, rig.program(), veldra::test::supportWebEnvironment(user));
+  QString window = signedInWindow(desk, program);
+  ASSERT_FALSE(window.isEmpty()) << program.output().toStdString();
   desk.xdotool({"mousemove", "--window", window, "108", "285", "click", "1"});
 
   // The question shows the file's full address.
