@@ -86,32 +86,55 @@ window.addEventListener('message', function (e) {
 window.parent.postMessage({ type: 'ready' }, '*');
 </script></body></html>)";
 
-void BM_SupportOpenPreloaded(benchmark::State& state) {
+Environment& environment() {
   static Environment* env = new Environment;
-  int argc = 1;
-  char name[] = "bench_support_open";
-  char* argv[] = {name};
+  return *env;
+}
+
+// The engine's environment, then the application, made once for the process.
+void prepareProcess() {
+  (void)environment();
+  static int argc = 1;
+  static char name[] = "bench_support_open";
+  static char* argv[] = {name};
   static QApplication* app = new QApplication(argc, argv);
   (void)app;
+}
 
-  test::SupportRig rig(env->ca);
-  rig.service.setFramePage(kFrame);
-  rig.service.acceptSession("session-1");
-  auto controller = rig.make();
-  test::runSync(controller->store().writeSupportTokens(rig.scope(*controller),
-                                                       ZAvedoSupportTokens(QStringLiteral("visitor-1"), QStringLiteral("session-1"))));
-  auto engine = std::make_shared<WebEngineSupportEngine>();
-  ZAvedoSupportPlatform platform = webEngineSupportPlatform(engine);
-  platform.inboxClient = rig.inboxClient();
-  ZAvedoLiveSupport client(*controller, platform);
+// A signed-in account with a stored conversation, whose client runs on `engine`, and a window.
+struct ChatRig {
+  test::SupportRig rig{environment().ca};
+  std::unique_ptr<ZAvedoController> controller;
+  std::unique_ptr<ZAvedoLiveSupport> client;
   QWidget window;
-  window.resize(400, 700);
-  window.show();
+  explicit ChatRig(std::shared_ptr<ZAvedoSupportEngine> engine) {
+    rig.service.setFramePage(kFrame);
+    rig.service.acceptSession("session-1");
+    controller = rig.make();
+    test::runSync(controller->store().writeSupportTokens(
+        rig.scope(*controller), ZAvedoSupportTokens(QStringLiteral("visitor-1"), QStringLiteral("session-1"))));
+    ZAvedoSupportPlatform platform = webEngineSupportPlatform(std::move(engine));
+    platform.inboxClient = rig.inboxClient();
+    client = std::make_unique<ZAvedoLiveSupport>(*controller, platform);
+    window.resize(440, 700);
+    window.show();
+  }
+  // The background host's preload: restores the stored conversation and loads the page.
+  bool preload() {
+    test::runSync(client->startBackground());
+    return test::spinUntil([&] { return client->view() && !client->loading(); }, 60000);
+  }
+};
+
+void BM_SupportOpenPreloaded(benchmark::State& state) {
+  prepareProcess();
+  ChatRig chat(std::make_shared<WebEngineSupportEngine>());
+  ZAvedoLiveSupport& client = *chat.client;
+  QWidget& window = chat.window;
+  test::SupportRig& rig = chat.rig;
 
   const double before = residentKb();
-  // The background host's preload: restores the stored conversation and loads the page.
-  test::runSync(client.startBackground());
-  if (!test::spinUntil([&] { return client.view() && !client.loading(); }, 60000)) {
+  if (!chat.preload()) {
     state.SkipWithError("the page was not preloaded");
     return;
   }
@@ -172,28 +195,12 @@ double privateMiB() {
 // process keeps privately right after the close and once the close has been given back (as
 // after a page load).
 void BM_SupportClosedIsGivenBack(benchmark::State& state) {
-  static Environment* env = new Environment;
-  int argc = 1;
-  char name[] = "bench_support_open";
-  char* argv[] = {name};
-  static QApplication* app = new QApplication(argc, argv);
-  (void)app;
-  test::SupportRig rig(env->ca);
-  rig.service.setFramePage(kFrame);
-  rig.service.acceptSession("session-1");
-  auto controller = rig.make();
-  test::runSync(controller->store().writeSupportTokens(rig.scope(*controller),
-                                                       ZAvedoSupportTokens(QStringLiteral("visitor-1"), QStringLiteral("session-1"))));
-  auto engine = std::make_shared<LibrarySupportEngine>(std::make_shared<WebEngineSupportEngine>(),
-                                                       [] { platform::giveBackRestingMemory(); });
-  ZAvedoSupportPlatform platform = webEngineSupportPlatform(engine);
-  platform.inboxClient = rig.inboxClient();
-  ZAvedoLiveSupport client(*controller, platform);
-  QWidget window;
-  window.resize(440, 700);
-  window.show();
-  test::runSync(client.startBackground());
-  if (!test::spinUntil([&] { return client.view() && !client.loading(); }, 60000)) {
+  prepareProcess();
+  ChatRig chat(std::make_shared<LibrarySupportEngine>(std::make_shared<WebEngineSupportEngine>(),
+                                                      [] { platform::giveBackRestingMemory(); }));
+  ZAvedoLiveSupport& client = *chat.client;
+  QWidget& window = chat.window;
+  if (!chat.preload()) {
     state.SkipWithError("the page was not preloaded");
     return;
   }
