@@ -453,9 +453,9 @@ struct ChatColours {
 constexpr ChatColours kLightChat{0xffffff, 0xeef0f4, 0x2f6fe4, 0x97b7f1};
 constexpr ChatColours kDarkChat{0x1c1c1e, 0x2c2c2e, 0x3b82f6, 0x2c4f8a};
 
-// Signed in, "Contact support" opens the chat; three Tabs (the sheet's close, Refresh, the chat's
-// message field) reach the field, a message typed by key events goes out with Return, and the
-// desk's answer shows in the chat. The first start loads the chat when it opens (light); the
+// Signed in, "Contact support" opens the chat; Tab reaches its message field (after the sheet's
+// close and Refresh: the chat shows no close button of its own), a message typed by key events
+// goes out with Return, and the desk's answer shows in the chat, at 1280 and at 400 px. The first start loads the chat when it opens (light); the
 // next one, with the conversation stored, finds it preloaded on home (dark).
 void typeIntoTheChat(const QString& who) {
   SupportProgramRig rig;
@@ -518,6 +518,15 @@ void typeIntoTheChat(const QString& who) {
       before = now;
     }
     ASSERT_TRUE(reached) << "Tab reaches the chat's message field";
+    // One close button, the sheet's: back from the field, Shift+Tab lands on the sheet's Refresh,
+    // with no close button of the chat's own in between.
+    const QRect refresh(910, 80, 52, 52);
+    desk.xdotool({"key", "shift+Tab"});
+    const QImage back = desk.settledChange(window, shot.arg(QStringLiteral("back")), before, refresh);
+    EXPECT_NE(back.copy(refresh), before.copy(refresh)) << "Shift+Tab from the field reaches the sheet's Refresh";
+    EXPECT_NE(back.copy(field), before.copy(field)) << "the field has let the keyboard go";
+    desk.xdotool({"key", "Tab"});
+    desk.settled(window, shot.arg(QStringLiteral("field")));
     desk.xdotool({"type", "--delay", "40", text});
     desk.xdotool({"key", "Return"});
     const std::string sent = text.toStdString();
@@ -543,6 +552,17 @@ void typeIntoTheChat(const QString& who) {
     });
     EXPECT_GT(areaOf(answered, start.colours.own, 2, 600).count, 500) << "the sent message is in the chat";
     EXPECT_GT(areaOf(answered, start.colours.desk, 2, 600).count, deskBefore + 1500) << "the desk's answer is in the chat";
+    // At 400 px the chat opens as a bottom sheet (the header's headset), in the same colour scheme.
+    desk.xdotool({"key", "Escape"});
+    desk.xdotool({"windowsize", window, "400", "800"});
+    shotWhen(desk, window, shot.arg(QStringLiteral("400_home")),
+             [&](const QImage& s) { return s.width() == 400 && areaOf(s, start.colours.own, 2).count == 0; });
+    desk.xdotool({"mousemove", "--window", window, "256", "68", "click", "1"});
+    const QImage narrow = shotWhen(desk, window, shot.arg(QStringLiteral("400")), [&](const QImage& s) {
+      return s.width() == 400 && areaOf(s, start.colours.own, 2).count > 500 && areaOf(s, start.colours.desk, 2).count > 1500;
+    });
+    EXPECT_GT(areaOf(narrow, start.colours.own, 2).count, 500) << "the chat at 400 px";
+    EXPECT_GT(areaOf(narrow, start.colours.desk, 2).count, 1500) << "the chat at 400 px";
     // The engine's expected lines went to the program's log, not to the terminal: its start-up
     // report, the graphics back end it found wanting, the certificate its network layer refused
     // before the page's own check took the configuration's authority.
