@@ -15,6 +15,7 @@
 #include "bench/offscreen_screens.h"
 #include "base/json.h"
 #include "components/zavedo_support_notification.h"
+#include "panel/zavedo_support_inbox.h"
 #include "l10n/app_localizations.h"
 
 namespace {
@@ -64,6 +65,30 @@ void BM_LongPreviewMessage(benchmark::State& state) {
   state.counters["truncated"] = preview->truncated ? 1 : 0;
 }
 
+// The same message read as the preview reader read it before it took only the text's start: the
+// whole text collapsed, bounded and counted (the baseline of the figure above, in the same run).
+void BM_LongPreviewMessageWholeText(benchmark::State& state) {
+  std::string text;
+  if (state.range(0) == 0) {
+    while (text.size() < 15'000'000) text += "hello world  again\t";
+  } else {
+    text = "a";
+    while (text.size() < 15'000'000) text += "\xCC\x81";  // U+0301
+  }
+  const veldra::Json message{{"name", "Ada"}, {"text", text}};
+  namespace support_text = veldra::support_text;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    const QString whole = QString::fromStdString(message["text"].get<std::string>());
+    const QString cleaned = support_text::collapse(whole);
+    const support_text::BoundedText shown = support_text::graphemesWithin(cleaned, 5, veldra::ZAvedoSupportPreview::kMaxTextUnits);
+    const bool more = support_text::graphemeCount(cleaned) > 5;
+    benchmark::DoNotOptimize(shown.text.size() + (more ? 1 : 0));
+    state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +99,8 @@ int main(int argc, char** argv) {
       ->Arg(0)->Arg(2000)->Arg(20000)->Arg(2000000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("SupportPreview/Message15MB/shape/bridged", BM_LongPreviewMessage)
       ->ArgsProduct({{0, 1}, {0, 1}})->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("SupportPreview/Message15MB/shape/wholeText", BM_LongPreviewMessageWholeText)
+      ->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
