@@ -39,18 +39,24 @@ void BM_HostilePreviewPaint(benchmark::State& state) {
   state.counters["name_units"] = static_cast<double>(preview->name.size());
 }
 
-// One "preview" page message with a reply of about 15 MB (first argument 0: words; 1: one base
-// with millions of combining marks): the preview read from it (second argument 0), and with the
-// bridge's reading of the message's JSON text before it (1).
-void BM_LongPreviewMessage(benchmark::State& state) {
+// A "preview" message with a reply of about 15 MB: words (`kind` 0) or one base with millions of
+// combining marks (1).
+veldra::Json longMessage(int64_t kind) {
   std::string text;
-  if (state.range(0) == 0) {
+  if (kind == 0) {
     while (text.size() < 15'000'000) text += "hello world  again\t";
   } else {
     text = "a";
     while (text.size() < 15'000'000) text += "\xCC\x81";  // U+0301
   }
-  const veldra::Json message{{"name", "Ada"}, {"text", text}};
+  return veldra::Json{{"name", "Ada"}, {"text", text}};
+}
+
+// One "preview" page message with a reply of about 15 MB (first argument 0: words; 1: one base
+// with millions of combining marks): the preview read from it (second argument 0), and with the
+// bridge's reading of the message's JSON text before it (1).
+void BM_LongPreviewMessage(benchmark::State& state) {
+  const veldra::Json message = longMessage(state.range(0));
   const QString bridged = QString::fromStdString(message.dump());
   const bool parse = state.range(1) == 1;
   std::optional<veldra::ZAvedoSupportPreview> preview;
@@ -68,14 +74,7 @@ void BM_LongPreviewMessage(benchmark::State& state) {
 // The same message read as the preview reader read it before it took only the text's start: the
 // whole text collapsed, bounded and counted (the baseline of the figure above, in the same run).
 void BM_LongPreviewMessageWholeText(benchmark::State& state) {
-  std::string text;
-  if (state.range(0) == 0) {
-    while (text.size() < 15'000'000) text += "hello world  again\t";
-  } else {
-    text = "a";
-    while (text.size() < 15'000'000) text += "\xCC\x81";  // U+0301
-  }
-  const veldra::Json message{{"name", "Ada"}, {"text", text}};
+  const veldra::Json message = longMessage(state.range(0));
   namespace support_text = veldra::support_text;
   for (auto _ : state) {
     QElapsedTimer timer;
