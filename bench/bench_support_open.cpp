@@ -17,7 +17,10 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "base/resting_memory.h"
+#include "components/support_background.h"
 #include "panel/zavedo_support_rig.h"
+#include "webview/support_engine_library.h"
 #include "webview/support_web_engine.h"
 
 namespace {
@@ -83,32 +86,55 @@ window.addEventListener('message', function (e) {
 window.parent.postMessage({ type: 'ready' }, '*');
 </script></body></html>)";
 
-void BM_SupportOpenPreloaded(benchmark::State& state) {
+Environment& environment() {
   static Environment* env = new Environment;
-  int argc = 1;
-  char name[] = "bench_support_open";
-  char* argv[] = {name};
+  return *env;
+}
+
+// The engine's environment, then the application, made once for the process.
+void prepareProcess() {
+  (void)environment();
+  static int argc = 1;
+  static char name[] = "bench_support_open";
+  static char* argv[] = {name};
   static QApplication* app = new QApplication(argc, argv);
   (void)app;
+}
 
-  test::SupportRig rig(env->ca);
-  rig.service.setFramePage(kFrame);
-  rig.service.acceptSession("session-1");
-  auto controller = rig.make();
-  test::runSync(controller->store().writeSupportTokens(rig.scope(*controller),
-                                                       ZAvedoSupportTokens(QStringLiteral("visitor-1"), QStringLiteral("session-1"))));
-  auto engine = std::make_shared<WebEngineSupportEngine>();
-  ZAvedoSupportPlatform platform = webEngineSupportPlatform(engine);
-  platform.inboxClient = rig.inboxClient();
-  ZAvedoLiveSupport client(*controller, platform);
+// A signed-in account with a stored conversation, whose client runs on `engine`, and a window.
+struct ChatRig {
+  test::SupportRig rig{environment().ca};
+  std::unique_ptr<ZAvedoController> controller;
+  std::unique_ptr<ZAvedoLiveSupport> client;
   QWidget window;
-  window.resize(400, 700);
-  window.show();
+  explicit ChatRig(std::shared_ptr<ZAvedoSupportEngine> engine) {
+    rig.service.setFramePage(kFrame);
+    rig.service.acceptSession("session-1");
+    controller = rig.make();
+    test::runSync(controller->store().writeSupportTokens(
+        rig.scope(*controller), ZAvedoSupportTokens(QStringLiteral("visitor-1"), QStringLiteral("session-1"))));
+    ZAvedoSupportPlatform platform = webEngineSupportPlatform(std::move(engine));
+    platform.inboxClient = rig.inboxClient();
+    client = std::make_unique<ZAvedoLiveSupport>(*controller, platform);
+    window.resize(440, 700);
+    window.show();
+  }
+  // The background host's preload: restores the stored conversation and loads the page.
+  bool preload() {
+    test::runSync(client->startBackground());
+    return test::spinUntil([&] { return client->view() && !client->loading(); }, 60000);
+  }
+};
+
+void BM_SupportOpenPreloaded(benchmark::State& state) {
+  prepareProcess();
+  ChatRig chat(std::make_shared<WebEngineSupportEngine>());
+  ZAvedoLiveSupport& client = *chat.client;
+  QWidget& window = chat.window;
+  test::SupportRig& rig = chat.rig;
 
   const double before = residentKb();
-  // The background host's preload: restores the stored conversation and loads the page.
-  test::runSync(client.startBackground());
-  if (!test::spinUntil([&] { return client.view() && !client.loading(); }, 60000)) {
+  if (!chat.preload()) {
     state.SkipWithError("the page was not preloaded");
     return;
   }
@@ -124,7 +150,7 @@ void BM_SupportOpenPreloaded(benchmark::State& state) {
       state.SkipWithError("the preloaded page was not reused");
       break;
     }
-    QWebEngineView* shown = view->attach(&window);
+    QWebEngineView* shown = view->attach(&window, SupportViewInput::keyboard);
     shown->resize(window.size());
     shown->show();
     // Shown: the page itself reports that it is visible on screen.
@@ -153,6 +179,58 @@ void BM_SupportOpenPreloaded(benchmark::State& state) {
   test::runSync(client.shutdown());
 }
 BENCHMARK(BM_SupportOpenPreloaded)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// This process's private memory in MiB (its own pages: clean and dirty).
+double privateMiB() {
+  QFile f(QStringLiteral("/proc/self/smaps_rollup"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  double kb = 0;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:")) kb += line.split(':').value(1).trimmed().split(' ').first().toDouble();
+  }
+  return kb / 1024.0;
+}
+
+// The preloaded chat shown and closed again, through the program's engine wrapper: what the
+// process keeps privately right after the close and once the close has been given back (as
+// after a page load).
+void BM_SupportClosedIsGivenBack(benchmark::State& state) {
+  prepareProcess();
+  ChatRig chat(std::make_shared<LibrarySupportEngine>(std::make_shared<WebEngineSupportEngine>(),
+                                                      [] { platform::giveBackRestingMemory(); }));
+  ZAvedoLiveSupport& client = *chat.client;
+  QWidget& window = chat.window;
+  if (!chat.preload()) {
+    state.SkipWithError("the page was not preloaded");
+    return;
+  }
+  test::spinUntil([] { return false; }, 2 * LibrarySupportEngine::kRestAfterPageLoadMs);
+  const double rested = privateMiB();
+  double closed = 0, givenBack = 0;
+  for (auto _ : state) {
+    client.open();
+    QWidget* shown = attachSupportView(client.view(), &window, SupportViewInput::keyboard);
+    if (!shown) {
+      state.SkipWithError("the preloaded page was not shown");
+      break;
+    }
+    shown->resize(window.size());
+    shown->show();
+    test::spinUntil([] { return false; }, 2000);
+    client.close();
+    detachSupportView(client.view(), &window);
+    QCoreApplication::processEvents();
+    closed = privateMiB();
+    test::spinUntil([] { return false; }, 2 * LibrarySupportEngine::kRestAfterPageLoadMs);
+    givenBack = privateMiB();
+    state.SetIterationTime(1);
+  }
+  state.counters["private_rested_MiB"] = rested;
+  state.counters["private_closed_MiB"] = closed;
+  state.counters["private_given_back_MiB"] = givenBack;
+  test::runSync(client.shutdown());
+}
+BENCHMARK(BM_SupportClosedIsGivenBack)->UseManualTime()->Iterations(3);
 
 }  // namespace
 

@@ -37,6 +37,19 @@ void CommonPrint::log(const QString& text, LogLevel level) noexcept {
   }
 }
 
+void CommonPrint::record(const QString& text, LogLevel level) noexcept {
+  try {
+    ListSink list;
+    {
+      std::lock_guard lock(mutex_);
+      list = list_;
+    }
+    auto* app = QCoreApplication::instance();
+    if (list && app != nullptr && QThread::currentThread() == app->thread()) list(level, QStringLiteral("[APP] ") + text);
+  } catch (...) {
+  }
+}
+
 void CommonPrint::attach(ListSink sink) {
   std::lock_guard lock(mutex_);
   list_ = std::move(sink);

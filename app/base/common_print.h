@@ -23,6 +23,9 @@ class CommonPrint {
 
   // Never throws.
   void log(const QString& text, LogLevel level = LogLevel::info) noexcept;
+  // Into the in-application log list only, not the debug output: lines a library is expected to
+  // say, which the terminal need not show. UI thread only; dropped before the list is attached.
+  void record(const QString& text, LogLevel level = LogLevel::debug) noexcept;
 
   // Set once by the bootstrap after its first-frame work; never detached.
   void attach(ListSink sink);

@@ -8,9 +8,9 @@
 
 namespace veldra {
 
-QWidget* attachSupportView(const std::shared_ptr<ZAvedoSupportView>& view, QWidget* parent) {
+QWidget* attachSupportView(const std::shared_ptr<ZAvedoSupportView>& view, QWidget* parent, SupportViewInput input) {
   auto* screen = dynamic_cast<SupportViewScreen*>(view.get());
-  return screen ? screen->attach(parent) : nullptr;
+  return screen ? screen->attach(parent, input) : nullptr;
 }
 
 void detachSupportView(const std::shared_ptr<ZAvedoSupportView>& view, const QWidget* holder) {
@@ -73,8 +73,7 @@ void SupportBackgroundHost::rebuild() {
   box_ = box;
   boxView_ = client_->view();
   boxGeneration_ = client_->generation();
-  if (QWidget* view = attachSupportView(boxView_, box)) {
-    view->setFocusPolicy(Qt::NoFocus);
+  if (QWidget* view = attachSupportView(boxView_, box, SupportViewInput::none)) {
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
     view->setGeometry(QRect(QPoint(), kOffStageSize));
     view->show();

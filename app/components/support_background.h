@@ -19,19 +19,23 @@ namespace veldra {
 
 class ZAvedoController;
 
+// Where a shown view takes input: the visible page's takes the keyboard (by Tab and by a
+// click); the background host's none.
+enum class SupportViewInput { keyboard, none };
+
 // A support view that can be shown in a widget; one widget at a time.
 class SupportViewScreen {
  public:
   virtual ~SupportViewScreen() = default;
   // Shows the view in a new widget inside `parent`, taking it from where it was shown before.
-  virtual QWidget* attach(QWidget* parent) = 0;
+  virtual QWidget* attach(QWidget* parent, SupportViewInput input) = 0;
   // Takes the view off screen (it keeps running).
   virtual void detach() = 0;
   virtual QWidget* attachedWidget() const = 0;
 };
 
 // The widget of `view` inside `parent`, or none when the view cannot be shown.
-QWidget* attachSupportView(const std::shared_ptr<ZAvedoSupportView>& view, QWidget* parent);
+QWidget* attachSupportView(const std::shared_ptr<ZAvedoSupportView>& view, QWidget* parent, SupportViewInput input);
 // Takes `view` off screen when `holder` (or a widget inside it) shows it.
 void detachSupportView(const std::shared_ptr<ZAvedoSupportView>& view, const QWidget* holder);
 

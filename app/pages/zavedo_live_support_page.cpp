@@ -227,6 +227,7 @@ ZAvedoLiveSupportPage::ZAvedoLiveSupportPage(std::shared_ptr<ZAvedoLiveSupport> 
 ZAvedoLiveSupportPage::~ZAvedoLiveSupportPage() {
   *alive_ = false;
   alive_.reset();
+  for (const auto& mark : questions_) manager::closeDialogOf(*mark);
   listening_ = {};
   if (shownView_) detachSupportView(shownView_, viewHolder_);
   client_->close();
@@ -265,7 +266,7 @@ void ZAvedoLiveSupportPage::rebuild() {
   if (view != shownView_ || (view && !viewWidget_)) {
     if (shownView_) detachSupportView(shownView_, viewHolder_);
     shownView_ = view;
-    viewWidget_ = view ? attachSupportView(view, viewHolder_) : nullptr;
+    viewWidget_ = view ? attachSupportView(view, viewHolder_, SupportViewInput::keyboard) : nullptr;
     if (viewWidget_) {
       viewWidget_->setGeometry(viewHolder_->rect());
       viewWidget_->show();
@@ -354,6 +355,19 @@ QCoro::Task<bool> ZAvedoLiveSupportPage::confirmExternal(QUrl uri) {
   options.title = texts().externalLink();
   options.confirmText = texts().go();
   options.context = this;
+  // The question goes with the page: a chat that asks again at once (a download started after
+  // every Cancel) had its next question shown over home after the page was closed. A mark in
+  // the dialog's title row, never shown, finds the dialog again.
+  auto mark = std::make_shared<QPointer<QWidget>>();
+  questions_.push_back(mark);
+  options.trailing = [mark, alive](QWidget*) -> QWidget* {
+    auto* widget = new QWidget;
+    widget->hide();
+    *mark = widget;
+    // The page went while the question waited for its turn.
+    if (alive.expired()) QTimer::singleShot(0, widget, [widget] { manager::closeDialogOf(widget); });
+    return widget;
+  };
   const std::optional<bool> answer =
       co_await manager::dialogs().showMessage(uri.toString(QUrl::FullyEncoded), std::move(options));
   co_return answer.value_or(false) && !alive.expired();

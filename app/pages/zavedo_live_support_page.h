@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -91,6 +92,8 @@ class ZAvedoLiveSupportPage : public QWidget {
   bool failureBuilt_ = false;
   std::optional<bool> refreshShown_;
   bool previewOpen_ = false;
+  // The dialogs of the page's "External link" questions, closed with the page.
+  std::vector<std::shared_ptr<QPointer<QWidget>>> questions_;
   Subscription listening_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

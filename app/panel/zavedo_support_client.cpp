@@ -61,13 +61,12 @@ std::optional<ZAvedoSupportPreview> ZAvedoSupportPreview::fromMessage(const Json
   if (!name || !text) return std::nullopt;
   ZAvedoSupportPreview p;
   // Bounded by code units as well as clusters: one cluster can be megabytes of combining marks,
-  // and the card lays out what it keeps on every paint.
-  const QString cleaned = support_text::collapse(*text);
-  const support_text::BoundedText shown = support_text::graphemesWithin(cleaned, 5, kMaxTextUnits);
+  // and the card lays out what it keeps on every paint. Only the texts' starts are read: a
+  // message may carry megabytes of which the preview keeps a few clusters.
+  const support_text::LeadingText shown = support_text::leadingGraphemes(*text, 5, kMaxTextUnits, true);
   p.text = shown.text;
-  p.truncated = (value.contains("truncated") && value["truncated"] == Json(true)) || shown.shortened ||
-                support_text::graphemeCount(cleaned) > 5;
-  p.name = support_text::graphemesWithin(*name, 80, kMaxNameUnits).text.trimmed();
+  p.truncated = (value.contains("truncated") && value["truncated"] == Json(true)) || shown.shortened || shown.more;
+  p.name = support_text::leadingGraphemes(*name, 80, kMaxNameUnits, false).text.trimmed();
   if (const auto avatar = textMember(value, "avatar"); avatar && avatar->size() <= 4096) {
     const QUrl u(*avatar, QUrl::StrictMode);
     if (u.isValid() && u.scheme() == QLatin1String("https") && !u.host().isEmpty() && u.userInfo().isEmpty()) p.avatar = *avatar;

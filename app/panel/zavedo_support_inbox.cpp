@@ -54,6 +54,89 @@ int graphemeCount(const QString& text) {
   return n;
 }
 
+namespace {
+
+// A combining or enclosing mark: a cluster never breaks before one (unless after a control).
+bool isMark(char16_t c) {
+  if (c < 0x300) return false;
+  if (c <= 0x36f) return true;  // the combining diacritical marks, the usual long run
+  const QChar::Category category = QChar::category(char32_t(c));
+  return category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
+}
+
+bool isAsciiSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+// The text's start with its long runs shortened where that changes neither the clusters it
+// falls into nor what a bounded text keeps of them: a run of ASCII white space is one space
+// (collapsing gives one anyway); a long run of marks keeps its two ends, and its cluster stays
+// longer than any kept whole.
+class Digest {
+ public:
+  Digest(const QString& text, bool collapseSpace) : text_(text), collapseSpace_(collapseSpace) {}
+  bool done() const { return at_ >= text_.size(); }
+  // Reads on until the digest holds `units` or the text ends; the digest so far, its open run too.
+  QString upTo(qsizetype units) {
+    const char16_t* data = reinterpret_cast<const char16_t*>(text_.constData());
+    const qsizetype size = text_.size();
+    while (at_ < size && out_.size() + runUnits() < units) {
+      const char16_t c = data[at_];
+      const Kind kind = collapseSpace_ && isAsciiSpace(c) ? Kind::space : isMark(c) ? Kind::mark : Kind::plain;
+      if (kind != kind_ || kind == Kind::plain) flush();
+      kind_ = kind;
+      if (kind == Kind::plain) {
+        out_.append(QChar(c));
+        ++at_;
+        continue;
+      }
+      if (runStart_ < 0) runStart_ = at_;
+      ++at_;
+      // The rest of the run at once: the usual long run repeats one character.
+      while (at_ < size && data[at_] == c) ++at_;
+    }
+    return out_ + run();
+  }
+
+ private:
+  enum class Kind { plain, space, mark };
+  static constexpr qsizetype kEnd = 40;
+  qsizetype runLength() const { return runStart_ < 0 ? 0 : at_ - runStart_; }
+  qsizetype runUnits() const { return kind_ == Kind::space ? qMin<qsizetype>(runLength(), 1) : qMin(runLength(), 2 * kEnd); }
+  QString run() const {
+    if (runStart_ < 0) return {};
+    if (kind_ == Kind::space) return QStringLiteral(" ");
+    if (runLength() <= 2 * kEnd) return text_.mid(runStart_, runLength());
+    return text_.mid(runStart_, kEnd) + text_.mid(at_ - kEnd, kEnd);
+  }
+  void flush() {
+    out_ += run();
+    runStart_ = -1;
+  }
+  const QString& text_;
+  const bool collapseSpace_;
+  qsizetype at_ = 0;
+  QString out_;
+  qsizetype runStart_ = -1;
+  Kind kind_ = Kind::plain;
+};
+
+}  // namespace
+
+LeadingText leadingGraphemes(const QString& text, int count, qsizetype maxUnits, bool collapseSpace) {
+  Digest digest(text, collapseSpace);
+  for (qsizetype units = 256;; units *= 2) {
+    const QString start = digest.upTo(units);
+    const QString cleaned = collapseSpace ? collapse(start) : start;
+    // With count + 2 clusters in the start, its first count + 1 are the whole text's.
+    int clusters = 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, cleaned);
+    while (clusters < count + 2 && finder.toNextBoundary() > 0) ++clusters;
+    if (clusters >= count + 2 || digest.done()) {
+      const BoundedText shown = graphemesWithin(cleaned, count, maxUnits);
+      return {shown.text, shown.shortened, clusters > count};
+    }
+  }
+}
+
 QString collapse(const QString& text) {
   static const QRegularExpression space(QStringLiteral("\\s+"));
   return QString(text).replace(space, QStringLiteral(" ")).trimmed();

@@ -65,6 +65,15 @@ struct BoundedText {
 // The first `count` grapheme clusters of `text`, in at most `maxUnits` UTF-16 units.
 BoundedText graphemesWithin(const QString& text, int count, qsizetype maxUnits);
 int graphemeCount(const QString& text);
+// What graphemesWithin gives for `text` (collapsed first when `collapseSpace`), with whether the
+// text has more than `count` clusters; read from the text's start only, so its cost does not
+// grow with a long text (a message may carry megabytes of which a preview keeps a few).
+struct LeadingText {
+  QString text;
+  bool shortened = false;
+  bool more = false;
+};
+LeadingText leadingGraphemes(const QString& text, int count, qsizetype maxUnits, bool collapseSpace);
 // Runs of white space become one space; trimmed.
 QString collapse(const QString& text);
 bool isUuid(const QString& text);

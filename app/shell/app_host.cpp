@@ -221,6 +221,7 @@ void AppHost::installProcessHooks() {
   if (db) hooks->closeDatabase = [db] { return db->close(); };
   hooks->exitProcess = [this](int code) { exitProcess(code); };
   hooks->shutdownSupportSessions = [&c] { return shutdownLiveSupport(c); };
+  followThemeInSupportEngine(c);
 
   auto& global = state::GlobalState::instance();
   // Banners, alerts and failure summaries of code without a screen go through the dialogs

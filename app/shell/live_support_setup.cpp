@@ -6,6 +6,7 @@
 #include "base/completion.h"
 #include "manager/picker.h"
 #include "panel/zavedo_live_support.h"
+#include "state/providers/color_inputs.h"
 #include "webview/support_assets.h"
 #include "webview/support_engine_library.h"
 
@@ -25,6 +26,10 @@ state::Override liveSupportPlatformOverride() {
     co_await manager::Picker::instance().saveFile(std::move(name), std::move(bytes));
   };
   return zavedoSupportPlatformProvider.overrideWithValue(std::make_shared<const ZAvedoSupportPlatform>(std::move(platform)));
+}
+
+void followThemeInSupportEngine(state::Container& container) {
+  programSupportEngine()->setDarkScheme([&container] { return container.read(state::currentBrightnessProvider) == Brightness::dark; });
 }
 
 QCoro::Task<void> shutdownLiveSupport(state::Container& container) {

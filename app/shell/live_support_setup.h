@@ -17,6 +17,8 @@ namespace veldra::shell {
 std::shared_ptr<LibrarySupportEngine> programSupportEngine();
 // The override of the platform provider for the program's container.
 state::Override liveSupportPlatformOverride();
+// The engine takes the container's theme (light or dark) when it starts.
+void followThemeInSupportEngine(state::Container& container);
 // Shuts every live-support client of the container down, then the engine (the exit's step).
 QCoro::Task<void> shutdownLiveSupport(state::Container& container);
 

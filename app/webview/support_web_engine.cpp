@@ -23,6 +23,7 @@
 
 #include "base/completion.h"
 #include "net/authority_trust.h"
+#include "webview/engine_output.h"
 
 namespace veldra {
 
@@ -123,9 +124,35 @@ class EffectFrameRepaint : public QObject {
   bool repainting_ = false;
 };
 
+// The view's render widget is its focus proxy, and a focus policy set on the view goes on to it.
+// The render widget moves on to the next view that shows the page and keeps the policy it had:
+// so each view sets its own, also on a render widget that comes later (with a new renderer).
+// Left alone, the background host's "no keyboard" stayed with the chat it handed over.
+class ViewInput : public QObject {
+ public:
+  ViewInput(QWebEngineView* view, SupportViewInput input)
+      : QObject(view), view_(view), policy_(input == SupportViewInput::keyboard ? Qt::StrongFocus : Qt::NoFocus) {
+    view->installEventFilter(this);
+    apply();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == view_ && event->type() == QEvent::ChildAdded) {
+      QMetaObject::invokeMethod(this, [this] { apply(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  void apply() { view_->setFocusPolicy(policy_); }
+  QWebEngineView* view_;
+  Qt::FocusPolicy policy_;
+};
+
 }  // namespace
 
-WebEngineSupportEngine::WebEngineSupportEngine() = default;
+WebEngineSupportEngine::WebEngineSupportEngine(bool darkScheme) : darkScheme_(darkScheme) {}
 
 WebEngineSupportEngine::~WebEngineSupportEngine() { shutdown(); }
 
@@ -137,9 +164,18 @@ QWebEngineProfile* WebEngineSupportEngine::profile() {
     const QString own = QCoreApplication::applicationDirPath() + QStringLiteral("/") + QLatin1String(kWebProcessProgram);
     const bool ours = !qEnvironmentVariableIsSet("QTWEBENGINEPROCESS_PATH") && QFileInfo(own).isExecutable();
     if (ours) qputenv("QTWEBENGINEPROCESS_PATH", QFile::encodeName(own));
+    // The chat follows the program's theme through the pages' preferred colour scheme, which this
+    // engine reads only from its switches as it starts (its pages' own "init" carries no theme).
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const bool flagsSet = qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (darkScheme_) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + (flags.isEmpty() ? "" : " ") + "--force-dark-mode");
     // No storage name: an off-the-record profile that keeps everything in memory.
     profile_ = new QWebEngineProfile();
     if (ours) qunsetenv("QTWEBENGINEPROCESS_PATH");
+    if (darkScheme_) {
+      if (!flagsSet) qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+      else qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
     profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     // Left to itself the memory cache grows to 2 % of the machine's memory, up to 50 MB, for a
     // page whose chat brings images and files all along; this keeps the widget's scripts (an
@@ -160,6 +196,7 @@ QWebEngineProfile* WebEngineSupportEngine::profile() {
     s->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
     s->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
     s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     // The view downloads nothing: the address is offered outside after confirmation.
     QObject::connect(profile_, &QWebEngineProfile::downloadRequested, profile_, [](QWebEngineDownloadRequest* d) { d->cancel(); });
   }
@@ -179,6 +216,7 @@ void WebEngineSupportEngine::shutdown() {
 }
 
 std::shared_ptr<ZAvedoSupportView> WebEngineSupportEngine::createView(ZAvedoSupportPageSetup setup, ZAvedoSupportViewEvents events) {
+  const platform::EngineSpeaking speaking;
   QWebEngineProfile* p = profile();
   p->setHttpUserAgent(setup.userAgent);
   auto view = std::make_shared<WebEngineSupportView>(p, std::move(setup), std::move(events));
@@ -241,20 +279,26 @@ WebEngineSupportView::WebEngineSupportView(QWebEngineProfile* profile, ZAvedoSup
   boot.setSourceCode(channelScript + QStringLiteral("\n") + setup.bootScript);
   page->scripts().insert(boot);
 
+  park();
   page->servingHost = true;
   page->setHtml(setup.document, setup.hostUri);
 }
 
 WebEngineSupportView::~WebEngineSupportView() {
   if (view_) view_->deleteLater();
+  if (parked_) {
+    parked_->setPage(nullptr);
+    parked_->deleteLater();
+  }
   if (page_) page_->deleteLater();
 }
 
 void WebEngineSupportView::destroyNow() {
   disposed_ = true;
-  if (view_) {
-    view_->setPage(nullptr);
-    delete view_.data();
+  for (QWebEngineView* view : {view_.data(), parked_.data()}) {
+    if (!view) continue;
+    view->setPage(nullptr);
+    delete view;
   }
   delete page_.data();
 }
@@ -275,21 +319,24 @@ QCoro::Task<Json> WebEngineSupportView::evaluate(QString script) {
 QCoro::Task<void> WebEngineSupportView::dispose() {
   if (!disposed_) {
     disposed_ = true;
-    if (view_) {
-      view_->setPage(nullptr);
-      view_->deleteLater();
+    for (QWebEngineView* view : {view_.data(), parked_.data()}) {
+      if (!view) continue;
+      view->setPage(nullptr);
+      view->deleteLater();
     }
     if (page_) page_->deleteLater();
   }
   co_return;
 }
 
-QWebEngineView* WebEngineSupportView::attach(QWidget* parent) {
+QWebEngineView* WebEngineSupportView::attach(QWidget* parent, SupportViewInput input) {
+  const platform::EngineSpeaking speaking;
   detach();
   if (!page_ || disposed_) return nullptr;
   auto* view = new QWebEngineView(parent);
   view->setPage(page_);
   view->setContextMenuPolicy(Qt::NoContextMenu);
+  new ViewInput(view, input);
   new EffectFrameRepaint(view);
   view_ = view;
   return view;
@@ -297,11 +344,23 @@ QWebEngineView* WebEngineSupportView::attach(QWidget* parent) {
 
 void WebEngineSupportView::detach() {
   if (!view_) return;
-  // The page stays: the view only lends it a screen.
-  view_->setPage(nullptr);
+  // The page stays: the view only lent it a screen.
+  if (page_ && !disposed_) {
+    park();
+  } else {
+    view_->setPage(nullptr);
+  }
   view_->hide();
   view_->deleteLater();
   view_.clear();
+}
+
+// A page is never left with no view at all: a new window it asked for then (a click's activation
+// outlives the view that took the click) left the engine's render item of the page dangling, and
+// the next view crashed on it. While no screen shows the page, a view that is never shown holds it.
+void WebEngineSupportView::park() {
+  if (!parked_) parked_ = new QWebEngineView;
+  parked_->setPage(page_);
 }
 
 }  // namespace veldra

@@ -46,7 +46,9 @@ class WebEngineSupportView;
 
 class WebEngineSupportEngine : public ZAvedoSupportEngine {
  public:
-  WebEngineSupportEngine();
+  // `darkScheme`: the pages prefer the dark colour scheme ("prefers-color-scheme"); the engine
+  // takes it once, when it starts, and keeps it.
+  explicit WebEngineSupportEngine(bool darkScheme = false);
   ~WebEngineSupportEngine() override;
   bool available() override { return true; }
   std::shared_ptr<ZAvedoSupportView> createView(ZAvedoSupportPageSetup setup, ZAvedoSupportViewEvents events) override;
@@ -56,6 +58,7 @@ class WebEngineSupportEngine : public ZAvedoSupportEngine {
   bool started() const { return profile_ != nullptr; }
 
  private:
+  bool darkScheme_ = false;
   QPointer<QWebEngineProfile> profile_;
   std::vector<std::weak_ptr<WebEngineSupportView>> views_;
   // Every page made, also those a disposed view left to be deleted later.
@@ -72,7 +75,7 @@ class WebEngineSupportView : public ZAvedoSupportView, public SupportViewScreen 
 
   QWebEnginePage* page() const { return page_; }
   // Shows the page in a new view widget inside `parent`; the page keeps running without one.
-  QWebEngineView* attach(QWidget* parent) override;
+  QWebEngineView* attach(QWidget* parent, SupportViewInput input) override;
   void detach() override;
   QWidget* attachedWidget() const override { return view_; }
   QWebEngineView* attachedView() const { return view_; }
@@ -80,8 +83,12 @@ class WebEngineSupportView : public ZAvedoSupportView, public SupportViewScreen 
   void destroyNow();
 
  private:
+  void park();
+
   QPointer<QWebEnginePage> page_;
   QPointer<QWebEngineView> view_;
+  // Holds the page while no screen shows it.
+  QPointer<QWebEngineView> parked_;
   QWebChannel* channel_ = nullptr;
   SupportBridgeObject* bridge_ = nullptr;
   bool disposed_ = false;

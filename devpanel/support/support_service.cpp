@@ -210,6 +210,20 @@ std::vector<std::string> SupportService::dismissed() const {
   return {dismissed_.begin(), dismissed_.end()};
 }
 
+std::vector<std::string> SupportService::messageTexts(bool agent) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::pair<std::int64_t, std::string>> found;
+  for (const auto& [uuid, c] : conversations_) {
+    for (const Message& m : c.messages) {
+      if (m.agent == agent) found.emplace_back(m.id, m.text);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> texts;
+  for (auto& [id, text] : found) texts.push_back(std::move(text));
+  return texts;
+}
+
 std::string SupportService::report(const std::string& name) const {
   std::lock_guard lock(mutex_);
   auto it = reports_.find(name);

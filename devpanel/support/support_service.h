@@ -106,6 +106,8 @@ class SupportService {
   std::string lastInboxHeader() const;
   // "conversation/message" of every dismissal, oldest first.
   std::vector<std::string> dismissed() const;
+  // The texts of every message of `agent`s (the desk's) or of contacts, oldest first.
+  std::vector<std::string> messageTexts(bool agent) const;
   // What a frame page reported at "/report?name=value".
   std::string report(const std::string& name) const;
   // Replaces the chat frame page served at "/widget".

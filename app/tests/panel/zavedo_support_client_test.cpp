@@ -244,6 +244,44 @@ TEST(ZAvedoLiveSupportTest, PreviewIsBoundedByCodeUnitsAsWellAsClusters) {
   }
 }
 
+// A long text gives the preview it gave when the whole text was collapsed and counted: only its
+// start is read now, with long runs of white space and of marks shortened.
+TEST(ZAvedoLiveSupportTest, ALongTextsPreviewIsTheWholeTextsPreview) {
+  const auto repeat = [](const QString& part, int times) { return part.repeated(times); };
+  const QString marks = QString(QChar(0x0301));
+  const QString hangulL = QString(QChar(0x1100));
+  const QString zwjChain = QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D");  // woman, zero-width joiner
+  const QString cases[] = {
+      repeat(QStringLiteral("hello world  again\t"), 60000),
+      repeat(QStringLiteral(" "), 300000) + QStringLiteral("ab"),
+      repeat(QStringLiteral(" \n\u00a0"), 100000) + QStringLiteral("abcdefg"),
+      QStringLiteral("a") + repeat(marks, 300000) + QStringLiteral(" bcdefg"),
+      QStringLiteral("a") + repeat(marks, 300000),
+      QStringLiteral("\x01") + repeat(marks, 1000) + QStringLiteral("x") + repeat(marks, 5) + QStringLiteral("yz"),
+      QStringLiteral("ab ") + repeat(QStringLiteral(" ") + marks, 200) + QStringLiteral("cd"),
+      repeat(zwjChain, 3000) + QStringLiteral("abcdef"),
+      repeat(hangulL, 2000) + QString(QChar(0x1161)) + QStringLiteral("bcdef"),
+      repeat(QStringLiteral("x") + repeat(marks, 31), 40),
+      repeat(QStringLiteral("x") + repeat(marks, 100), 7),
+      repeat(QStringLiteral("x") + repeat(marks, 5000), 7),
+      QString(250, QLatin1Char('a')) + repeat(marks, 20) + QString(250, QLatin1Char('b')),
+      QStringLiteral("abcde") + repeat(QStringLiteral(" "), 1000),
+      QStringLiteral("  abc  "),
+      QStringLiteral("abcdef"),
+      QString(),
+  };
+  for (const QString& text : cases) {
+    SCOPED_TRACE(text.left(40).toStdString());
+    const QString cleaned = support_text::collapse(text);
+    const support_text::BoundedText whole = support_text::graphemesWithin(cleaned, 5, ZAvedoSupportPreview::kMaxTextUnits);
+    const auto p = ZAvedoSupportPreview::fromMessage(Json{{"name", text.toStdString()}, {"text", text.toStdString()}});
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->text, whole.text);
+    EXPECT_EQ(p->truncated, whole.shortened || support_text::graphemeCount(cleaned) > 5);
+    EXPECT_EQ(p->name, support_text::graphemesWithin(text, 80, ZAvedoSupportPreview::kMaxNameUnits).text.trimmed());
+  }
+}
+
 TEST(ZAvedoLiveSupportTest, OpenLoadsThePageAndTheBridgeActsOnlyOnKeyedMessagesFromTheHostPage) {
   SupportRig rig;
   ClientRig c(rig);

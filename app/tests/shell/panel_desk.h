@@ -23,6 +23,7 @@
 #include "support/test_support.h"
 #include "support/x_server.h"
 #include "tests/shell/program_user.h"
+#include "tests/shell/unprivileged_run.h"
 
 namespace veldra::test {
 
@@ -41,6 +42,8 @@ class PanelSessionBus {
     // defaults (~/.cache/at-spi) let another run's bus take ours away.
     if (!private_.isValid()) return QStringLiteral("no folder for the session bus");
     QFile::setPermissions(private_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Only its own user reaches a session bus: the program's, when that is nobody.
+    handToNobody(private_.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), private_.path());
     env.insert(QStringLiteral("XDG_CACHE_HOME"), private_.path());
@@ -49,7 +52,8 @@ class PanelSessionBus {
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), private_.path());
     env.insert(QStringLiteral("XDG_DATA_HOME"), private_.path());
     daemon_.setProcessEnvironment(env);
-    daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    QStringList command = nobodyWrapper() + QStringList{"dbus-daemon", "--session", "--nofork", "--print-address=1"};
+    daemon_.start(command.takeFirst(), command);
     if (!daemon_.waitForStarted(5000)) return QStringLiteral("dbus-daemon did not start");
     spinUntil([&] { return daemon_.canReadLine(); }, 10000);
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
@@ -75,6 +79,7 @@ class PanelDesk {
     script.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opener_).toUtf8());
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    handToNobody(dir_.path());
     return x_.start(QSize(1600, 1000));
   }
   QProcessEnvironment environment(QProcessEnvironment env) const {
@@ -125,7 +130,10 @@ class PanelDesk {
     QProcess p;
     p.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
     const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
-    p.start(python, {QStringLiteral(VELDRA_SOURCE_DIR "/app/tests/shell/atspi_act.py"), "VELDRA", QString::number(seconds), pattern, action});
+    // On the program's bus, as the program's user.
+    QStringList command = nobodyWrapper() + QStringList{python, QStringLiteral(VELDRA_SOURCE_DIR "/app/tests/shell/atspi_act.py"),
+                                                        "VELDRA", QString::number(seconds), pattern, action};
+    p.start(command.takeFirst(), command);
     if (!p.waitForFinished((seconds + 30) * 1000)) {
       p.kill();
       p.waitForFinished();
@@ -218,30 +226,44 @@ inline void shootAtBothWidths(const PanelDesk& desk, const QString& window, cons
   desk.xdotool({"windowsize", window, "1280", "800"});
 }
 
+// The engine's sandbox switch as `make run` sets it (scripts/run-program, which a test checks):
+// as root, when neither of the engine's own switches is set. The program decides everything
+// else itself; without the switch, as root, it makes no engine.
+inline void setEngineSwitchAsMakeRunDoes(QProcessEnvironment& env) {
+  if (geteuid() != 0 || startsAsNobody() || env.contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"))) return;
+  const QString flags = QLatin1Char(' ') + env.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")) + QLatin1Char(' ');
+  if (flags.contains(QStringLiteral(" --no-sandbox ")) || flags.contains(QStringLiteral(" -no-sandbox "))) return;
+  env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+}
+
 // The environment a program needs to show its support page's web view on the desk: a home of the
-// user's own (the view's files stay there); as root (CI) the engine's sandbox cannot start, so
-// the test alone turns it off; Xvfb's software GL fails the engine's GPU process now and then
-// ("Failed to send GpuControl.CreateCommandBuffer"), so the engine draws in software, as in the
-// other web tests.
+// user's own (the view's files stay there) and, as root, the switch `make run` sets.
 inline QProcessEnvironment supportWebEnvironment(const ProgramUser& user) {
   QProcessEnvironment extra;
+  QDir().mkpath(user.folder("home"));
+  handToNobody(user.folder("home"));
   extra.insert(QStringLiteral("HOME"), user.folder("home"));
-  if (geteuid() == 0) extra.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-  extra.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+  QProcessEnvironment mine = QProcessEnvironment::systemEnvironment();
+  setEngineSwitchAsMakeRunDoes(mine);
+  if (mine.contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")))
+    extra.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), mine.value(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")));
   return extra;
 }
 
 class PanelDeskProgram {
  public:
-  // `extra` adds to or replaces the user's environment.
+  // `extra` adds to or replaces the user's environment; `unset` takes variables out of it. In the
+  // unprivileged run the program starts as nobody.
   PanelDeskProgram(const PanelDesk& desk, const ProgramUser& user, const QString& program,
-                   const QProcessEnvironment& extra = {}) {
+                   const QProcessEnvironment& extra = {}, const QStringList& unset = {}) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = desk.environment(user.environment(QStringLiteral("confirm")));
     env.insert(extra);
+    for (const QString& name : unset) env.remove(name);
     process_.setProcessEnvironment(env);
     QObject::connect(&process_, &QProcess::readyRead, [this] { output_ += process_.readAll(); });
-    process_.start(program, {});
+    QStringList command = nobodyWrapper() + QStringList{program};
+    process_.start(command.takeFirst(), command);
   }
   ~PanelDeskProgram() { stop(); }
   void stop() {

@@ -9,9 +9,14 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -24,6 +29,7 @@
 #include "tests/shell/panel_desk.h"
 #include "tests/shell/panel_program.h"
 #include "tests/shell/panel_sign_in.h"
+#include "tests/shell/unprivileged_run.h"
 
 namespace {
 
@@ -115,6 +121,29 @@ QImage chatShot(const PanelDesk& desk, QString& window, const QString& file, boo
 constexpr QRgb kPictureColour = 0xFF12B5A4;
 bool showsPicture(const QImage& shot) { return areaOf(shot, kPictureColour, 4).count > 4000; }
 
+// One field of `pid`'s status, without its name.
+QString statusField(qint64 pid, const char* name) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return {};
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith(name)) return QString::fromLatin1(line.mid(qstrlen(name))).trimmed();
+  }
+  return {};
+}
+
+// The processes whose program is `path` and whose arguments hold `argument`.
+QStringList processesRunning(const QString& path, const QString& argument) {
+  QStringList found;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+    if (!cmdline.open(QIODevice::ReadOnly)) continue;
+    // A process may have set its title in place of its arguments: one text with spaces.
+    const QString words = QString::fromLocal8Bit(cmdline.readAll()).replace(QChar(0), QChar(' ')) + QLatin1Char(' ');
+    if (words.startsWith(path + QLatin1Char(' ')) && words.contains(QLatin1Char(' ') + argument + QLatin1Char(' '))) found << entry;
+  }
+  return found;
+}
+
 // The files `pid` has mapped.
 QString mappedFiles(qint64 pid) {
   QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
@@ -133,6 +162,45 @@ bool runsChild(qint64 pid, const QString& name) {
       return true;
   }
   return false;
+}
+
+// A test panel and the support stand-in, named in the built-in configuration of a program folder
+// whose root bundle trusts their authority (the chat's picture preview and inbox), on a desk.
+struct SupportProgramRig {
+  TestPanel panel{1};
+  TestSupportService service{panel.ca()};
+  std::optional<veldra::test::PanelProgramFolder> folder;
+  PanelDesk desk;
+  // Empty when all is ready, else what is missing.
+  QString start() {
+    Json client = panel.configDocument();
+    client["extensions"]["liveSupport"] = Json{{"baseURL", service.origin().toStdString()},
+                                               {"inboxID", TestSupportService::kInbox},
+                                               {"timezone", "Europe/Berlin"}};
+    folder.emplace(QStringLiteral(VELDRA_OUT_DIR), client);
+    if (!folder->valid() || !folder->trustAuthority(panel.ca().caPem())) return QStringLiteral("no program folder");
+    // The folder's own folder is the owner's alone; the program may run as nobody.
+    if (veldra::test::startsAsNobody()) {
+      QFile::setPermissions(QFileInfo(folder->program()).absolutePath(),
+                            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    }
+    return desk.start();
+  }
+  QString program() const { return folder->program(); }
+};
+
+// Signs the test panel's account in by keys in a window of 1280 × 800 px: the window, once its
+// picture at that size has settled (none when the sign-in did not happen).
+QString signedInWindow(const PanelDesk& desk, PanelDeskProgram& program) {
+  if (!program.waitFor("panel gate: sign-in")) return {};
+  QString window = desk.visibleWindow();
+  if (window.isEmpty()) return {};
+  desk.xdotool({"windowsize", window, "1280", "800"});
+  if (!veldra::test::typeTestPanelSignIn(desk, program, window)) return {};
+  veldra::test::spinUntil([&] { return desk.settled(window, supportShotFolder() + QStringLiteral("/support_program_signed_in.png")).width() == 1280; },
+                          20000);
+  return window;
 }
 
 }  // namespace
@@ -311,19 +379,13 @@ TEST(PanelSupportX11, ContactSupportShowsTheChatAndAPreloadedOneWithoutASecondLo
 // background preload shows it afterwards, and takes a resize sent after the preload. (A new X
 // window made when the engine first drew lost such a resize and blinked under a window manager.)
 TEST(PanelSupportX11, TheWindowStaysOneXWindowThroughThePreloadAndContactSupport) {
-  TestPanel panel(1);
-  TestSupportService service(panel.ca());
+  SupportProgramRig rig;
+  TestSupportService& service = rig.service;
   service.setFramePage(kChatFrame);
-  Json client = panel.configDocument();
-  client["extensions"]["liveSupport"] = Json{{"baseURL", service.origin().toStdString()},
-                                             {"inboxID", TestSupportService::kInbox},
-                                             {"timezone", "Europe/Berlin"}};
-  veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), client);
-  ASSERT_TRUE(folder.valid());
-  ASSERT_TRUE(folder.trustAuthority(panel.ca().caPem()));
-  PanelDesk desk;
-  const QString missing = desk.start();
+  const QString missing = rig.start();
   ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  const PanelDesk& desk = rig.desk;
+  const veldra::test::PanelProgramFolder& folder = *rig.folder;
   veldra::test::PanelUser user;
   const QProcessEnvironment extra = veldra::test::supportWebEnvironment(user);
 
@@ -375,4 +437,288 @@ TEST(PanelSupportX11, TheWindowStaysOneXWindowThroughThePreloadAndContactSupport
       << again.output().toStdString();
   EXPECT_EQ(window.toStdString(), home.toStdString()) << "the preloaded chat shows in the same window";
   EXPECT_EQ(service.hits("/widget"), 2);
+}
+
+
+namespace {
+
+// The real chat of the development support service, as the program shows it: its page's
+// background, the desk's answers and the user's own messages, light and dark.
+struct ChatColours {
+  QRgb page;
+  QRgb desk;
+  QRgb own;
+  QRgb send;  // the Send button while there is nothing to send
+};
+constexpr ChatColours kLightChat{0xffffff, 0xeef0f4, 0x2f6fe4, 0x97b7f1};
+constexpr ChatColours kDarkChat{0x1c1c1e, 0x2c2c2e, 0x3b82f6, 0x2c4f8a};
+
+// Signed in, "Contact support" opens the chat; Tab reaches its message field (after the sheet's
+// close and Refresh: the chat shows no close button of its own), a message typed by key events
+// goes out with Return, and the desk's answer shows in the chat, at 1280 and at 400 px. The first start loads the chat when it opens (light); the
+// next one, with the conversation stored, finds it preloaded on home (dark).
+void typeIntoTheChat(const QString& who) {
+  SupportProgramRig rig;
+  const QString missing = rig.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  const PanelDesk& desk = rig.desk;
+  TestSupportService& service = rig.service;
+  veldra::test::PanelUser user;
+
+  struct Start {
+    veldra::ThemeMode mode;
+    const char* tag;
+    ChatColours colours;
+    bool preloaded;
+  };
+  for (const Start& start : {Start{veldra::ThemeMode::light, "light", kLightChat, false},
+                             Start{veldra::ThemeMode::dark, "dark", kDarkChat, true}}) {
+    SCOPED_TRACE(start.tag);
+    user.writeTheme(start.mode);
+    veldra::test::handToNobody(user.root.path());
+    PanelDeskProgram program(desk, user, rig.program(), veldra::test::supportWebEnvironment(user));
+    QString window;
+    if (start.preloaded) {
+      ASSERT_TRUE(program.waitFor("panel gate: home")) << program.output().toStdString();
+      ASSERT_TRUE(veldra::test::spinUntil([&] { return service.hits("/widget") == 2; }, 60000))
+          << "the chat is preloaded on home\n" << program.output().toStdString();
+      window = desk.visibleWindow();
+      desk.xdotool({"windowsize", window, "1280", "800"});
+      // The preloaded page has gone behind the scenes once it loaded.
+      veldra::test::spinUntil([] { return false; }, 2000);
+    } else {
+      window = signedInWindow(desk, program);
+      ASSERT_FALSE(window.isEmpty()) << program.output().toStdString();
+    }
+    const QString shot = supportShotFolder() + QStringLiteral("/support_chat_%1_%2_%3.png").arg(who, QLatin1String(start.tag));
+    shotWhen(desk, window, shot.arg(QStringLiteral("home")), [](const QImage& s) { return s.width() == 1280; });
+    // The sidebar's "Contact support" at 1280 px.
+    desk.xdotool({"mousemove", "--window", window, "108", "285", "click", "1"});
+    ASSERT_TRUE(veldra::test::spinUntil([&] { return service.liveReaders() >= 1; }, 60000))
+        << "the chat is connected\n" << program.output().toStdString();
+    EXPECT_EQ(service.hits("/widget"), start.preloaded ? 2 : 1) << "the preloaded chat is shown without a new load";
+    const auto drawn = [&](const QImage& s) {
+      return areaOf(s, start.colours.page, 2, 600).count > 20000 && areaOf(s, start.colours.send, 6, 600).count > 300;
+    };
+    const QImage opened = shotWhen(desk, window, shot.arg(QStringLiteral("opened")), drawn);
+    ASSERT_TRUE(drawn(opened)) << "the chat is drawn in its colour scheme";
+    const int deskBefore = areaOf(opened, start.colours.desk, 2, 600).count;
+
+    const QString text = QStringLiteral("Typed on the %1 keys").arg(QLatin1String(start.tag));
+    desk.xdotool({"windowfocus", "--sync", window});
+    // Tab until the message field shows the keyboard's ring (the sheet's close and Refresh come
+    // first; where the sheet puts the keyboard as it opens is its own business).
+    const QRect field(540, 736, 340, 46);
+    bool reached = false;
+    QImage before = opened;
+    for (int tab = 0; tab < 6 && !reached; ++tab) {
+      desk.xdotool({"key", "Tab"});
+      const QImage now = desk.settled(window, shot.arg(QStringLiteral("tab%1").arg(tab)));
+      reached = !now.isNull() && now.copy(field) != before.copy(field);
+      before = now;
+    }
+    ASSERT_TRUE(reached) << "Tab reaches the chat's message field";
+    // One close button, the sheet's: back from the field, Shift+Tab lands on the sheet's Refresh,
+    // with no close button of the chat's own in between.
+    const QRect refresh(910, 80, 52, 52);
+    desk.xdotool({"key", "shift+Tab"});
+    const QImage back = desk.settledChange(window, shot.arg(QStringLiteral("back")), before, refresh);
+    EXPECT_NE(back.copy(refresh), before.copy(refresh)) << "Shift+Tab from the field reaches the sheet's Refresh";
+    EXPECT_NE(back.copy(field), before.copy(field)) << "the field has let the keyboard go";
+    desk.xdotool({"key", "Tab"});
+    desk.settled(window, shot.arg(QStringLiteral("field")));
+    desk.xdotool({"type", "--delay", "40", text});
+    desk.xdotool({"key", "Return"});
+    const std::string sent = text.toStdString();
+    const std::string answer = "your message '" + sent + "' was received.";
+    EXPECT_TRUE(veldra::test::spinUntil([&] {
+      const auto texts = service.messageTexts(false);
+      return std::find(texts.begin(), texts.end(), sent) != texts.end();
+    }, 20000)) << "the typed message reached the desk";
+    EXPECT_TRUE(veldra::test::spinUntil([&] {
+      for (const std::string& t : service.messageTexts(true)) {
+        if (t.find(answer) != std::string::npos) return true;
+      }
+      return false;
+    }, 20000));
+    if (veldra::test::startsAsNobody()) {
+      EXPECT_EQ(statusField(program.pid(), "Uid:").section(u'\t', 0, 0).toInt(), veldra::test::kNobody);
+      const QStringList renderers = processesRunning(rig.program() + QStringLiteral("WebProcess"), QStringLiteral("--type=renderer"));
+      ASSERT_FALSE(renderers.isEmpty()) << "the chat's renderer runs";
+      for (const QString& pid : renderers) EXPECT_EQ(statusField(pid.toLongLong(), "Seccomp:"), "2") << "the renderer is sandboxed";
+    }
+    const QImage answered = shotWhen(desk, window, shot.arg(QStringLiteral("answered")), [&](const QImage& s) {
+      return areaOf(s, start.colours.desk, 2, 600).count > deskBefore + 1500 && areaOf(s, start.colours.own, 2, 600).count > 500;
+    });
+    EXPECT_GT(areaOf(answered, start.colours.own, 2, 600).count, 500) << "the sent message is in the chat";
+    EXPECT_GT(areaOf(answered, start.colours.desk, 2, 600).count, deskBefore + 1500) << "the desk's answer is in the chat";
+    // At 400 px the chat opens as a bottom sheet (the header's headset), in the same colour scheme.
+    desk.xdotool({"key", "Escape"});
+    desk.xdotool({"windowsize", window, "400", "800"});
+    shotWhen(desk, window, shot.arg(QStringLiteral("400_home")),
+             [&](const QImage& s) { return s.width() == 400 && areaOf(s, start.colours.own, 2).count == 0; });
+    desk.xdotool({"mousemove", "--window", window, "256", "68", "click", "1"});
+    const QImage narrow = shotWhen(desk, window, shot.arg(QStringLiteral("400")), [&](const QImage& s) {
+      return s.width() == 400 && areaOf(s, start.colours.own, 2).count > 500 && areaOf(s, start.colours.desk, 2).count > 1500;
+    });
+    EXPECT_GT(areaOf(narrow, start.colours.own, 2).count, 500) << "the chat at 400 px";
+    EXPECT_GT(areaOf(narrow, start.colours.desk, 2).count, 1500) << "the chat at 400 px";
+    // The engine's expected lines went to the program's log, not to the terminal: its start-up
+    // report, the graphics back end it found wanting, the certificate its network layer refused
+    // before the page's own check took the configuration's authority.
+    for (const char* line : {"GL Type:", "Init Parameters:", "No suitable graphics backend found", "CertVerifyProcBuiltin",
+                             "Certificate i=0", "No matching issuer found",
+                             "handshake failed", "Sandboxing disabled"})
+      EXPECT_FALSE(program.output().contains(QLatin1String(line))) << line << "\n" << program.output().toStdString();
+    EXPECT_TRUE(program.output().contains(QStringLiteral("panel gate: home"))) << "the program's own lines still show";
+    desk.xdotool({"key", "Escape"});
+    program.stop();
+  }
+}
+
+}  // namespace
+
+// As root, with the engine's sandbox switch that `make run` sets.
+TEST(PanelSupportX11, TheChatTakesAMessageTypedByKeysAndShowsTheDesksAnswer) { typeIntoTheChat(QStringLiteral("root")); }
+
+// As nobody in a network namespace of its own: the engine keeps its own sandbox.
+TEST(PanelSupportX11, AsAnUnprivilegedUserTheChatTakesAMessageTypedByKeysAndShowsTheDesksAnswer) {
+  if (geteuid() == 0 && !veldra::test::insideUnprivilegedRun()) {
+    QString output;
+    EXPECT_TRUE(veldra::test::rerunUnprivileged(&output)) << output.toStdString();
+    return;
+  }
+  typeIntoTheChat(QStringLiteral("nobody"));
+}
+
+// As root without the engine's sandbox switch, the engine would end the program as it starts:
+// the program makes none. Signed in, "Contact support" says support is unavailable and offers
+// Retry, which leaves it so; the program lives, and its output says why once.
+TEST(PanelSupportX11, AsRootWithoutTheEnginesSwitchTheChatIsUnavailableAndTheProgramLives) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser meets the engine's refusal";
+  SupportProgramRig rig;
+  const QString missing = rig.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  const PanelDesk& desk = rig.desk;
+  veldra::test::PanelUser user;
+  QProcessEnvironment home;
+  home.insert(QStringLiteral("HOME"), user.folder("home"));
+  PanelDeskProgram program(desk, user, rig.program(), home,
+                           {QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")});
+  QString window = signedInWindow(desk, program);
+  ASSERT_FALSE(window.isEmpty()) << program.output().toStdString();
+  ASSERT_TRUE(desk.act(QStringLiteral("^Contact support$")));
+  const QString unavailable = QStringLiteral("^Support is temporarily unavailable\\. Please try again\\.$");
+  EXPECT_TRUE(desk.centre(unavailable, 40).has_value()) << program.output().toStdString();
+  shotWhen(desk, window, supportShotFolder() + QStringLiteral("/support_program_root_without_switch.png"),
+           [](const QImage& s) { return s.width() == 1280; });
+  ASSERT_TRUE(desk.act(QStringLiteral("^Retry$")));
+  veldra::test::spinUntil([] { return false; }, 2000);
+  EXPECT_TRUE(desk.centre(unavailable, 20).has_value()) << "Retry meets the same refusal";
+  const QString said = QStringLiteral("the web engine cannot start as root with its sandbox on");
+  EXPECT_EQ(program.output().count(said), 1) << program.output().toStdString();
+  EXPECT_FALSE(program.output().contains(QStringLiteral("Running as root without --no-sandbox")));
+  EXPECT_FALSE(mappedFiles(program.pid()).contains(QStringLiteral("libQt6WebEngineCore"))) << "no engine was made";
+  EXPECT_FALSE(mappedFiles(program.pid()).isEmpty()) << "the program lives";
+  EXPECT_EQ(rig.service.hits("/widget"), 0);
+}
+
+// `make run` as root switches the engine's sandbox off for the program and says so in one line,
+// unless one of the engine's own switches is set already; as another user it sets nothing.
+TEST(SupportProgramRun, MakeRunSetsTheEnginesSwitchForRootAndSaysSo) {
+  QTemporaryDir build;
+  QDir().mkpath(build.filePath(QStringLiteral("out")));
+  QFile fake(build.filePath(QStringLiteral("out/VELDRA")));
+  ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+  fake.write("#!/bin/sh\necho \"switch=${QTWEBENGINE_DISABLE_SANDBOX-unset}\"\n");
+  fake.close();
+  fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                      QFileDevice::ExeOther);
+  QFile::setPermissions(build.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ReadOther | QFileDevice::ExeOther);
+  struct Case {
+    const char* name;
+    std::optional<QString> variable;
+    QString flags;
+    bool nobody;
+    QString printed;
+  };
+  const QString line = QStringLiteral(
+      "make run: running as root, so the support chat's web engine runs without its sandbox (QTWEBENGINE_DISABLE_SANDBOX=1).\n");
+  const bool root = geteuid() == 0;
+  std::vector<Case> cases = {{"no switch", std::nullopt, {}, false, root ? line + "switch=1\n" : QStringLiteral("switch=unset\n")},
+                             {"the variable", QString(), {}, false, QStringLiteral("switch=\n")},
+                             {"the flag", std::nullopt, QStringLiteral("--disable-gpu --no-sandbox"), false, QStringLiteral("switch=unset\n")}};
+  if (root) cases.push_back({"as nobody", std::nullopt, {}, true, QStringLiteral("switch=unset\n")});
+  for (const Case& c : cases) {
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+    if (c.variable) env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), *c.variable);
+    if (!c.flags.isEmpty()) env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), c.flags);
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList command{QStringLiteral(VELDRA_SOURCE_DIR "/scripts/run-program"), build.path()};
+    if (c.nobody) command = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"} + command;
+    run.start(command.takeFirst(), command);
+    ASSERT_TRUE(run.waitForFinished(20000)) << c.name;
+    EXPECT_EQ(QString::fromUtf8(run.readAll()).toStdString(), c.printed.toStdString()) << c.name;
+  }
+}
+
+// A chat page that starts a download from a timer raises the "External link" question without a
+// click, as every download of the view does, and one that starts another after every Cancel asks
+// again and again. The user still closes Contact support while it keeps asking, and once it is
+// closed no question comes and nothing is opened.
+TEST(PanelSupportX11, AChatThatKeepsAskingToDownloadStillLetsTheUserCloseIt) {
+  SupportProgramRig rig;
+  TestSupportService& service = rig.service;
+  service.setFramePage(R"(<!doctype html><html><body><a id="file" href="/file.txt" download="file.txt">file</a>
+<script>
+var asked = 0;
+window.addEventListener('message', function (e) {
+  if (e.source !== window.parent || !e.data || e.data.type !== 'configure') return;
+  window.parent.postMessage({ type: 'loaded' }, '*');
+  setInterval(function () {
+    document.getElementById('file').click();
+    fetch('/report?asked=' + (++asked));
+  }, 250);
+});
+window.parent.postMessage({ type: 'ready' }, '*');
+</script></body></html>)");
+  const QString missing = rig.start();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  const PanelDesk& desk = rig.desk;
+  veldra::test::PanelUser user;
+  PanelDeskProgram program(desk, user, rig.program(), veldra::test::supportWebEnvironment(user));
+  QString window = signedInWindow(desk, program);
+  ASSERT_FALSE(window.isEmpty()) << program.output().toStdString();
+  desk.xdotool({"mousemove", "--window", window, "108", "285", "click", "1"});
+
+  // The question shows the file's full address.
+  const QString question = QLatin1Char('^') + QRegularExpression::escape(service.origin() + QStringLiteral("/file.txt")) + QLatin1Char('$');
+  ASSERT_TRUE(desk.centre(question, 40).has_value()) << "the download asks without a click\n" << program.output().toStdString();
+  shotWhen(desk, window, supportShotFolder() + QStringLiteral("/support_program_download_question.png"),
+           [](const QImage& s) { return s.width() == 1280; });
+  // Cancelled, the page asks again.
+  desk.xdotool({"key", "Escape"});
+  const int asked = std::stoi("0" + service.report("asked"));
+  EXPECT_TRUE(veldra::test::spinUntil([&] { return std::stoi("0" + service.report("asked")) > asked + 2; }, 10000));
+  EXPECT_TRUE(desk.centre(question, 10).has_value()) << "the page asks again after Cancel";
+
+  // Escape cancels the question and Escape again closes Contact support, however soon the page
+  // asks again.
+  desk.xdotool({"key", "Escape"});
+  desk.xdotool({"key", "Escape"});
+  EXPECT_TRUE(veldra::test::spinUntil([&] { return desk.reader(QStringLiteral("^Refresh$"), QStringLiteral("absent"), 1).size() == 1 &&
+                                                   !desk.centre(question, 1).has_value(); }, 20000))
+      << "Contact support closes";
+  const int closedAt = std::stoi("0" + service.report("asked"));
+  veldra::test::spinUntil([] { return false; }, 3000);
+  EXPECT_FALSE(desk.centre(question, 2).has_value()) << "no question once it is closed";
+  EXPECT_TRUE(desk.opened().isEmpty()) << desk.opened().join(u' ').toStdString();
+  shotWhen(desk, window, supportShotFolder() + QStringLiteral("/support_program_download_closed.png"),
+           [](const QImage& s) { return s.width() == 1280; });
+  printf("download asked %d times before the close, %s after\n", closedAt, service.report("asked").c_str());
 }

@@ -96,6 +96,12 @@ TEST(SupportBackground, PreloadsOffStageAndThePageTakesTheChatOverWithoutLoading
   ASSERT_FALSE(client->failure());
   QWidget* box = background->host()->offStage();
   EXPECT_EQ(box->size(), QSize(320, 480));
+  // What takes the keyboard in a view is its render widget, which goes on to the next view.
+  const auto input = [](QWidget* view) { return view->focusProxy() ? view->focusProxy() : view; };
+  QWidget* offStageView = box->findChild<QWebEngineView*>();
+  ASSERT_NE(offStageView, nullptr);
+  ASSERT_TRUE(test::spinUntil([&] { return offStageView->focusProxy() != nullptr; }, 10000));
+  EXPECT_EQ(input(offStageView)->focusPolicy(), Qt::NoFocus) << "off stage, the chat takes no keyboard";
   EXPECT_FALSE(QRect(QPoint(), background->size()).intersects(box->geometry()));
   EXPECT_TRUE(client->heldByBackground());
 
@@ -117,6 +123,7 @@ TEST(SupportBackground, PreloadsOffStageAndThePageTakesTheChatOverWithoutLoading
   EXPECT_TRUE(page->refreshEnabled());
   ASSERT_NE(page->viewWidget(), nullptr);
   EXPECT_LT(opened.elapsed(), 300);
+  EXPECT_EQ(input(page->viewWidget())->focusPolicy(), Qt::StrongFocus) << "the shown chat takes Tab and a click";
   test::spinUntil([] { return false; }, 300);
   EXPECT_EQ(r.rig.service.hits("/widget"), 1);
   delete page;
@@ -320,3 +327,95 @@ TEST(ZAvedoLiveSupportPage, TheChatKeepsToTheSheetsRoundedCorners) {
 
 }  // namespace support_page_test
 }  // namespace veldra
+
+namespace veldra::support_page_test {
+
+// A chat frame that asks for new windows: from a timer once configured (no user gesture); and on
+// a click on its green box, at once and again a second later (the click's activation still holds,
+// the view may be gone by then). It reports every attempt and whether it got a window.
+const char* kOpeningFrame = R"(<!doctype html><html><body style="margin:0">
+<div id="box" style="height:400px;background:#1b8a3a"></div>
+<script>
+var tries = 0;
+function ask(name) {
+  var w = window.open(location.origin + '/popup-' + name);
+  fetch('/report?' + name + '=' + (w ? 'window' : 'none') + '&tries=' + (++tries));
+}
+window.addEventListener('message', function (e) {
+  if (e.source !== window.parent || !e.data || e.data.type !== 'configure') return;
+  window.parent.postMessage({ type: 'loaded' }, '*');
+  setTimeout(function () { ask('timer'); }, 300);
+});
+document.getElementById('box').addEventListener('click', function () {
+  ask('clicked');
+  setTimeout(function () { ask('later'); }, 1000);
+});
+window.parent.postMessage({ type: 'ready' }, '*');
+</script></body></html>)";
+
+// The page's hooks with the "External link" question answered no, and every question kept.
+std::vector<QUrl>* recordQuestions(ZAvedoLiveSupport& client) {
+  static std::vector<QUrl> asked;
+  asked.clear();
+  ZAvedoSupportPageHooks hooks;
+  hooks.confirmExternal = [](QUrl uri) -> QCoro::Task<bool> {
+    asked.push_back(uri);
+    co_return false;
+  };
+  client.setPageHooks(std::move(hooks));
+  return &asked;
+}
+
+// A new window asked for by the chat is never opened and leaves nothing behind in its page:
+// neither one asked for from a timer while the preloaded page has no view (showing the page
+// afterwards once took the program down), nor one asked for by a click, nor the one the same
+// click asks for after the view is gone. Only the clicked one reaches the question.
+TEST(ZAvedoLiveSupportPage, NewWindowsAreNeverOpenedAndOnlyAClickedOneAsksFirst) {
+  PageRig r;
+  r.rig.service.setFramePage(kOpeningFrame);
+  QWidget window;
+  window.resize(1000, 800);
+  auto* background = new ZAvedoSupportBackground(*r.c, *r.controller, new QLabel(QStringLiteral("home")), &window);
+  background->setGeometry(window.rect());
+  window.show();
+  const auto client = r.client();
+  ASSERT_TRUE(test::spinUntil([&] { return !client->loading() || client->failure(); }, 30000));
+  ASSERT_FALSE(client->failure());
+  ASSERT_TRUE(test::spinUntil([&] { return !r.rig.service.report("timer").empty(); }, 10000));
+  EXPECT_EQ(r.rig.service.report("timer"), "none");
+
+  const auto show = [&] {
+    auto* page = new ZAvedoLiveSupportPage(client, &window);
+    page->setGeometry(window.rect());
+    page->show();
+    page->raise();
+    return page;
+  };
+  ZAvedoLiveSupportPage* page = show();
+  std::vector<QUrl>* asked = recordQuestions(*client);
+  ASSERT_NE(page->viewWidget(), nullptr);
+  QWidget* input = page->viewWidget()->focusProxy();
+  ASSERT_NE(input, nullptr);
+  test::spinUntil([] { return false; }, 500);
+  QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(input->width() / 2, 200));
+  ASSERT_TRUE(test::spinUntil([&] { return !r.rig.service.report("clicked").empty(); }, 10000));
+  EXPECT_EQ(*asked, std::vector<QUrl>{QUrl(r.rig.service.origin() + QStringLiteral("/popup-clicked"))});
+  // The second request of the click comes while no view shows the page.
+  delete page;
+  ASSERT_TRUE(test::spinUntil([&] { return !r.rig.service.report("later").empty(); }, 10000));
+
+  page = show();
+  ASSERT_NE(page->viewWidget(), nullptr);
+  test::spinUntil([] { return false; }, 500);
+  EXPECT_FALSE(client->failure());
+  EXPECT_FALSE(page->overlayShown());
+  EXPECT_EQ(r.rig.service.hits("/widget"), 1) << "the chat goes on without loading again";
+  EXPECT_EQ(r.rig.service.report("tries"), "3");
+  EXPECT_EQ(*asked, std::vector<QUrl>{QUrl(r.rig.service.origin() + QStringLiteral("/popup-clicked"))})
+      << "the request after the view went asks nothing: the page is not shown";
+  for (const char* name : {"/popup-timer", "/popup-clicked", "/popup-later"})
+    EXPECT_EQ(r.rig.service.hits(name), 0) << name << " was loaded";
+  delete page;
+}
+
+}  // namespace veldra::support_page_test

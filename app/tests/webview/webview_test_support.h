@@ -1,8 +1,9 @@
 #pragma once
 // The web engine's process-wide set-up for the tests, made once before the application object.
 // The engine runs in a private home folder, whose certificate store nothing fills: the view
-// trusts the stand-in's authority only as one of the configuration's own. As root (CI) its
-// sandbox cannot start, so the test environment alone turns it off.
+// trusts the stand-in's authority only as one of the configuration's own. As root (CI) the
+// engine needs its sandbox switch, set as `make run` sets it for the program (the program makes
+// no engine without it, which the library's tests check).
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,7 +30,7 @@ struct EngineEnvironment {
   QTemporaryDir home;
   EngineEnvironment() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("HOME", home.path().toLocal8Bit());
     // A stand-in camera and microphone, so a page's request for them reaches the permission
     // answer instead of failing for want of a device.

@@ -254,6 +254,8 @@
       host = event.origin;
       cfg = data;
       visible = data.visible === true;
+      // A host that closes the chat itself asks for no close button in it.
+      if (data.closeButton === false) $('close').hidden = true;
       if (data.signed) toHost({ type: 'identityRequired' }); else startVisitor();
       return;
     }

@@ -36,8 +36,9 @@
     if (!data || typeof data !== 'object' || typeof data.type !== 'string') return;
     if (data.type === 'ready') {
       var c = state.config;
+      // The sheet around the page has the one close button: the chat shows none of its own.
       toFrame({ type: 'configure', config: c.config, signed: c.signed === true, profile: c.profile || null,
-                sessionToken: c.sessionToken, visitorToken: c.visitorToken, visible: state.visible });
+                sessionToken: c.sessionToken, visitorToken: c.visitorToken, visible: state.visible, closeButton: false });
       return;
     }
     if (KNOWN.indexOf(data.type) < 0) return;
