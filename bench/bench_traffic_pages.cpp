@@ -1,5 +1,5 @@
 // The connections (live) and requests (recent) pages at DPR 2 on the offscreen platform with
-// 2,000 live rows updated once a (simulated) second: the frame of each update (apply the new
+// 2,000 live rows (and the live page again with 20,000) updated once a (simulated) second: the frame of each update (apply the new
 // list, rank it, rebuild changed rows, repaint the window), scrolling frames through the list,
 // and the memory of each page sampled every 60 updates over 600 updates (ten minutes at 1 Hz):
 // the resident set, which never shrinks once the heap keeps its freed pages, and the heap in use,
@@ -42,6 +42,7 @@ struct Figures {
   int frames = 0;
 };
 Figures g_liveUpdate, g_liveScroll, g_recentUpdate, g_recentScroll;
+Figures g_live20kUpdate, g_live20kUpdateCpu;
 // The UI thread's processor time of each update frame: on a loaded machine the wall time also
 // holds the time the thread waited for a core.
 Figures g_liveUpdateCpu, g_recentUpdateCpu;
@@ -171,6 +172,40 @@ void printMemory(const char* page, const Memory& m) {
               m.heap.back() - m.heap.front());
 }
 
+// 20,000 rows: the update frames only.
+void BM_LiveConnections20000(benchmark::State& state) {
+  for (auto _ : state) {
+    state::Container container;
+    Window w(QSize(1280, 800));
+    auto* view = new RequestsView(container, RequestFeed::live, &w.window);
+    w.window.setChild(view);
+    w.window.show();
+    std::mt19937 rng(7);
+    QList<TrackerInfo> list = connections(20000);
+    view->applyConnections(list, kStart);
+    w.settle();
+    std::vector<double> updates, updatesCpu;
+    for (int second = 1; second <= 60; ++second) {
+      tick(list, rng);
+      QElapsedTimer f;
+      f.start();
+      const double c0 = threadCpuMs();
+      view->applyConnections(list, kStart.addSecs(second));
+      w.window.repaint();
+      if (second > 5) {
+        updates.push_back(f.nsecsElapsed() / 1e6);
+        updatesCpu.push_back(threadCpuMs() - c0);
+      }
+      w.restOfTheSecond();
+    }
+    g_live20kUpdate = summary(updates);
+    g_live20kUpdateCpu = summary(updatesCpu);
+  }
+  state.counters["update_median_ms"] = g_live20kUpdate.median;
+  state.counters["update_p99_ms"] = g_live20kUpdate.p99;
+  state.counters["update_cpu_median_ms"] = g_live20kUpdateCpu.median;
+}
+
 void BM_LiveConnections(benchmark::State& state) {
   for (auto _ : state) {
     state::Container container;
@@ -278,6 +313,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("TrafficPages/RecentRequests/2000rows/1280x800/DPR2", BM_RecentRequests)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("TrafficPages/LiveConnections/20000rows/1280x800/DPR2", BM_LiveConnections20000)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -292,6 +330,9 @@ int main(int argc, char** argv) {
   std::printf("UI-thread processor time per update frame: live median %.2f ms, p99 %.2f ms; recent median %.2f ms, "
               "p99 %.2f ms\n",
               g_liveUpdateCpu.median, g_liveUpdateCpu.p99, g_recentUpdateCpu.median, g_recentUpdateCpu.p99);
+  std::printf("Live connections, 20000 rows at DPR 2: update frame median %.2f ms, p99 %.2f ms (%d), UI-thread "
+              "processor time median %.2f ms; goal: update median < 25 ms\n",
+              g_live20kUpdate.median, g_live20kUpdate.p99, g_live20kUpdate.frames, g_live20kUpdateCpu.median);
   printMemory("Live connections", g_liveMemory);
   printMemory("Recent requests", g_recentMemory);
   std::printf("goal: update median < 6 ms, p99 < 12 ms; scroll median < 8 ms; no memory growth\n");
