@@ -46,7 +46,7 @@ DevPanel::DevPanel(DevPanelOptions options) : options_(std::move(options)) {
   } catch (const SQLite::Exception& e) {
     throw StoreError(e.what());
   }
-  deadline_ = std::make_unique<RequestDeadline>(options_.requestDeadline);
+  connections_ = std::make_unique<ConnectionWatch>(options_.requestDeadline);
   for (int i = 0; i < options_.servers; ++i) {
     auto s = std::make_unique<Server>();
     s->index = i;
@@ -72,7 +72,7 @@ DevPanel::DevPanel(DevPanelOptions options) : options_(std::move(options)) {
       if (s->port < 0) throw PortInUse(0);
     }
     install(*s);
-    deadline_->watch(static_cast<httplib::SSLServer&>(*s->http));
+    connections_->watch(static_cast<httplib::SSLServer&>(*s->http));
     servers_.push_back(std::move(s));
   }
 }
@@ -242,7 +242,11 @@ void DevPanel::putDocument(const std::string& name, const Json& value) {
 }
 
 void DevPanel::setFault(int i, PanelFault f) {
-  if (f == PanelFault::down) servers_[i]->http->stop();
+  if (f == PanelFault::down) {
+    servers_[i]->http->stop();
+    // A connection the server accepted before would go on answering.
+    connections_->cutAll(static_cast<httplib::SSLServer&>(*servers_[i]->http));
+  }
   servers_[i]->fault = f;
 }
 

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "devpanel/support/request_deadline.h"
+#include "devpanel/support/connection_watch.h"
 #include "panel_socket.h"
 #include "panel_store.h"
 
@@ -187,7 +187,7 @@ class DevPanel {
   DevPanelOptions options_;
   std::unique_ptr<PanelStore> store_;
   // Outlives the servers, whose connections it watches.
-  std::unique_ptr<RequestDeadline> deadline_;
+  std::unique_ptr<ConnectionWatch> connections_;
   std::vector<std::unique_ptr<Server>> servers_;
   std::unique_ptr<PanelSocket> socket_;
   std::string supportOrigin_;

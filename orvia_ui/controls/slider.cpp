@@ -152,7 +152,7 @@ void Slider::setConfig(SliderConfig config) {
 TextStyle Slider::bubbleStyle() const {
   TextStyle style = themeTextStyle(theme(), AppTextStyle::subheadline, true);
   style.color = scheme().inverseOnSurface.toQColor();
-  return style;
+  return laidOut(std::move(style));
 }
 
 QRectF Slider::bubbleRect() const {
@@ -291,7 +291,6 @@ void Slider::mousePressEvent(QMouseEvent* event) {
     event->ignore();
     return;
   }
-  dropFocusHighlight();
   handlePointerEvent({PointerEvent::Type::down, 1, PointerKind::mouse, event->position(), clock().currentFrameTime()});
 }
 

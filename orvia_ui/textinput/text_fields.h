@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "orvia_ui/icons/glyph.h"
@@ -14,6 +15,7 @@
 
 namespace orvia {
 
+class FocusRingRule;
 class IconButton;
 class LabelButton;
 class GlyphIcon;
@@ -35,13 +37,13 @@ struct SearchFieldConfig {
 class SearchField : public QWidget {
  public:
   explicit SearchField(SearchFieldConfig config, QWidget* parent = nullptr);
+  ~SearchField() override;
   TextField* field() const { return field_; }
   IconButton* clearButton() const { return clear_; }
   bool clearShown() const;
   void clear();
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Whether the pill shows the focus ring.
+  bool ringShown() const;
 
  private:
   void rebuild();
@@ -50,7 +52,7 @@ class SearchField : public QWidget {
   QWidget* prefix_ = nullptr;
   QWidget* suffix_ = nullptr;
   IconButton* clear_ = nullptr;
-  bool keyboardFocus_ = false;
+  std::unique_ptr<FocusRingRule> ring_;  // last: it goes first
 };
 
 struct SecretFieldConfig {
@@ -147,16 +149,21 @@ struct InputDialogConfig {
   bool selectAll = false;
 };
 
-// Asks for one text value. Completes once: with the text (submit), with the reset value
-// (reset), or with nothing (cancel or dismissal). The caller presents it as a dialog.
+// Asks for one text value: the kit's alert dialog in its input layout. Completes once: with the
+// text (submit), with the reset value (reset), or with nothing (cancel or dismissal). The caller
+// presents it as a dialog.
+class AlertActionButton;
+class AlertDialog;
+
 class InputDialog : public QWidget {
  public:
   InputDialog(InputDialogConfig config, std::function<void(std::optional<QString>)> onDone, QWidget* parent = nullptr);
 
   TextField* field() const { return field_; }
   TextFormField* formField() const { return form_; }
-  LabelButton* firstButton() const { return first_; }
-  LabelButton* submitButton() const { return submit_; }
+  AlertDialog* alertDialog() const { return dialog_; }
+  AlertActionButton* firstButton() const { return first_; }
+  AlertActionButton* submitButton() const { return submit_; }
   bool showsReset() const;
   bool finished() const { return finished_; }
 
@@ -166,23 +173,20 @@ class InputDialog : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   bool validate();
-  void applyTheme();
   void finish(std::optional<QString> result);
   void updateFirstButton();
 
   InputDialogConfig config_;
   std::function<void(std::optional<QString>)> onDone_;
-  WidgetThemeContext theme_;
-  QLabel* title_ = nullptr;
+  AlertDialog* dialog_ = nullptr;
   TextFormField* form_ = nullptr;
   TextField* field_ = nullptr;
   SecretTextFormField* secret_ = nullptr;
-  LabelButton* first_ = nullptr;
-  LabelButton* submit_ = nullptr;
+  AlertActionButton* first_ = nullptr;
+  AlertActionButton* submit_ = nullptr;
   bool shownReset_ = false;
   bool finished_ = false;
 };

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -371,6 +373,55 @@ TEST(FormKitWidgets, BannerTakesNoSpaceWithoutMessageAndButtonsShowTheirTooltips
   EXPECT_FALSE(action->onPressed) << "saving: the action does nothing";
   page.showSave = false;
   EXPECT_FALSE(formSaveAction(page).has_value());
+}
+
+// A click on a row's title gives the keyboard to the row's field, so what the user types next
+// lands in it, also when the field sits in a box beside other controls (an e-mail address with
+// its domain picker); such a box takes the rest of the row, so an ordinary address shows whole.
+TEST(FormKitWidgets, AClickOnARowTitleFocusesItsFieldAndFieldsTakeTheRestOfTheRow) {
+  ThemedHost host;
+  host.theme->resize(400, 300);
+  auto* column = new QWidget;
+  auto* layout = new QVBoxLayout(column);
+  auto* plainField = formRowTextField(FormFieldConfig{});
+  auto* plainRow = new FormRow(FormRowConfig{.title = QStringLiteral("Confirm password"), .trailing = plainField});
+  auto* box = new QWidget;
+  auto* boxLayout = new QHBoxLayout(box);
+  boxLayout->setContentsMargins(0, 0, 0, 0);
+  auto* emailField = formRowTextField(FormFieldConfig{.text = QStringLiteral("omer11@example.com")}, box);
+  boxLayout->addWidget(emailField, 1);
+  auto* boxRow = new FormRow(FormRowConfig{.title = QStringLiteral("E-mail"), .trailing = box});
+  // A secret field in a box of its own, as the sign-up form places it.
+  auto* secretBox = new QWidget;
+  auto* secretLayout = new QHBoxLayout(secretBox);
+  secretLayout->setContentsMargins(0, 0, 0, 0);
+  auto* secret = new FormRowSecretTextField(FormFieldConfig{}, secretBox);
+  secretLayout->addWidget(secret, 1);
+  auto* secretRow = new FormRow(FormRowConfig{.title = QStringLiteral("Password"), .trailing = secretBox});
+  for (QWidget* row : {static_cast<QWidget*>(plainRow), static_cast<QWidget*>(boxRow), static_cast<QWidget*>(secretRow)})
+    layout->addWidget(row);
+  layout->addStretch();
+  host.theme->setChild(column);
+  host.theme->show();
+  QApplication::setActiveWindow(host.theme);
+  ASSERT_TRUE(test::spinUntil([&] { return QApplication::activeWindow() == host.theme; }));
+  const struct {
+    FormRow* row;
+    orvia::TextField* field;
+  } rows[] = {{plainRow, plainField}, {boxRow, emailField}, {secretRow, secret->field()}};
+  for (const auto& r : rows) {
+    QWidget* title = r.row->titleLabel();
+    QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
+    EXPECT_TRUE(r.field->isAncestorOf(QApplication::focusWidget()) || r.field->hasFocus())
+        << title->property("text").toString().toStdString();
+  }
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed"));
+  EXPECT_EQ(secret->field()->text(), QStringLiteral("typed"));
+  // The address's box takes the rest of the row after its title, as a plain field does.
+  for (const auto& r : rows) {
+    QWidget* trailing = r.row->trailingControl();
+    EXPECT_EQ(trailing->width(), trailing->parentWidget()->width() - r.row->titleLabel()->width() - 16);
+  }
 }
 
 // The info button is made before its row joins the window: its error colour is the one of the

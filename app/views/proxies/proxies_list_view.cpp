@@ -19,6 +19,7 @@
 #include "manager/text_input_limits.h"
 #include "manager/theme_manager.h"
 #include "orvia_ui/controls/tooltip.h"
+#include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/measure.h"
@@ -73,6 +74,7 @@ ProxiesListView::ProxiesListView(state::Container& container, Options options, Q
     : QWidget(parent), container_(container), options_(std::move(options)) {
   setObjectName(QStringLiteral("proxiesListView"));
   setFocusPolicy(Qt::StrongFocus);
+  ring_ = std::make_unique<orvia::FocusRingRule>(this);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   theme_ = std::make_unique<orvia::WidgetThemeContext>(this, [this] {
@@ -143,6 +145,7 @@ ProxiesListView::ProxiesListView(state::Container& container, Options options, Q
 }
 
 ProxiesListView::~ProxiesListView() {
+  ring_.reset();
   lifetime_.end();
   cardWatches_.clear();
   groupWatches_.clear();
@@ -554,7 +557,7 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
           look.phase = w.phaseValue;
           look.hovered = hovered_ == Hit{HitKind::card, b.index, index} || hovered_ == Hit{HitKind::cardDelay, b.index, index};
           look.pressed = pressed_.group == b.index && pressed_.proxy == index;
-          const bool cardFocused = hasFocus() && focus_ == std::make_pair(b.index, index);
+          const bool cardFocused = ring_->shown() && focus_ == std::make_pair(b.index, index);
           look.focused = cardFocused && focusPart_ == 0;
           look.focusedDelay = cardFocused && focusPart_ == 1;
           look.onRows = !singleGroup;
@@ -609,7 +612,7 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
       look.floating = floating;
       look.lift = lift;
       look.hoveredFold = hovered_ == Hit{HitKind::fold, b.index, -1};
-      const bool headerFocused = hasFocus() && focus_ == std::make_pair(b.index, -1);
+      const bool headerFocused = ring_->shown() && focus_ == std::make_pair(b.index, -1);
       look.focused = headerFocused && focusPart_ == 0;
       if (headerFocused && unfolded && focusPart_ > 0) {
         look.focusedPart = focusPart_ == 1 ? GroupHeaderLook::Part::scrollToSelected : GroupHeaderLook::Part::delayTest;

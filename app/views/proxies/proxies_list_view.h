@@ -31,6 +31,7 @@
 
 namespace orvia {
 class AnimationController;
+class FocusRingRule;
 class Tooltip;
 class FrameLoop;
 class ScrubbableScrollPosition;
@@ -226,6 +227,7 @@ class ProxiesListView : public QWidget, public orvia::AccessibleSource, public o
   bool restored_ = false;
   std::vector<orvia::Subscription> kitSubs_;
   Lifetime lifetime_;
+  std::unique_ptr<orvia::FocusRingRule> ring_;  // the focused card's ring; last: it goes first
 };
 
 }  // namespace veldra

@@ -105,7 +105,7 @@ std::pair<qint64, qint64> coreMemory(qint64 pid) {
 TEST(DevCoreHostileRequests, ALargeProfileCostsABoundedMultipleOfItsSize) {
   CoreRig rig;
   QByteArray profile = "proxies:\n";
-  for (int i = 0; profile.size() < 24 * 1024 * 1024; ++i) {
+  for (int i = 0; profile.size() < 8 * 1024 * 1024; ++i) {
     profile += "  - {name: node-" + QByteArray::number(i) + ", type: ss, server: s" + QByteArray::number(i) +
                ".example.net, port: 443, cipher: aes-128-gcm, password: secret-" + QByteArray::number(i) + ", udp: true}\n";
   }

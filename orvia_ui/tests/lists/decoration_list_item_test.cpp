@@ -10,6 +10,8 @@
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface.h"
 
+#include "orvia_ui/tests/support/focus_moves.h"
+
 namespace orvia {
 namespace {
 
@@ -24,7 +26,9 @@ class SizedTitle : public QWidget {
 };
 
 struct DecoratedGroup {
-  explicit DecoratedGroup(std::vector<std::optional<ItemPosition>> positions) : override(clock) {
+  // Each item may sit in `wrappers` single-child wrappers (as a sortable row or a context menu
+  // region wraps it) inside the column.
+  explicit DecoratedGroup(std::vector<std::optional<ItemPosition>> positions, int wrappers = 0) : override(clock) {
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -33,7 +37,15 @@ struct DecoratedGroup {
       config.position = position;
       config.onTap = [] {};
       auto* item = new DecorationListItem(new QLabel("Row"), config);
-      layout->addWidget(item);
+      QWidget* slot = item;
+      for (int i = 0; i < wrappers; ++i) {
+        auto* wrapper = new QWidget;
+        auto* inner = new QVBoxLayout(wrapper);
+        inner->setContentsMargins(0, 0, 0, 0);
+        inner->addWidget(slot);
+        slot = wrapper;
+      }
+      layout->addWidget(slot);
       items.push_back(item);
     }
     host.resize(360, int(positions.size()) * 56);
@@ -75,12 +87,12 @@ TEST(DecorationListItem, GroupCornersAndSeparators) {
 
 TEST(DecorationListItem, PressedFocusedAndFaultyItemsHideNeighbouringLines) {
   const std::vector<std::optional<ItemPosition>> three = {ItemPosition::start, ItemPosition::middle, ItemPosition::end};
-  {
-    DecoratedGroup g(three);
+  for (const int wrappers : {0, 1, 3}) {
+    DecoratedGroup g(three, wrappers);
     g.items[1]->states().update(InteractionState::pressed, true);
-    EXPECT_EQ(g.shown(), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(g.shown(), (std::vector<bool>{false, false, false})) << wrappers;
     g.items[1]->states().update(InteractionState::pressed, false);
-    EXPECT_EQ(g.shown(), (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(g.shown(), (std::vector<bool>{true, true, false})) << wrappers;
   }
   {
     DecoratedGroup g(three);
@@ -90,16 +102,16 @@ TEST(DecorationListItem, PressedFocusedAndFaultyItemsHideNeighbouringLines) {
     EXPECT_EQ(g.shown(), (std::vector<bool>{false, false, false}));
   }
   {
-    // Focus hides the lines only when it came from the keyboard.
+    // Focus hides the lines only when it came from the keyboard (the focused state follows the
+    // ring, as every focus look does).
+    focustest::FocusMoves moves;
     DecoratedGroup g(three);
-    QFocusEvent byMouse(QEvent::FocusIn, Qt::MouseFocusReason);
-    QCoreApplication::sendEvent(g.items[0]->card(), &byMouse);
-    EXPECT_TRUE(g.items[0]->states().has(InteractionState::focused));
+    focustest::FocusMoves::focusByPointer(g.items[0]->card());
+    EXPECT_FALSE(g.items[0]->states().has(InteractionState::focused));
     EXPECT_EQ(g.shown(), (std::vector<bool>{true, true, false}));
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(g.items[0]->card(), &out);
-    QFocusEvent byTab(QEvent::FocusIn, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(g.items[0]->card(), &byTab);
+    focustest::FocusMoves::focusByKey(g.items[0]->card());
     EXPECT_TRUE(g.items[0]->keyboardFocused());
     EXPECT_EQ(g.shown(), (std::vector<bool>{false, true, false}));
   }
