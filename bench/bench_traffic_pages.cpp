@@ -1,9 +1,9 @@
 // The connections (live) and requests (recent) pages at DPR 2 on the offscreen platform with
-// 2,000 live rows (and the live page again with 20,000) updated once a (simulated) second: the frame of each update (apply the new
-// list, rank it, rebuild changed rows, repaint the window), scrolling frames through the list,
-// and the memory of each page sampled every 60 updates over 600 updates (ten minutes at 1 Hz):
-// the resident set, which never shrinks once the heap keeps its freed pages, and the heap in use,
-// which shows a leak to the byte.
+// 2,000 live rows (and the live page again with 20,000) updated once a (simulated) second: the
+// frame of each update (apply the new list, rank it, rebuild changed rows, repaint the window),
+// scrolling frames through the list, and the memory of each page sampled every 60 updates over
+// 600 updates (ten minutes at 1 Hz): the resident set, which never shrinks once the heap keeps
+// its freed pages, and the heap in use, which shows a leak to the byte.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -172,20 +172,17 @@ void printMemory(const char* page, const Memory& m) {
               m.heap.back() - m.heap.front());
 }
 
-// 20,000 rows: the update frames only.
-void BM_LiveConnections20000(benchmark::State& state) {
-  for (auto _ : state) {
-    state::Container container;
-    Window w(QSize(1280, 800));
-    auto* view = new RequestsView(container, RequestFeed::live, &w.window);
+// The live page over `rows` connections updated once a second for `seconds`: each update
+// frame's wall and UI-thread processor time after the first five.
+struct LivePage {
+  explicit LivePage(int rows) : view(new RequestsView(container, RequestFeed::live, &w.window)), list(connections(rows)) {
     w.window.setChild(view);
     w.window.show();
-    std::mt19937 rng(7);
-    QList<TrackerInfo> list = connections(20000);
     view->applyConnections(list, kStart);
     w.settle();
-    std::vector<double> updates, updatesCpu;
-    for (int second = 1; second <= 60; ++second) {
+  }
+  void updates(int seconds, std::vector<double>& wall, std::vector<double>& cpu) {
+    for (int second = 1; second <= seconds; ++second) {
       tick(list, rng);
       QElapsedTimer f;
       f.start();
@@ -193,11 +190,25 @@ void BM_LiveConnections20000(benchmark::State& state) {
       view->applyConnections(list, kStart.addSecs(second));
       w.window.repaint();
       if (second > 5) {
-        updates.push_back(f.nsecsElapsed() / 1e6);
-        updatesCpu.push_back(threadCpuMs() - c0);
+        wall.push_back(f.nsecsElapsed() / 1e6);
+        cpu.push_back(threadCpuMs() - c0);
       }
       w.restOfTheSecond();
     }
+  }
+  state::Container container;
+  Window w{QSize(1280, 800)};
+  RequestsView* view;
+  std::mt19937 rng{7};
+  QList<TrackerInfo> list;
+};
+
+// 20,000 rows: the update frames only.
+void BM_LiveConnections20000(benchmark::State& state) {
+  for (auto _ : state) {
+    LivePage page(20000);
+    std::vector<double> updates, updatesCpu;
+    page.updates(60, updates, updatesCpu);
     g_live20kUpdate = summary(updates);
     g_live20kUpdateCpu = summary(updatesCpu);
   }
@@ -208,29 +219,13 @@ void BM_LiveConnections20000(benchmark::State& state) {
 
 void BM_LiveConnections(benchmark::State& state) {
   for (auto _ : state) {
-    state::Container container;
-    Window w(QSize(1280, 800));
-    auto* view = new RequestsView(container, RequestFeed::live, &w.window);
-    w.window.setChild(view);
-    w.window.show();
-    std::mt19937 rng(7);
-    QList<TrackerInfo> list = connections(2000);
-    view->applyConnections(list, kStart);
-    w.settle();
+    LivePage page(2000);
+    Window& w = page.w;
+    RequestsView* view = page.view;
+    auto& rng = page.rng;
+    auto& list = page.list;
     std::vector<double> updates, updatesCpu;
-    for (int second = 1; second <= 120; ++second) {
-      tick(list, rng);
-      QElapsedTimer f;
-      f.start();
-      const double c0 = threadCpuMs();
-      view->applyConnections(list, kStart.addSecs(second));
-      w.window.repaint();
-      if (second > 5) {
-        updates.push_back(f.nsecsElapsed() / 1e6);
-        updatesCpu.push_back(threadCpuMs() - c0);
-      }
-      w.restOfTheSecond();
-    }
+    page.updates(120, updates, updatesCpu);
     std::vector<double> scroll;
     scrollFrames(w, view->shownView(), scroll);
     g_liveUpdate = summary(updates);
