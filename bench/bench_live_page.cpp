@@ -1,14 +1,17 @@
 // The built program signed in against the development panel (`scripts/devpanel up`, as `make run`
 // starts it), on a private X server at 1280×800, with 40 live connections through the core's
-// mixed port to a local origin (each made one request and stays open; with `talking`, each asks
-// again once a second). Measured from outside, over
-// 10 s each: the program's processor time (its own process, not the core's; % of one core) and
-// its window's flushes, counted as the X server's damage reports on the window (one report per
-// drawing burst, re-armed after each). First the home page alone, then with the live connections
-// page open in its sheet, then the home again after the page was closed (with the growth of the
-// resident set). A first run signs in and finds the page's counter through the screen reader;
-// the measured run starts again with the kept session and without the accessibility bridge, whose
-// own work would be counted.
+// mixed port to a local origin. Traffic: `quiet`, each made one request and stays open;
+// `talking`, each asks again once a second; `varying`, each is an endless download of a byte
+// every 50 ms plus one burst of 1 to 20,000 random bytes a second, so speeds change class and
+// the ranked rows move at every poll (what real traffic does). Measured from outside, over the
+// window's length each (10 s, or 60 s): the program's processor time (its own process, not the
+// core's; % of one core) and its window's flushes, counted as the X server's damage reports on
+// the window (one report per drawing burst, re-armed after each), with the damaged area. First
+// the home page alone, then with the live connections page open in its sheet, then the same page
+// with the window covered by another (the program keeps the focus), then the home again after
+// the page was closed (with the growth of the resident set). A first run signs in and finds the
+// page's counter through the screen reader; the measured run starts again with the kept session
+// and without the accessibility bridge, whose own work would be counted.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -19,6 +22,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -28,6 +32,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "bench/bench_main.h"
@@ -46,7 +51,12 @@ using namespace veldra;
 namespace {
 
 constexpr int kConnections = 40;
-constexpr int kWindowMs = 10000;
+
+enum class Traffic { quiet = 0, talking = 1, varying = 2 };
+
+// The program's folder: the build's, or another build's given as --program_dir=DIR (a baseline
+// measured in the same run).
+QString g_programDir = QStringLiteral(VELDRA_OUT_DIR);
 
 // The X damage extension, through its library's few entry points (no development header here).
 struct DamageApi {
@@ -54,18 +64,29 @@ struct DamageApi {
   using CreateFn = XID (*)(Display*, Drawable, int);
   using SubtractFn = void (*)(Display*, XID, XID, XID);
   using DestroyFn = void (*)(Display*, XID);
+  // The fixes extension's regions, to read what a burst damaged.
+  using CreateRegionFn = XID (*)(Display*, XRectangle*, int);
+  using FetchRegionFn = XRectangle* (*)(Display*, XID, int*);
+  using DestroyRegionFn = void (*)(Display*, XID);
   QueryFn query = nullptr;
   CreateFn create = nullptr;
   SubtractFn subtract = nullptr;
   DestroyFn destroy = nullptr;
+  CreateRegionFn createRegion = nullptr;
+  FetchRegionFn fetchRegion = nullptr;
+  DestroyRegionFn destroyRegion = nullptr;
   bool load() {
     void* lib = dlopen("libXdamage.so.1", RTLD_NOW);
-    if (!lib) return false;
+    void* fixes = dlopen("libXfixes.so.3", RTLD_NOW);
+    if (!lib || !fixes) return false;
     query = reinterpret_cast<QueryFn>(dlsym(lib, "XDamageQueryExtension"));
     create = reinterpret_cast<CreateFn>(dlsym(lib, "XDamageCreate"));
     subtract = reinterpret_cast<SubtractFn>(dlsym(lib, "XDamageSubtract"));
     destroy = reinterpret_cast<DestroyFn>(dlsym(lib, "XDamageDestroy"));
-    return query && create && subtract && destroy;
+    createRegion = reinterpret_cast<CreateRegionFn>(dlsym(fixes, "XFixesCreateRegion"));
+    fetchRegion = reinterpret_cast<FetchRegionFn>(dlsym(fixes, "XFixesFetchRegion"));
+    destroyRegion = reinterpret_cast<DestroyRegionFn>(dlsym(fixes, "XFixesDestroyRegion"));
+    return query && create && subtract && destroy && createRegion && fetchRegion && destroyRegion;
   }
 };
 constexpr int kDamageReportNonEmpty = 3;
@@ -79,7 +100,8 @@ int countXError(Display*, XErrorEvent*) {
 }
 
 // Counts the drawing bursts of one window: a report when its damage turns non-empty, then the
-// damage is cleared so that the next drawing reports again.
+// damage is taken into a region (its area summed) and cleared, so that the next drawing reports
+// again.
 class FlushCounter {
  public:
   bool start(const QString& display, const QString& window) {
@@ -91,6 +113,7 @@ class FlushCounter {
     XSetErrorHandler(countXError);
     const int errors = g_xErrors;
     damage_ = api_.create(x_, static_cast<Drawable>(window.toULong()), kDamageReportNonEmpty);
+    region_ = api_.createRegion(x_, nullptr, 0);
     XSync(x_, False);
     if (g_xErrors != errors) return false;
     notifier_ = std::make_unique<QSocketNotifier>(ConnectionNumber(x_), QSocketNotifier::Read);
@@ -101,12 +124,18 @@ class FlushCounter {
     notifier_.reset();
     if (x_) {
       if (damage_) api_.destroy(x_, damage_);
+      if (region_) api_.destroyRegion(x_, region_);
       XCloseDisplay(x_);
     }
   }
   long count() {
     drain();
     return count_;
+  }
+  // Device pixels damaged in all (a burst's rectangles may overlap: their sum).
+  double area() {
+    drain();
+    return area_;
   }
 
  private:
@@ -116,7 +145,12 @@ class FlushCounter {
       XNextEvent(x_, &event);
       if (event.type == event_) {
         ++count_;
-        api_.subtract(x_, damage_, 0, 0);
+        api_.subtract(x_, damage_, 0, region_);
+        int n = 0;
+        if (XRectangle* rects = api_.fetchRegion(x_, region_, &n)) {
+          for (int i = 0; i < n; ++i) area_ += double(rects[i].width) * double(rects[i].height);
+          XFree(rects);
+        }
       }
     }
     XFlush(x_);
@@ -125,7 +159,9 @@ class FlushCounter {
   Display* x_ = nullptr;
   int event_ = 0;
   XID damage_ = 0;
+  XID region_ = 0;
   long count_ = 0;
+  double area_ = 0;
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 
@@ -176,6 +212,7 @@ void shoot(const test::PanelDesk& desk, const QString& name) {
 struct Sample {
   double cpuPercent = -1;
   double flushesPerSecond = -1;
+  double pixelsPerFlush = -1;
 };
 
 // The program's share of one core and its window's flushes per second over `ms` (the event loop
@@ -186,14 +223,80 @@ Sample measure(qint64 pid, const test::PanelDesk& desk, int ms) {
   if (!flushes.start(display, desk.visibleWindow())) return {};
   wait(300);  // the first report is the damage the window had already
   const long flushedBefore = flushes.count();
+  const double areaBefore = flushes.area();
   const double before = processorSeconds(pid);
   QElapsedTimer wall;
   wall.start();
   wait(ms);
   const double used = processorSeconds(pid) - before;
   const double seconds = double(wall.nsecsElapsed()) / 1e9;
-  return {.cpuPercent = used / seconds * 100.0, .flushesPerSecond = double(flushes.count() - flushedBefore) / seconds};
+  const long flushed = flushes.count() - flushedBefore;
+  return {.cpuPercent = used / seconds * 100.0,
+          .flushesPerSecond = double(flushed) / seconds,
+          .pixelsPerFlush = flushed > 0 ? (flushes.area() - areaBefore) / double(flushed) : 0};
 }
+
+// A window over the whole screen, above the program's, that takes no focus (no window manager
+// here: an override-redirect window stays on top and leaves the focus where it was).
+class Cover {
+ public:
+  explicit Cover(const QString& display) {
+    x_ = XOpenDisplay(display.toLocal8Bit().constData());
+    if (!x_) return;
+    const int screen = DefaultScreen(x_);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(x_, screen);
+    window_ = XCreateWindow(x_, RootWindow(x_, screen), 0, 0, unsigned(DisplayWidth(x_, screen)),
+                            unsigned(DisplayHeight(x_, screen)), 0, CopyFromParent, InputOutput, CopyFromParent,
+                            CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(x_, window_);
+    XSync(x_, False);
+  }
+  ~Cover() {
+    if (!x_) return;
+    if (window_) XDestroyWindow(x_, window_);
+    XCloseDisplay(x_);
+  }
+  bool shown() const { return x_ && window_; }
+
+ private:
+  Display* x_ = nullptr;
+  Window window_ = 0;
+};
+
+// The origin of `varying` traffic: every request is answered with an endless body that sends a
+// byte every 50 ms and, once a second at a moment of its own, a burst of 1 to 20,000 bytes.
+class VaryingOrigin {
+ public:
+  VaryingOrigin() {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          socket->readAll();
+          if (socket->property("answering").toBool()) return;
+          socket->setProperty("answering", true);
+          socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 4000000000\r\n\r\n");
+          auto* trickle = new QTimer(socket);
+          QObject::connect(trickle, &QTimer::timeout, socket, [socket] { socket->write("x", 1); });
+          trickle->start(50);
+          auto* burst = new QTimer(socket);
+          QObject::connect(burst, &QTimer::timeout, socket, [this, socket] {
+            socket->write(QByteArray(std::uniform_int_distribution<int>(1, 20000)(rng_), 'y'));
+          });
+          QTimer::singleShot(std::uniform_int_distribution<int>(0, 999)(rng_), burst, [burst] { burst->start(1000); });
+        });
+      }
+    });
+  }
+  quint16 port() const { return server_.serverPort(); }
+
+ private:
+  QTcpServer server_;
+  std::mt19937 rng_{97};
+};
 
 double machineLoad() {
   QFile file(QStringLiteral("/proc/loadavg"));
@@ -235,17 +338,17 @@ class QuietProgram {
 };
 
 struct Figures {
-  Sample home, live, homeAfter;
+  Sample home, live, covered, uncovered, homeAfter;
   double rssHomeMiB = -1, rssAfterMiB = -1;
 };
 
 // Empty when it ran; else why not.
-QString run(Figures& out, bool talking) {
+QString run(Figures& out, Traffic traffic, int windowMs) {
   test::DevPanelRun panel;
   if (QString down = panel.start(); !down.isEmpty()) return down;
   const QStringList demo = panel.demoSignIn();
   if (demo.size() != 2) return QStringLiteral("the panel named no demo sign-in");
-  test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), panel.clientDocument());
+  test::PanelProgramFolder folder(g_programDir, panel.clientDocument());
   if (!folder.valid()) return QStringLiteral("no program folder");
   test::PanelDesk desk;
   if (QString missing = desk.start(); !missing.isEmpty()) return missing;
@@ -280,12 +383,23 @@ QString run(Figures& out, bool talking) {
   desk.xdotool({"windowsize", window, "1280", "800"});
 
   test::TrafficProgramOrigin origin;
-  const QByteArray host = "127.0.0.1:" + QByteArray::number(origin.port());
+  VaryingOrigin varying;
+  const QByteArray host =
+      "127.0.0.1:" + QByteArray::number(traffic == Traffic::varying ? varying.port() : origin.port());
   std::vector<std::unique_ptr<QTcpSocket>> clients;
   int answered = 0;
   for (int i = 0; i < kConnections; ++i) {
     auto socket = std::make_unique<QTcpSocket>();
-    QObject::connect(socket.get(), &QTcpSocket::readyRead, [s = socket.get(), &answered] {
+    QObject::connect(socket.get(), &QTcpSocket::readyRead, [s = socket.get(), &answered, traffic] {
+      if (traffic == Traffic::varying) {
+        // The endless body's head is the answer; its bytes are read and dropped.
+        if (!s->property("answered").toBool() && s->readAll().startsWith("HTTP/1.1 200")) {
+          s->setProperty("answered", true);
+          ++answered;
+        }
+        s->readAll();
+        return;
+      }
       if (s->readAll().endsWith("ok")) ++answered;
     });
     socket->connectToHost(QHostAddress::LocalHost, mixed);
@@ -303,22 +417,34 @@ QString run(Figures& out, bool talking) {
     clients[std::size_t(next)]->write("GET http://" + host + "/again HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
     next = (next + 1) % kConnections;
   });
-  if (talking) talk.start(1000 / kConnections);
+  if (traffic == Traffic::talking) talk.start(1000 / kConnections);
   wait(3000);  // the home settles (its first figures, the counters' throttle)
   desk.xdotool({"windowsize", desk.visibleWindow(), "1280", "800"});  // a replaced window too
   wait(1000);
   out.rssHomeMiB = rssMiB(program.pid());
-  out.home = measure(program.pid(), desk, kWindowMs);
+  out.home = measure(program.pid(), desk, windowMs);
   shoot(desk, QStringLiteral("home"));
 
   desk.xdotool({"mousemove", QString::number(counter.x()), QString::number(counter.y()), "click", "1"});
   wait(3000);  // the sheet opens and the list's first rows come in
-  out.live = measure(program.pid(), desk, kWindowMs);
+  out.live = measure(program.pid(), desk, windowMs);
   shoot(desk, QStringLiteral("open"));
+
+  // Covered while it keeps the focus: nothing of it can be seen (the damage counter sees no
+  // drawing under the cover either way; only the processor time tells).
+  {
+    Cover cover(desk.environment(QProcessEnvironment()).value(QStringLiteral("DISPLAY")));
+    if (!cover.shown()) return QStringLiteral("the window could not be covered");
+    wait(1000);
+    out.covered = measure(program.pid(), desk, windowMs);
+  }
+  wait(1500);  // uncovered: the page shows again and goes on
+  out.uncovered = measure(program.pid(), desk, std::min(windowMs, 5000));
+  shoot(desk, QStringLiteral("uncovered"));
 
   desk.xdotool({"key", "Escape"});
   wait(3000);
-  out.homeAfter = measure(program.pid(), desk, kWindowMs);
+  out.homeAfter = measure(program.pid(), desk, windowMs);
   shoot(desk, QStringLiteral("closed"));
   out.rssAfterMiB = rssMiB(program.pid());
   for (auto& socket : clients) socket->abort();
@@ -330,7 +456,7 @@ QString run(Figures& out, bool talking) {
 void BM_LiveConnectionsPageSignedIn(benchmark::State& state) {
   Figures figures;
   for (auto _ : state) {
-    if (const QString failed = run(figures, state.range(0) != 0); !failed.isEmpty()) {
+    if (const QString failed = run(figures, Traffic(state.range(0)), int(state.range(1)) * 1000); !failed.isEmpty()) {
       state.SkipWithError(failed.toStdString().c_str());
       return;
     }
@@ -339,14 +465,37 @@ void BM_LiveConnectionsPageSignedIn(benchmark::State& state) {
   state.counters["home_flush_per_s"] = figures.home.flushesPerSecond;
   state.counters["live_cpu_pct"] = figures.live.cpuPercent;
   state.counters["live_flush_per_s"] = figures.live.flushesPerSecond;
+  state.counters["live_px_per_flush"] = figures.live.pixelsPerFlush;
+  state.counters["covered_cpu_pct"] = figures.covered.cpuPercent;
+  state.counters["uncovered_cpu_pct"] = figures.uncovered.cpuPercent;
+  state.counters["uncovered_flush_per_s"] = figures.uncovered.flushesPerSecond;
   state.counters["home_after_cpu_pct"] = figures.homeAfter.cpuPercent;
   state.counters["home_after_flush_per_s"] = figures.homeAfter.flushesPerSecond;
   state.counters["rss_home_mib"] = figures.rssHomeMiB;
   state.counters["rss_after_mib"] = figures.rssAfterMiB;
   state.counters["load"] = machineLoad();
 }
-BENCHMARK(BM_LiveConnectionsPageSignedIn)->ArgName("talking")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Traffic 0 quiet, 1 talking, 2 varying; the measuring window in seconds.
+BENCHMARK(BM_LiveConnectionsPageSignedIn)
+    ->ArgNames({"traffic", "window_s"})
+    ->Args({0, 10})
+    ->Args({1, 10})
+    ->Args({2, 10})
+    ->Args({2, 60})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) { return veldra::bench::runCoreBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray arg(argv[i]);
+    if (!arg.startsWith("--program_dir=")) continue;
+    g_programDir = QString::fromLocal8Bit(arg.mid(14));
+    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    --i;
+  }
+  return veldra::bench::runCoreBenchmarks(argc, argv);
+}

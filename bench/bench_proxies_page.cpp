@@ -3,8 +3,10 @@
 // first paint, scrolling frames through the list with every group unfolded, the frames of
 // unfolding the 200-proxy group, and the frames while a delay test of the 500-proxy group
 // reports its phases and results in batches of 32; in the tab layout with 500 groups, search
-// keystrokes that drop one group and bring it back. Reported: median, p99 and worst, and the
-// median of each frame's CPU time over all threads (a loaded machine stretches the wall time).
+// keystrokes that drop one group and bring it back. The mouse move and the search keystroke also
+// run at ten times the size: 50,000 proxies in 4,982 groups (every group size times ten).
+// Reported: median, p99 and worst, and the median of each frame's CPU time over all threads (a
+// loaded machine stretches the wall time).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -52,8 +54,8 @@ using veldra::bench::Figures;
 using veldra::bench::summary;
 Figures g_first, g_scroll, g_unfold, g_delay;
 Figures g_scrollCpu, g_unfoldCpu, g_delayCpu;
-Figures g_move;
-Figures g_tabSearch;
+Figures g_move, g_move10;
+Figures g_tabSearch, g_tabSearch10;
 
 // The process's CPU time in all its threads.
 double processCpuMs() {
@@ -77,12 +79,13 @@ Group benchGroup(const QString& name, int members, GroupType type, const QString
   return g;
 }
 
-Groups benchGroups() {
+// 5,000 proxies in 500 groups, each count times `scale`.
+Groups benchGroups(int scale = 1) {
   Groups groups;
   auto make = [&](const QString& name, int members, GroupType type) { groups.append(benchGroup(name, members, type)); };
-  make(QStringLiteral("big500"), 500, GroupType::Selector);
-  make(QStringLiteral("big200"), 200, GroupType::URLTest);
-  for (int i = 0; i < 498; ++i) make(QStringLiteral("group %1").arg(i), i < 316 ? 9 : 8, GroupType::Selector);
+  make(QStringLiteral("big500"), 500 * scale, GroupType::Selector);
+  make(QStringLiteral("big200"), 200 * scale, GroupType::URLTest);
+  for (int i = 0; i < 498 * scale; ++i) make(QStringLiteral("group %1").arg(i), i < 316 * scale ? 9 : 8, GroupType::Selector);
   return groups;
 }
 
@@ -182,9 +185,9 @@ struct Page {
   }
 };
 
-QStringList allNames() {
+QStringList allNames(int scale = 1) {
   QStringList names;
-  for (const Group& g : benchGroups()) names.append(g.name);
+  for (const Group& g : benchGroups(scale)) names.append(g.name);
   return names;
 }
 
@@ -288,9 +291,10 @@ void BM_GroupDelayTest500(benchmark::State& state) {
 // Hover over every group unfolded: each move is one hit test over the laid-out list (its
 // repaint is not part of the figure).
 void BM_MouseMove(benchmark::State& state) {
+  const int scale = int(state.range(0));
   for (auto _ : state) {
     std::vector<double> moves;
-    Page page(allNames());
+    Page page(allNames(scale), benchGroups(scale));
     auto* list = page.shown(new ProxiesListView(*page.c, {}));
     auto& position = list->position();
     position.jumpTo(position.metrics().maxScrollExtent / 2);
@@ -303,19 +307,21 @@ void BM_MouseMove(benchmark::State& state) {
       QApplication::sendEvent(list, &move);
       moves.push_back(t.nsecsElapsed() / 1e6);
     }
-    g_move = summary(moves);
+    (scale == 1 ? g_move : g_move10) = summary(moves);
   }
-  state.counters["median_ms"] = g_move.median;
-  state.counters["p99_ms"] = g_move.p99;
+  const Figures& f = scale == 1 ? g_move : g_move10;
+  state.counters["median_ms"] = f.median;
+  state.counters["p99_ms"] = f.p99;
 }
 
 // The tab layout over 500 groups, one of which has no proxy named "node": each keystroke
 // between "" and "node" drops that group or brings it back. Timed: the query's change, the
 // events it posts and the repaint.
 void BM_TabSearchKeystroke(benchmark::State& state) {
+  const int scale = int(state.range(0));
   for (auto _ : state) {
     std::vector<double> strokes;
-    Groups groups = benchGroups();
+    Groups groups = benchGroups(scale);
     groups.removeLast();
     groups.append(benchGroup(QStringLiteral("lone"), 1, GroupType::Selector, QStringLiteral("proxy")));
     Page page({}, groups);
@@ -339,10 +345,11 @@ void BM_TabSearchKeystroke(benchmark::State& state) {
       state.SkipWithError("the tab layout has no page of the first group");
       return;
     }
-    g_tabSearch = summary(strokes);
+    (scale == 1 ? g_tabSearch : g_tabSearch10) = summary(strokes);
   }
-  state.counters["median_ms"] = g_tabSearch.median;
-  state.counters["worst_ms"] = g_tabSearch.worst;
+  const Figures& f = scale == 1 ? g_tabSearch : g_tabSearch10;
+  state.counters["median_ms"] = f.median;
+  state.counters["worst_ms"] = f.worst;
 }
 
 }  // namespace
@@ -356,8 +363,20 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ProxiesPage/Unfold200/DPR2", BM_Unfold200)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ProxiesPage/GroupDelayTest500/DPR2", BM_GroupDelayTest500)->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("ProxiesPage/MouseMove/5000in500Unfolded/DPR2", BM_MouseMove)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ProxiesPage/MouseMove/5000in500Unfolded/DPR2", BM_MouseMove)
+      ->Arg(1)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ProxiesPage/MouseMove/50000in4982Unfolded/DPR2", BM_MouseMove)
+      ->Arg(10)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ProxiesPage/TabSearchKeystroke/500Groups/DPR2", BM_TabSearchKeystroke)
+      ->Arg(1)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ProxiesPage/TabSearchKeystroke/4982Groups/DPR2", BM_TabSearchKeystroke)
+      ->Arg(10)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
   veldra::bench::runBenchmarks(argc, argv);
@@ -373,6 +392,10 @@ int main(int argc, char** argv) {
   std::printf("Tab layout, a search keystroke that drops or brings back one of 500 groups: median %.2f ms, p99 %.2f ms, "
               "worst %.2f ms (%d keystrokes)\n",
               g_tabSearch.median, g_tabSearch.p99, g_tabSearch.worst, g_tabSearch.frames);
+  std::printf("At 50,000 proxies in 4,982 groups: mouse move median %.3f ms, p99 %.3f ms (%d moves); tab search keystroke "
+              "median %.2f ms, p99 %.2f ms, worst %.2f ms (%d keystrokes)\n",
+              g_move10.median, g_move10.p99, g_move10.frames, g_tabSearch10.median, g_tabSearch10.p99, g_tabSearch10.worst,
+              g_tabSearch10.frames);
   std::printf("goal: tab search keystroke < 16 ms; mouse move < 0.5 ms; first paint < 100 ms; scroll median < 8 ms, p99 < 16 ms; unfold median < 8 ms; delay test median < 8 ms\n");
   return 0;
 }

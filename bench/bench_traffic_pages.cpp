@@ -1,9 +1,9 @@
 // The connections (live) and requests (recent) pages at DPR 2 on the offscreen platform with
-// 2,000 live rows updated once a (simulated) second: the frame of each update (apply the new
-// list, rank it, rebuild changed rows, repaint the window), scrolling frames through the list,
-// and the memory of each page sampled every 60 updates over 600 updates (ten minutes at 1 Hz):
-// the resident set, which never shrinks once the heap keeps its freed pages, and the heap in use,
-// which shows a leak to the byte.
+// 2,000 live rows (and the live page again with 20,000) updated once a (simulated) second: the
+// frame of each update (apply the new list, rank it, rebuild changed rows, repaint the window),
+// scrolling frames through the list, and the memory of each page sampled every 60 updates over
+// 600 updates (ten minutes at 1 Hz): the resident set, which never shrinks once the heap keeps
+// its freed pages, and the heap in use, which shows a leak to the byte.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -40,6 +40,7 @@ using namespace veldra;
 using veldra::bench::Figures;
 using veldra::bench::summary;
 Figures g_liveUpdate, g_liveScroll, g_recentUpdate, g_recentScroll;
+Figures g_live20kUpdate, g_live20kUpdateCpu;
 // The UI thread's processor time of each update frame: on a loaded machine the wall time also
 // holds the time the thread waited for a core.
 Figures g_liveUpdateCpu, g_recentUpdateCpu;
@@ -158,19 +159,17 @@ void printMemory(const char* page, const Memory& m) {
               m.heap.back() - m.heap.front());
 }
 
-void BM_LiveConnections(benchmark::State& state) {
-  for (auto _ : state) {
-    state::Container container;
-    Window w(QSize(1280, 800));
-    auto* view = new RequestsView(container, RequestFeed::live, &w.window);
+// The live page over `rows` connections updated once a second for `seconds`: each update
+// frame's wall and UI-thread processor time after the first five.
+struct LivePage {
+  explicit LivePage(int rows) : view(new RequestsView(container, RequestFeed::live, &w.window)), list(connections(rows)) {
     w.window.setChild(view);
     w.window.show();
-    std::mt19937 rng(7);
-    QList<TrackerInfo> list = connections(2000);
     view->applyConnections(list, kStart);
     w.settle();
-    std::vector<double> updates, updatesCpu;
-    for (int second = 1; second <= 120; ++second) {
+  }
+  void updates(int seconds, std::vector<double>& wall, std::vector<double>& cpu) {
+    for (int second = 1; second <= seconds; ++second) {
       tick(list, rng);
       QElapsedTimer f;
       f.start();
@@ -178,11 +177,42 @@ void BM_LiveConnections(benchmark::State& state) {
       view->applyConnections(list, kStart.addSecs(second));
       w.window.repaint();
       if (second > 5) {
-        updates.push_back(f.nsecsElapsed() / 1e6);
-        updatesCpu.push_back(threadCpuMs() - c0);
+        wall.push_back(f.nsecsElapsed() / 1e6);
+        cpu.push_back(threadCpuMs() - c0);
       }
       w.restOfTheSecond();
     }
+  }
+  state::Container container;
+  Window w{QSize(1280, 800)};
+  RequestsView* view;
+  std::mt19937 rng{7};
+  QList<TrackerInfo> list;
+};
+
+// 20,000 rows: the update frames only.
+void BM_LiveConnections20000(benchmark::State& state) {
+  for (auto _ : state) {
+    LivePage page(20000);
+    std::vector<double> updates, updatesCpu;
+    page.updates(60, updates, updatesCpu);
+    g_live20kUpdate = summary(updates);
+    g_live20kUpdateCpu = summary(updatesCpu);
+  }
+  state.counters["update_median_ms"] = g_live20kUpdate.median;
+  state.counters["update_p99_ms"] = g_live20kUpdate.p99;
+  state.counters["update_cpu_median_ms"] = g_live20kUpdateCpu.median;
+}
+
+void BM_LiveConnections(benchmark::State& state) {
+  for (auto _ : state) {
+    LivePage page(2000);
+    Window& w = page.w;
+    RequestsView* view = page.view;
+    auto& rng = page.rng;
+    auto& list = page.list;
+    std::vector<double> updates, updatesCpu;
+    page.updates(120, updates, updatesCpu);
     std::vector<double> scroll;
     scrollFrames(w, view->shownView(), scroll);
     g_liveUpdate = summary(updates);
@@ -265,6 +295,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("TrafficPages/RecentRequests/2000rows/1280x800/DPR2", BM_RecentRequests)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("TrafficPages/LiveConnections/20000rows/1280x800/DPR2", BM_LiveConnections20000)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
   veldra::bench::runBenchmarks(argc, argv);
   std::printf("\nLive connections, 2000 rows at DPR 2: update frame median %.2f ms, p99 %.2f ms, worst %.2f ms (%d); "
               "scroll median %.2f ms, p99 %.2f ms (%d)\n",
@@ -277,6 +310,9 @@ int main(int argc, char** argv) {
   std::printf("UI-thread processor time per update frame: live median %.2f ms, p99 %.2f ms; recent median %.2f ms, "
               "p99 %.2f ms\n",
               g_liveUpdateCpu.median, g_liveUpdateCpu.p99, g_recentUpdateCpu.median, g_recentUpdateCpu.p99);
+  std::printf("Live connections, 20000 rows at DPR 2: update frame median %.2f ms, p99 %.2f ms (%d), UI-thread "
+              "processor time median %.2f ms; goal: update median < 25 ms\n",
+              g_live20kUpdate.median, g_live20kUpdate.p99, g_live20kUpdate.frames, g_live20kUpdateCpu.median);
   printMemory("Live connections", g_liveMemory);
   printMemory("Recent requests", g_recentMemory);
   std::printf("goal: update median < 6 ms, p99 < 12 ms; scroll median < 8 ms; no memory growth\n");

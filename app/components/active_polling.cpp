@@ -9,23 +9,30 @@
 #include "l10n/date_format.h"
 #include "orvia_ui/frame/keep_scope.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/runtime/window_exposure.h"
 #include "orvia_ui/theme/theme.h"
 
 namespace veldra {
 
 namespace {
 
+// In the foreground: active, with a window that can be seen (a window covered by others while
+// it keeps the focus is not: nothing of it shows).
 class QtLifecycle : public AppLifecycle {
  public:
   std::optional<bool> resumed() const override {
-    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+    return QGuiApplication::applicationState() == Qt::ApplicationActive && orvia::WindowExposure::instance().anySeen();
   }
   Subscription listen(std::function<void()> onChange) override {
     auto* app = qGuiApp;
     if (!app) return {};
-    auto c = QObject::connect(app, &QGuiApplication::applicationStateChanged, app,
-                              [onChange = std::move(onChange)](Qt::ApplicationState) { onChange(); });
-    return Subscription([c] { QObject::disconnect(c); });
+    auto shared = std::make_shared<std::function<void()>>(std::move(onChange));
+    auto c = QObject::connect(app, &QGuiApplication::applicationStateChanged, app, [shared](Qt::ApplicationState) { (*shared)(); });
+    auto exposure = std::make_shared<orvia::Subscription>(orvia::WindowExposure::instance().listen([shared] { (*shared)(); }));
+    return Subscription([c, exposure] {
+      QObject::disconnect(c);
+      exposure->cancel();
+    });
   }
 };
 

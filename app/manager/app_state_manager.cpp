@@ -9,6 +9,7 @@
 #include "actions/setup_action.h"
 #include "base/completion.h"
 #include "orvia_ui/runtime/platform_brightness.h"
+#include "orvia_ui/runtime/window_exposure.h"
 #include "state/collections/resources.h"
 #include "state/providers/group_views.h"
 #include "state/providers/core_params.h"
@@ -42,8 +43,10 @@ QtAppLifecycleSource::QtAppLifecycleSource(QObject* parent) : QObject(parent) {
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   if (!app) return;
   connect(app, &QGuiApplication::applicationStateChanged, this, [this] { recheck(); });
-  // Windows shown, hidden or minimised, and palette changes, reach us through the application.
+  // Windows shown, hidden or minimised, and palette changes, reach us through the application;
+  // windows covered or shown again through their exposure.
   app->installEventFilter(this);
+  exposure_ = orvia::WindowExposure::instance().listen([this] { recheck(); });
   desktopBrightness_ = orvia::PlatformBrightness::instance().listen([this] {
     if (onBrightness_) onBrightness_();
   });
@@ -52,13 +55,8 @@ QtAppLifecycleSource::QtAppLifecycleSource(QObject* parent) : QObject(parent) {
 
 std::optional<AppLifecycleState> QtAppLifecycleSource::current() const {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return std::nullopt;
-  bool shown = false;
-  for (QWindow* w : QGuiApplication::topLevelWindows()) {
-    const Qt::WindowType type = w->type();
-    if (type != Qt::Window && type != Qt::Dialog) continue;
-    if (w->isVisible() && w->visibility() != QWindow::Minimized) shown = true;
-  }
-  if (!shown) return AppLifecycleState::hidden;
+  // Shown and not minimised, and not wholly covered by other windows: seen.
+  if (!orvia::WindowExposure::instance().anySeen()) return AppLifecycleState::hidden;
   return QGuiApplication::applicationState() == Qt::ApplicationActive ? AppLifecycleState::resumed
                                                                      : AppLifecycleState::inactive;
 }

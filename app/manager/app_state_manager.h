@@ -66,6 +66,7 @@ class QtAppLifecycleSource : public QObject, public AppLifecycleSource {
   std::function<void()> onBrightness_;
   bool recheckQueued_ = false;
   orvia::Subscription desktopBrightness_;
+  orvia::Subscription exposure_;
   Lifetime lifetime_;
 };
 

@@ -468,7 +468,16 @@ void OrviaScaffold::place() {
 
 void OrviaScaffold::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), backgroundColor());
+  const QColor fill = backgroundColor();
+  // An opaque scaffold fills its whole box: what it repaints does not repaint what lies under
+  // it (the sheet's panel and card, the page below). A see-through one paints once more with
+  // what lies under it.
+  const bool opaque = fill.alpha() == 255;
+  if (opaque != testAttribute(Qt::WA_OpaquePaintEvent)) {
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    if (!opaque) update();
+  }
+  p.fillRect(rect(), fill);
 }
 
 // Keyboard focus that lands under the bar scrolls the nearest vertical scroll area.

@@ -186,25 +186,32 @@ bool LiquidGlassHost::eventFilter(QObject* watched, QEvent* event) {
     if (child->isWidgetType()) watchTree(child);
   } else if (event->type() == QEvent::Paint && !capturing_ && enabled_) {
     auto* widget = static_cast<QWidget*>(watched);
-    // What panes' owners paint (and their children) lies over their glass, never behind it.
-    bool onGlass = false;
+    QPoint offset;
     QWidget* w = widget;
-    for (; w && w != this; w = w->parentWidget())
-      if (dynamic_cast<LiquidGlass*>(w) || dynamic_cast<LiquidGlassVeil*>(w) || ownsPanes(w)) onGlass = true;
+    for (; w && w != this; w = w->parentWidget()) offset += w->pos();
     if (!w) {
       // Moved out of this host (a web view's render widget goes on to the next view): its
       // paints are no longer ours, and it cannot be placed in the host.
       widget->removeEventFilter(this);
       return QWidget::eventFilter(watched, event);
     }
+    // Only what is painted under a captured pane can change a pane's look (most paints are
+    // not: they need no closer look).
+    const QRegion painted = static_cast<QPaintEvent*>(event)->region().translated(offset);
+    QRegion captured;
+    for (const auto* pane : panes_) {
+      if (pane->capture_.generation >= 0) captured += pane->capture_.placement.region.toAlignedRect();
+    }
+    if (!captured.intersects(painted)) return QWidget::eventFilter(watched, event);
+    // What panes' owners paint (and their children) lies over their glass, never behind it.
+    bool onGlass = false;
+    for (w = widget; w && w != this; w = w->parentWidget())
+      if (dynamic_cast<LiquidGlass*>(w) || dynamic_cast<LiquidGlassVeil*>(w) || ownsPanes(w)) onGlass = true;
     if (!onGlass) {
-      const QRect painted = static_cast<QPaintEvent*>(event)->rect().translated(widget->mapTo(this, QPoint()));
       // A repaint that only redraws what lies under a pane that repaints itself is no change.
       QRegion own;
-      QRegion captured;
       for (const auto* pane : panes_) {
         if (pane->capture_.generation < 0) continue;
-        captured += pane->capture_.placement.region.toAlignedRect();
         if (auto* glass = dynamic_cast<LiquidGlass*>(pane->owner_); glass && glass->selfDirty_) {
           // A moved pane uncovers where it was: that is redrawn unchanged too.
           own += QRect(glass->mapTo(this, QPoint()), glass->size());
@@ -214,8 +221,7 @@ bool LiquidGlassHost::eventFilter(QObject* watched, QEvent* event) {
       }
       for (const auto& veil : veils_)
         if (veil && veil->selfDirty_) own += QRect(veil->mapTo(this, QPoint()), veil->size());
-      if (captured.intersects(painted) && !own.contains(painted) && !(QRegion(painted) - own).isEmpty())
-        ++contentGeneration_;
+      if (!(painted - own).isEmpty()) ++contentGeneration_;
     }
   }
   return QWidget::eventFilter(watched, event);

@@ -96,15 +96,20 @@ class KeyedRowItem : public ListItem {
  public:
   KeyedRowItem(KeyedAnimatedList* list, ItemKey key, EntryPhase phase, std::unique_ptr<ListItem> content)
       : list_(list), key_(key), phase_(phase), content_(std::move(content)) {}
-  std::unique_ptr<ListItem> takeContent() { return std::move(content_); }
+  std::unique_ptr<ListItem> takeContent() {
+    taken_ = content_.get();
+    return std::move(content_);
+  }
   const ListItem* content() const { return content_.get(); }
   // Rebound to a key (the same one after a data change keeps its cached look).
   void bind(ItemKey key, EntryPhase phase, std::unique_ptr<ListItem> content) {
-    if (key != key_ || phase != phase_ || content.get() != content_.get()) markNeedsPaint();
+    const bool same = key == key_ && phase == phase_;
+    if (!same || content.get() != taken_ || (content && content->needsPaint())) markNeedsPaint();
+    taken_ = nullptr;
     key_ = key;
     phase_ = phase;
     content_ = std::move(content);
-    presence_ = -1;
+    if (!same) presence_ = -1;  // the same row keeps its presence, and so its cached look
   }
 
   double layout(double crossAxisExtent) override {
@@ -145,6 +150,7 @@ class KeyedRowItem : public ListItem {
   ItemKey key_;
   EntryPhase phase_;
   std::unique_ptr<ListItem> content_;
+  const ListItem* taken_ = nullptr;  // the content handed to the builder to reuse
   double contentExtent_ = 0;
   bool separated_ = false;
   double full_ = 0;
@@ -237,7 +243,7 @@ void KeyedAnimatedList::settle() {
   std::erase_if(entries_, [](const KeyedEntry& e) { return e.phase == EntryPhase::leaving; });
   for (KeyedEntry& e : entries_) e.phase = EntryPhase::settled;
   reindex();
-  view_->dataChanged();
+  view_->dataChanged({}, OrviaListView::Repaint::changedRows);
 }
 
 void KeyedAnimatedList::setKeys(const std::vector<ItemKey>& keys) {
@@ -282,7 +288,7 @@ void KeyedAnimatedList::setKeys(const std::vector<ItemKey>& keys) {
   entries_ = std::move(diff.entries);
   if (same) {
     // Same keys in the same order: the rows only refresh.
-    view_->dataChanged();
+    view_->dataChanged({}, OrviaListView::Repaint::changedRows);
     for (auto& [k, s] : slides_) s.pendingFrom.reset();
     return;
   }
@@ -317,15 +323,17 @@ void KeyedAnimatedList::setKeys(const std::vector<ItemKey>& keys) {
     }
   }
   reindex();
-  view_->dataChanged([&](ItemKey key) {
-    const auto index = indexOfKey(key);
-    return index && inOrder[*index] != 0;
-  });
+  view_->dataChanged(
+      [&](ItemKey key) {
+        const auto index = indexOfKey(key);
+        return index && inOrder[*index] != 0;
+      },
+      OrviaListView::Repaint::changedRows);
   const bool animates = std::any_of(entries_.begin(), entries_.end(), [](const KeyedEntry& e) { return e.phase != EntryPhase::settled; });
   if (!animates) return;
   if (!transition_) {
     transition_ = std::make_unique<AnimationController>(FrameClock::of(view_.get()), duration_);
-    transitionTick_ = transition_->listen([this]() { view_->markNeedsLayout(); });
+    transitionTick_ = transition_->listen([this]() { view_->markRowsNeedLayout(); });
     transitionStatus_ = transition_->listenStatus([this](AnimationStatus s) {
       if (s == AnimationStatus::completed) settle();
     });
@@ -355,7 +363,8 @@ double KeyedAnimatedList::placeRow(ItemKey key, double contentOffset) {
       slid_.insert(key);
       if (!s.controller) {
         s.controller = std::make_unique<AnimationController>(FrameClock::of(view_.get()), duration_);
-        s.tick = s.controller->listen([this]() { view_->update(); });
+        // A slide repaints the rows that move, not the list.
+        s.tick = s.controller->listen([this]() { view_->updateRows(); });
       }
       s.controller->setDuration(duration_);
       FrameClock& clock = FrameClock::of(view_.get());
@@ -366,7 +375,7 @@ double KeyedAnimatedList::placeRow(ItemKey key, double contentOffset) {
         if (it == slides_.end()) return;
         it->second.holding = false;
         it->second.controller->forward(0.0);
-        view_->update();
+        view_->updateRows();
       });
       slideStarts_.insert(*id);
       clock.scheduleFrame();

@@ -139,6 +139,7 @@ class OrviaListView::ReorderInput : public QObject {
 
 OrviaListView::~OrviaListView() {
   if (relayoutClock_) relayoutClock_->cancelPostFrameCallback(relayoutCallback_);
+  if (rowsClock_) rowsClock_->cancelBeforePaintCallback(rowsCallback_);
   if (reorderInput_) removeEventFilter(reorderInput_.get());
   controller_.detach(&list_);
 }
@@ -539,14 +540,86 @@ void OrviaListView::keyPressEvent(QKeyEvent* e) {
   e->accept();
 }
 
-void OrviaListView::dataChanged(const std::function<bool(ItemKey)>& mayAnchor) {
+void OrviaListView::dataChanged(const std::function<bool(ItemKey)>& mayAnchor, Repaint repaint) {
   list_.dataChanged(mayAnchor);
-  markNeedsLayout();
+  if (repaint == Repaint::changedRows) {
+    markRowsNeedLayout();
+  } else {
+    markNeedsLayout();
+  }
 }
 
 void OrviaListView::markNeedsLayout() {
   needsLayout_ = true;
   update();
+}
+
+void OrviaListView::markRowsNeedLayout() {
+  needsLayout_ = true;
+  updateRows();
+}
+
+std::optional<QRectF> OrviaListView::drawnRect(const ListChild& c, double shift, double pixels, double dpr) const {
+  if (!c.layoutOffset || !c.item || c.extent <= 0) return std::nullopt;
+  double y = rowTop(*c.layoutOffset + (std::abs(shift) >= 0.5 ? shift : 0.0) + reorderShiftOf(c.index), c.extent, pixels);
+  if (y + c.extent <= 0 || y >= height()) return std::nullopt;
+  y = std::round(y * dpr) / dpr;  // rows land on device pixels
+  return QRectF(padLeft_, y, crossExtent(), c.extent);
+}
+
+std::optional<QRectF> OrviaListView::paintedRect(ItemKey key) const {
+  if (!painted_) return std::nullopt;
+  const auto it = painted_->rows.find(key);
+  if (it == painted_->rows.end()) return std::nullopt;
+  return it->second;
+}
+
+void OrviaListView::updateRows() {
+  if (!isVisible() || rowsClock_) return;
+  rowsClock_ = &FrameClock::of(this);
+  rowsCallback_ = rowsClock_->addBeforePaintCallback([this]() {
+    rowsClock_ = nullptr;
+    repaintChangedRows();
+  });
+}
+
+void OrviaListView::repaintChangedRows() {
+  if (!isVisible()) return;
+  const bool moved = !painted_ || reorder_ || painted_->size != size() || painted_->left != padLeft_ ||
+                     painted_->width != crossExtent();
+  if (moved) {
+    update();
+    return;
+  }
+  // Placed as painting places them: a row that starts a slide starts it here.
+  layoutIfNeeded();
+  if (position_->pixels() != painted_->pixels) {
+    update();
+    return;
+  }
+  const double pixels = painted_->pixels;
+  const double dpr = painted_->dpr;
+  QRegion dirty;
+  std::size_t seen = 0;
+  for (const ListChild& c : list_.children()) {
+    if (!c.layoutOffset || !c.item) continue;
+    const std::optional<QRectF> now = drawnRect(c, c.item->paintShift(*c.layoutOffset), pixels, dpr);
+    const auto was = painted_->rows.find(c.key);
+    const std::optional<QRectF> before = was == painted_->rows.end() ? std::nullopt : std::optional<QRectF>(was->second);
+    if (before) ++seen;
+    if (now == before && !(now && c.item->needsPaint())) continue;
+    if (before) dirty += before->toAlignedRect();
+    if (now) dirty += now->toAlignedRect();
+  }
+  if (seen != painted_->rows.size()) {
+    // Rows drawn last time that are no longer built: their places are uncovered.
+    std::unordered_map<ItemKey, bool> built;
+    for (const ListChild& c : list_.children()) built.emplace(c.key, true);
+    for (const auto& [key, rect] : painted_->rows) {
+      if (!built.count(key)) dirty += rect.toAlignedRect();
+    }
+  }
+  if (!dirty.isEmpty()) update(dirty);
 }
 
 void OrviaListView::layoutIfNeeded() {
@@ -621,12 +694,17 @@ void OrviaListView::placeRows() {
   }
 }
 
-void OrviaListView::paintRows(QPainter& p) {
+void OrviaListView::paintRows(QPainter& p) { paintRowsIn(p, nullptr, nullptr); }
+
+void OrviaListView::paintRowsIn(QPainter& p, const QRegion* region, std::unordered_map<ItemKey, QRectF>* painted) {
   layoutIfNeeded();
   const double dpr = paintedPixelRatio(p);
   const double pixels = position_->pixels();
   const double x0 = padLeft_;
   const double w = crossExtent();
+  // Rows outside the region keep what the screen shows; one found moved or changed there was
+  // not announced, and gets a repaint of its own.
+  QRegion heal;
   p.save();
   p.setClipRect(QRectF(0, 0, width(), height()));
   // Rows drawn away from their place (sliding) go over the others, the farthest on top.
@@ -643,14 +721,27 @@ void OrviaListView::paintRows(QPainter& p) {
     const bool lifted = reorder_ && reorder_->lifted && c.index == reorder_->index;
     c.item->setDragged(lifted);
     if (lifted) continue;  // drawn last
-    if (c.extent <= 0) continue;  // a row folded away
-    double y = rowTop(*c.layoutOffset + (std::abs(shift) >= 0.5 ? shift : 0.0) + reorderShiftOf(c.index), c.extent, pixels);
-    if (y + c.extent < 0 || y > height()) continue;
-    y = std::round(y * dpr) / dpr;  // rows land on device pixels
-    const QRectF rect(x0, y, w, c.extent);
+    const std::optional<QRectF> drawn = drawnRect(c, shift, pixels, dpr);
+    if (!drawn) continue;  // off screen or folded away
+    const QRectF rect = *drawn;
     ListItem& item = *c.item;
+    if (region && !region->intersects(rect.toAlignedRect())) {
+      const std::optional<QRectF> was = paintedRect(c.key);
+      if (was && *was == rect && !item.needsPaint()) {
+        if (painted) painted->emplace(c.key, rect);
+      } else {
+        // Keeps the record of what the screen shows until the repaint below draws it.
+        if (painted && was) painted->emplace(c.key, *was);
+        heal += rect.toAlignedRect();
+        if (was) heal += was->toAlignedRect();
+      }
+      continue;
+    }
+    if (painted) painted->emplace(c.key, rect);
     if (!rowRasters_) {
       item.paint(p, rect);
+      // Drawn whole: its look is on screen now.
+      if (!region || (QRegion(rect.toAlignedRect()) - *region).isEmpty()) item.clearNeedsPaint();
       continue;
     }
     const QSize px(int(std::ceil(w * dpr)), int(std::ceil(c.extent * dpr)));
@@ -662,7 +753,20 @@ void OrviaListView::paintRows(QPainter& p) {
       item.paint(rp, QRectF(0, 0, w, c.extent));
       item.clearNeedsPaint();
     }
-    p.drawImage(QPointF(x0, y), item.raster);
+    p.drawImage(rect.topLeft(), item.raster);
+  }
+  if (!heal.isEmpty()) {
+    heal_ += heal;
+    if (!healQueued_) {
+      healQueued_ = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            healQueued_ = false;
+            update(std::exchange(heal_, QRegion()));
+          },
+          Qt::QueuedConnection);
+    }
   }
   if (reorder_ && reorder_->lifted) {
     for (const ListChild& c : list_.children()) {
@@ -679,10 +783,19 @@ void OrviaListView::paintRows(QPainter& p) {
   p.restore();
 }
 
-void OrviaListView::paintEvent(QPaintEvent*) {
+void OrviaListView::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   if (background_.isValid()) p.fillRect(rect(), background_);
-  paintRows(p);
+  layoutIfNeeded();
+  PaintedView view{.pixels = position_->pixels(), .size = size(), .dpr = paintedPixelRatio(p), .left = padLeft_, .width = crossExtent()};
+  const QRegion region = event->region();
+  const bool same = painted_ && painted_->pixels == view.pixels && painted_->size == view.size && painted_->dpr == view.dpr &&
+                    painted_->left == view.left && painted_->width == view.width;
+  // Rows that meet the region are drawn; the others stand as the last paint drew them. After a
+  // move of the whole view a partial paint cannot tell that: all of it again.
+  if (!same && !(QRegion(rect()) - region).isEmpty()) update();
+  paintRowsIn(p, same ? &region : nullptr, &view.rows);
+  painted_ = std::move(view);
 }
 
 void OrviaListView::resizeEvent(QResizeEvent*) { markNeedsLayout(); }

@@ -12,6 +12,7 @@ class QTouchEvent;
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "orvia_ui/lists/scroll_mixins.h"
 #include "orvia_ui/lists/scrollbar.h"
@@ -77,11 +78,19 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   void setRowRasters(bool on) { rowRasters_ = on; update(); }
   void setBackground(QColor colour) { background_ = colour; update(); }
   // Content insets above and below the list (inside the scroll extent).
-  void setPadding(double top, double bottom) { padTop_ = top; padBottom_ = bottom; markNeedsLayout(); }
+  void setPadding(double top, double bottom) {
+    if (top == padTop_ && bottom == padBottom_) return;
+    padTop_ = top;
+    padBottom_ = bottom;
+    markNeedsLayout();
+  }
   // Insets on all sides: rows are laid out at the width between the left and right ones.
   void setPadding(const QMarginsF& padding) {
-    padLeft_ = padding.left();
-    padRight_ = padding.right();
+    if (padding.left() != padLeft_ || padding.right() != padRight_) {
+      padLeft_ = padding.left();
+      padRight_ = padding.right();
+      markNeedsLayout();
+    }
     setPadding(padding.top(), padding.bottom());
   }
 
@@ -93,9 +102,21 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   void setReverse(bool on);
   bool reverse() const { return reverse_; }
 
-  // The delegate's items changed (inserted, removed, replaced or resized).
-  void dataChanged(const std::function<bool(ItemKey)>& mayAnchor = {});
+  // What a change repaints: the whole view, or only where the rows' drawing differs from the
+  // last paint (see `updateRows`).
+  enum class Repaint { all, changedRows };
+  // The delegate's items changed (inserted, removed, replaced or resized). `changedRows` is for
+  // delegates whose rows mark their own changes (`rebuildRepaints` false).
+  void dataChanged(const std::function<bool(ItemKey)>& mayAnchor = {}, Repaint repaint = Repaint::all);
   void markNeedsLayout();
+  // Repaints only where the rows' drawing changed since the last paint: a row that moved (at its
+  // old and its new place), a row marked for paint, and where a row stood that is gone. Anything
+  // that moved the whole view since (a scroll, a resize, a drag) repaints all of it.
+  void updateRows();
+  // Whether a repaint of the changed rows waits for the frame's painting.
+  bool rowsUpdateQueued() const { return rowsClock_ != nullptr; }
+  // The rows' extents changed (a row grows or shrinks): laid out again, repainted as `updateRows`.
+  void markRowsNeedLayout();
   // Lays the list out now when needed (paint does this too).
   void layoutIfNeeded();
   // The rect of a built item in widget coordinates.
@@ -146,6 +167,8 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
 
   // Paints the rows into `painter` as paintEvent does (benchmarks, offscreen renders).
   void paintRows(QPainter& painter);
+  // Where the last paint drew a key's row (widget coordinates), for tests.
+  std::optional<QRectF> paintedRect(ItemKey key) const;
 
   // The list that rows' drag listeners and sort handles find above them.
   void startItemDragReorder(std::size_t index, const PointerEvent& down) override;
@@ -193,6 +216,11 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
     return reverse_ ? double(height()) - padBottom_ - (offset - pixels) - extent : padTop_ + offset - pixels;
   }
   double crossExtent() const { return std::max(0.0, double(width()) - padLeft_ - padRight_); }
+  // Where a built child is drawn now, shifted by `shift` (none: off screen or folded away).
+  std::optional<QRectF> drawnRect(const ListChild& c, double shift, double pixels, double dpr) const;
+  // Paints the rows that meet `region` (all without one); records where each row was drawn
+  // when `painted` is given.
+  void paintRowsIn(QPainter& painter, const QRegion* region, std::unordered_map<ItemKey, QRectF>* painted);
   double viewportExtent() const { return std::max(0.0, double(height()) - padTop_ - padBottom_); }
 
   SuperSliverList list_;
@@ -218,6 +246,21 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   FrameClock* relayoutClock_ = nullptr;
   std::uint64_t relayoutCallback_ = 0;
   QColor background_;
+  // What the last paint drew, so that a change repaints only where rows moved or changed.
+  struct PaintedView {
+    double pixels = 0;
+    QSize size;
+    double dpr = 0;
+    double left = 0, width = 0;
+    std::unordered_map<ItemKey, QRectF> rows;
+  };
+  std::optional<PaintedView> painted_;
+  // The changed rows are gathered once a frame, after its motions ticked.
+  void repaintChangedRows();
+  FrameClock* rowsClock_ = nullptr;
+  FrameClock::CallbackId rowsCallback_ = 0;
+  QRegion heal_;  // rows found changed outside a partial paint, repainted next
+  bool healQueued_ = false;
   bool sorting_ = false;
   std::optional<Reorder> reorder_;
   std::unique_ptr<ReorderInput> reorderInput_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/runtime/scroll_physics.h"
@@ -159,8 +160,9 @@ void TabBarView::updateChildren() {
 }
 
 void TabBarView::releaseLeftPages() {
+  const std::unordered_set<QWidget*> kept(pages_.begin(), pages_.end());
   for (auto it = panels_.begin(); it != panels_.end();) {
-    if (std::find(pages_.begin(), pages_.end(), it->first) != pages_.end()) {
+    if (kept.count(it->first)) {
       ++it;
       continue;
     }
@@ -177,10 +179,13 @@ void TabBarView::placePages() {
     panel->page()->setGeometry(0, 0, width(), height());
     panel->show();
   }
+  const std::unordered_set<QWidget*> placed(order_.begin(), order_.end());
+  QWidget* const selected = !pages_.empty() && controller_.index() >= 0 && std::size_t(controller_.index()) < pages_.size()
+                                ? pages_[std::size_t(controller_.index())]
+                                : nullptr;
   for (auto& [page, panel] : panels_) {
-    panel->setSelected(!pages_.empty() && controller_.index() >= 0 && std::size_t(controller_.index()) < pages_.size() &&
-                       pages_[std::size_t(controller_.index())] == page);
-    if (std::find(order_.begin(), order_.end(), page) == order_.end()) panel->hide();
+    panel->setSelected(page == selected);
+    if (!placed.count(page)) panel->hide();
   }
 }
 

@@ -98,6 +98,21 @@ void FrameClock::cancelFrameCallback(CallbackId id) {
   }
 }
 
+FrameClock::CallbackId FrameClock::addBeforePaintCallback(std::function<void()> callback) {
+  const CallbackId id = nextId_++;
+  beforePaint_.emplace_back(id, std::move(callback));
+  if (!inFrame_ || pastBeforePaint_) scheduleFrame();
+  return id;
+}
+
+void FrameClock::cancelBeforePaintCallback(CallbackId id) {
+  const auto matches = [id](const auto& entry) { return entry.first == id; };
+  std::erase_if(beforePaint_, matches);
+  for (auto& entry : runningBeforePaint_) {
+    if (entry.first == id) entry.second = nullptr;
+  }
+}
+
 FrameClock::CallbackId FrameClock::addPostFrameCallback(std::function<void()> callback) {
   const CallbackId id = nextId_++;
   postFrame_.emplace_back(id, std::move(callback));
@@ -147,6 +162,17 @@ void FrameClock::runFrame(Duration frameTime) {
     auto node = running_.extract(running_.begin());
     runGuarded("frame callback", [&]() { node.mapped()(frameTime); });
   }
+  // A before-paint callback may ask for another one: it runs in this frame as well.
+  while (!beforePaint_.empty()) {
+    runningBeforePaint_ = std::move(beforePaint_);
+    beforePaint_.clear();
+    for (std::size_t i = 0; i < runningBeforePaint_.size(); ++i) {
+      auto callback = std::move(runningBeforePaint_[i].second);
+      if (callback) runGuarded("before-paint callback", callback);
+    }
+    runningBeforePaint_.clear();
+  }
+  pastBeforePaint_ = true;
   runGuarded("painting", [&]() { paintDirtyWidgets(); });
   runningPostFrame_ = std::move(postFrame_);
   postFrame_.clear();
@@ -157,6 +183,7 @@ void FrameClock::runFrame(Duration frameTime) {
   }
   runningPostFrame_.clear();
   inFrame_ = false;
+  pastBeforePaint_ = false;
   if (deferredRequest_) {
     deferredRequest_ = false;
     if (transient_.empty() && !explicitRequest_) {

@@ -48,6 +48,12 @@ class FrameClock {
   CallbackId scheduleFrameCallbackAt(Duration time, FrameCallback callback);
   int timedCallbackCount() const { return static_cast<int>(timed_.size()); }
 
+  // Runs `callback` once in a frame after its transient callbacks and before its painting:
+  // in the frame being run when asked from one of its transient callbacks (what the frame's
+  // motions changed, gathered once), else in the next frame, which it asks for.
+  CallbackId addBeforePaintCallback(std::function<void()> callback);
+  void cancelBeforePaintCallback(CallbackId id);
+
   // Runs `callback` once after the next frame (after its painting). It does not ask for a
   // frame by itself: pair it with `scheduleFrame` when a frame must come.
   CallbackId addPostFrameCallback(std::function<void()> callback);
@@ -96,6 +102,9 @@ class FrameClock {
   std::map<CallbackId, std::pair<Duration, FrameCallback>> timed_;
   std::map<CallbackId, FrameCallback> transient_;
   std::map<CallbackId, FrameCallback> running_;
+  std::vector<std::pair<CallbackId, std::function<void()>>> beforePaint_;
+  std::vector<std::pair<CallbackId, std::function<void()>>> runningBeforePaint_;
+  bool pastBeforePaint_ = false;  // in a frame: its before-paint callbacks have run
   std::vector<std::pair<CallbackId, std::function<void()>>> postFrame_;
   std::vector<std::pair<CallbackId, std::function<void()>>> runningPostFrame_;
   CallbackId nextId_ = 1;

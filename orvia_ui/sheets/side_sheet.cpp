@@ -172,7 +172,8 @@ void SideSheetViewport::place() {
   if (panel_->geometry() != r) panel_->setGeometry(r);
   route_->didChangeBarrierSemanticsClip(QMarginsF(0, 0, r.width(), 0));
   Route* below = route_->navigator() && route_->isCurrent() ? route_->navigator()->below(route_) : nullptr;
-  QWidget* page = below ? below->page() : nullptr;
+  // The route's box, not only its page: the box paints the page's ground (a card's fill) too.
+  QWidget* page = below ? (below->box() ? static_cast<QWidget*>(below->box()) : below->page()) : nullptr;
   if (t >= 1.0 && !route_->dragBackActive() && page && panel_->testAttribute(Qt::WA_OpaquePaintEvent) && isVisible())
     cover(page, QRect(mapTo(window(), r.topLeft()), r.size()));
   else

@@ -185,7 +185,13 @@ TEST(CustomEditorProgram, TheCardsSheetShowsTheEditorAndItsPages) {
   }));
   CustomProfileView* editor = newestOf<CustomProfileView>(program.window());
   program.waitStill(editor);  // the sheet slides in from the window's end
-  EXPECT_GE(editor->visibleRegion().boundingRect().height(), program.size.height() / 2) << "the editor fills its sheet";
+  // What shows of the editor: its own visible region and that of the opaque widgets inside it
+  // that paint it whole (its scaffold), which Qt takes out of the editor's own.
+  QRegion shown = editor->visibleRegion();
+  for (QWidget* w : editor->findChildren<QWidget*>()) {
+    if (w->isVisible() && w->testAttribute(Qt::WA_OpaquePaintEvent)) shown += w->visibleRegion().translated(w->mapTo(editor, QPoint()));
+  }
+  EXPECT_GE(shown.boundingRect().height(), program.size.height() / 2) << "the editor fills its sheet";
   EXPECT_GT(program.shoot(QStringLiteral("custom_program_card_sheet"), editor), 8);
   CustomProfileView::push(editor, [&](QWidget* parent) -> QWidget* { return makeCustomRulesView(*program.c, id, parent); });
   ASSERT_TRUE(test::spinUntil([&] { return newestOf<CustomRulesView>(program.window()) != nullptr; }));

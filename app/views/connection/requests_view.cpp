@@ -152,7 +152,8 @@ RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidge
         return std::make_unique<RecordCardItem>(&look_);
       },
       100, orvia::milliseconds(300), lists_);
-  animated_->view().setRowRasters(false);
+  // Each row keeps its picture: a row that slides to its new rank is drawn again, not painted
+  // again, and only the rows that move are repainted.
   animated_->view().installEventFilter(this);
   animated_->view().onTap = [this](std::size_t index) {
     const auto& entries = animated_->entries();

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QScreen>
 
 #include <algorithm>
 #include <set>
@@ -247,6 +249,121 @@ TEST(KeyedAnimatedList, SeparatorBelongsToTheRowAboveIt) {
   EXPECT_FALSE(rig.list->carriesSeparator(4));
   EXPECT_DOUBLE_EQ(height(4), 50);
   EXPECT_DOUBLE_EQ(*rig.top(4), 3 * 58);
+}
+
+// On screen: what a change repaints ----------------------------------------------------------
+
+// Rows of one colour per key, each marking itself when its colour changes.
+class ColourRow : public ListItem {
+ public:
+  double layout(double) override { return 50; }
+  void paint(QPainter& p, const QRectF& r) const override { p.fillRect(r.adjusted(0, 1, 0, -1), colour); }
+  void setColour(QColor c) {
+    if (c == colour) return;
+    colour = c;
+    markNeedsPaint();
+  }
+  QColor colour;
+};
+
+// The list shown in a window of its own (offscreen platform), with the regions Qt repaints.
+struct ShownKeyedList : QObject {
+  explicit ShownKeyedList(std::size_t count) : override(clock) {
+    list = std::make_unique<KeyedAnimatedList>(
+        [this](ItemKey key, std::unique_ptr<ListItem> recycled) {
+          std::unique_ptr<ColourRow> row(static_cast<ColourRow*>(recycled.release()));
+          if (!row) row = std::make_unique<ColourRow>();
+          row->setColour(colours.count(key) ? colours[key] : QColor::fromHsv(int(key * 37 % 360), 200, 200));
+          return row;
+        },
+        50, milliseconds(300));
+    for (ItemKey k = 1; k <= count; ++k) keys.push_back(k);
+    list->setKeys(keys);
+    QWidget& view = list->view();
+    view.resize(300, 500);  // 10 rows in view
+    view.installEventFilter(this);
+    view.show();
+    settle();
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      repainted += static_cast<QPaintEvent*>(e)->region();
+      ++paints;
+    }
+    return false;
+  }
+  void settle() {
+    for (int i = 0; i < 60; ++i) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+      if (!clock.pump(milliseconds(16))) break;
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QCoreApplication::processEvents();
+  }
+  // What the window's backing store holds: what was flushed, not a fresh render.
+  QImage screen() { return list->view().screen()->grabWindow(list->view().winId()).toImage(); }
+  QImage rendered() {
+    QImage image(list->view().size() * list->view().devicePixelRatioF(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(list->view().devicePixelRatioF());
+    list->view().render(&image);
+    return image;
+  }
+  FakeFrameClock clock;
+  FrameClockOverride override;
+  std::unordered_map<ItemKey, QColor> colours;
+  std::vector<ItemKey> keys;
+  std::unique_ptr<KeyedAnimatedList> list;
+  QRegion repainted;
+  int paints = 0;
+};
+
+TEST(KeyedAnimatedListOnScreen, AChangeRepaintsOnlyTheRowsThatMoveOrChange) {
+  ShownKeyedList shown(20);
+  const QRect rows1to5(0, 0, 300, 250), rows7to10(0, 300, 300, 200);
+  struct Case {
+    const char* name;
+    std::function<void(ShownKeyedList&)> change;
+    QRect mayRepaint;  // the rows that move or change
+  };
+  const std::vector<Case> cases = {
+      {"row 1 moves below row 5: rows 1 to 5 slide",
+       [](ShownKeyedList& s) {
+         std::vector<ItemKey> next = s.keys;
+         std::rotate(next.begin(), next.begin() + 1, next.begin() + 5);
+         s.keys = next;
+         s.list->setKeys(next);
+       },
+       rows1to5},
+      {"row 3 changes its look in place",
+       [](ShownKeyedList& s) {
+         s.colours[s.keys[2]] = Qt::black;
+         s.list->setKeys(std::vector<ItemKey>(s.keys));
+       },
+       QRect(0, 100, 300, 50)},
+      {"row 2 leaves: the rows below it close up, those out of view stay",
+       [](ShownKeyedList& s) {
+         s.keys.erase(s.keys.begin() + 1);
+         s.list->setKeys(s.keys);
+       },
+       QRect(0, 50, 300, 450)},
+  };
+  for (const Case& c : cases) {
+    shown.repainted = {};
+    shown.paints = 0;
+    c.change(shown);
+    shown.settle();
+    EXPECT_GT(shown.paints, 0) << c.name;
+    EXPECT_TRUE((shown.repainted - c.mayRepaint).isEmpty()) << c.name;
+    if (c.mayRepaint.bottom() < rows7to10.top()) EXPECT_FALSE(shown.repainted.intersects(rows7to10)) << c.name;
+    // Whatever was left alone shows what a full paint would: nothing stale on screen.
+    EXPECT_EQ(shown.screen(), shown.rendered()) << c.name;
+    // Settled: nothing repaints any more.
+    shown.paints = 0;
+    shown.settle();
+    EXPECT_EQ(shown.paints, 0) << c.name;
+  }
 }
 
 // Sort mode -----------------------------------------------------------------------------------

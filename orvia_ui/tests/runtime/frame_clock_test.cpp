@@ -59,6 +59,36 @@ TEST(FrameClockTest, PostFrameCallbacksRunAfterTheFrameAndAskForNone) {
   EXPECT_FALSE(clock.frameRequested());
 }
 
+// What a frame's motions change is gathered once, after all of them ticked and before the
+// painting; asked outside a frame (or after that point), it comes with the next frame.
+TEST(FrameClockTest, BeforePaintCallbacksRunOnceAfterTheTicksOfTheirFrame) {
+  FakeFrameClock clock;
+  std::vector<std::string> order;
+  clock.addPostFrameCallback([&]() { order.push_back("post"); });
+  clock.scheduleFrameCallback([&](Duration) {
+    order.push_back("tick1");
+    clock.addBeforePaintCallback([&]() { order.push_back("before"); });
+  });
+  clock.scheduleFrameCallback([&](Duration) { order.push_back("tick2"); });
+  clock.pump();
+  EXPECT_EQ(order, (std::vector<std::string>{"tick1", "tick2", "before", "post"}));
+  EXPECT_FALSE(clock.frameRequested());
+  order.clear();
+  const auto cancelled = clock.addBeforePaintCallback([&]() { order.push_back("cancelled"); });
+  clock.addBeforePaintCallback([&]() {
+    order.push_back("outside");
+    clock.addPostFrameCallback([&]() { clock.addBeforePaintCallback([&]() { order.push_back("late"); }); });
+  });
+  clock.cancelBeforePaintCallback(cancelled);
+  EXPECT_TRUE(clock.frameRequested());
+  clock.pump();
+  EXPECT_EQ(order, (std::vector<std::string>{"outside"}));
+  EXPECT_TRUE(clock.frameRequested());  // asked for from a post-frame callback: the next frame
+  clock.pump();
+  EXPECT_EQ(order, (std::vector<std::string>{"outside", "late"}));
+  EXPECT_FALSE(clock.frameRequested());
+}
+
 TEST(FrameClockTest, TickerReportsElapsedFromItsFirstFrame) {
   FakeFrameClock clock;
   std::vector<Duration> elapsed;

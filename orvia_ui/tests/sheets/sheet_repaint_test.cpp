@@ -31,6 +31,15 @@ class CountedPaint : public QWidget {
   }
 };
 
+// Counts the paint events a widget is sent (the page's route box paints the page's ground).
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
 // A shown window (its paints really happen) with a page under a side sheet whose content is a
 // counted widget that the test repaints.
 struct SheetOverPage {
@@ -41,6 +50,7 @@ struct SheetOverPage {
   Navigator* navigator = nullptr;
   CountedPaint* page = nullptr;
   CountedPaint* content = nullptr;
+  PaintCounter box;
 
   explicit SheetOverPage(std::optional<QColor> panelColour = std::nullopt) {
     setFrameClockOf(&window, &clock);
@@ -50,6 +60,7 @@ struct SheetOverPage {
     window.show();
     navigator->push(std::make_unique<CardPageRoute>([this](QWidget* parent) { return page = new CountedPaint(parent); }));
     settle();
+    if (Route* route = Route::of(page); route && route->box()) route->box()->installEventFilter(&box);
     showModalSideSheet(page, [this](QWidget* parent) { return content = new CountedPaint(parent); }, panelColour,
                        QColor(0, 0, 0, 80));
     settle();
@@ -70,6 +81,7 @@ TEST(SheetRepaint, ThePageUnderASideSheetIsNotPaintedForTheSheetsOwnRepaints) {
     ASSERT_NE(s.content, nullptr);
     ASSERT_TRUE(s.content->isVisible());
     const int pageBefore = s.page->paints;
+    const int boxBefore = s.box.paints;
     const int contentBefore = s.content->paints;
     // Idle frames repaint nothing.
     for (int i = 0; i < 30; ++i) s.clock.pump();
@@ -83,6 +95,7 @@ TEST(SheetRepaint, ThePageUnderASideSheetIsNotPaintedForTheSheetsOwnRepaints) {
     }
     EXPECT_EQ(s.content->paints, contentBefore + 5);
     EXPECT_EQ(s.page->paints, pageBefore) << "the page under the panel was painted again";
+    EXPECT_EQ(s.box.paints, boxBefore) << "the page's route box under the panel was painted again";
     // Closed, the page is whole again and shows everywhere.
     s.navigator->pop();
     s.settle();
