@@ -96,6 +96,8 @@ TEST(ZAvedoServicesTest, NoSocketWithoutConfigurationButRefreshIsScheduled) {
   const int before = panel.hits(0, "/api/v1/user/getSubscribe");
   clock.advance(kZAvedoRefreshEvery);
   ASSERT_TRUE(test::spinUntil([&] { return panel.hits(0, "/api/v1/user/getSubscribe") == before + 1; }));
+  // A sign-out while the refresh still runs would not run at all.
+  ASSERT_TRUE(test::spinUntil([&] { return !rig.controller->busy(); }));
   test::runSync(rig.controller->logout());
   EXPECT_FALSE(rig.services->refreshDueAt().has_value());
 }
