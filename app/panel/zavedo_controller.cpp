@@ -163,8 +163,10 @@ QCoro::Task<void> ZAvedoController::refreshNow() {
   subscription_ = fresh;
   subscriptionUpdatedAt_ = appClock().now();
   usingSavedProfile_ = false;
-  saveSubscription(session, fresh);
+  // In this order: a snapshot stored beside reminders that still wait to be armed again
+  // would bring the old dismissals back with it after a crash.
   rearmSubscriptionReminders(session, fresh);
+  saveSubscription(session, fresh);
 
   if (fresh.statusAt(appClock().now()) != ZAvedoSubscriptionStatus::active) {
     profileReady_ = false;
