@@ -41,13 +41,6 @@ TEST(ZAvedoTransportTest, ServerListRules) {
   }
 }
 
-TEST(ZAvedoTransportTest, DecodeStripsOnlyALeadingPrefix) {
-  const Json j = zavedoDecodeAnswer(QByteArray("zz{\"message\":\"a zz b\",\"data\":{}}"), QStringLiteral("zz"));
-  EXPECT_EQ(j["message"], "a zz b");
-  EXPECT_EQ(zavedoDecodeAnswer(QByteArray("{\"x\":\"zz\"}"), QStringLiteral("zz"))["x"], "zz");
-  EXPECT_THROW(zavedoDecodeAnswer(QByteArray("{"), QString()), JsonError);
-}
-
 TEST(ZAvedoTransportTest, RacePicksTheLiveServerAmongDownAndSlow) {
   TestPanel panel(4);
   panel.setFault(0, PanelFault::down);
@@ -150,6 +143,25 @@ TEST(ZAvedoTransportTest, SignInAnswersAndObfuscation) {
   EXPECT_EQ(settings.termsUrl, QStringLiteral("https://t.example/tos"));
   const auto sub = test::runSync(api.subscription(QString::fromLatin1(TestPanel::kAuthorization)));
   EXPECT_EQ(sub.planName, QStringLiteral("Basic"));
+}
+
+// The obfuscation prefix goes wherever it stands, not only in front; without a prefix the
+// text is read as it is.
+TEST(ZAvedoTransportTest, EveryOccurrenceOfTheObfuscationPrefixIsRemoved) {
+  struct Case {
+    const char* body;
+    const char* prefix;
+    const char* expected;
+  } cases[] = {
+      {R"(#!zv#{"data":{"a":"x"}})", "#!zv#", R"({"data":{"a":"x"}})"},
+      {R"(#!zv#{"data":#!zv#{"a":"x#!zv#y"}})", "#!zv#", R"({"data":{"a":"xy"}})"},
+      {R"({"data":{"a":"x#!zv#"}}#!zv#)", "#!zv#", R"({"data":{"a":"x"}})"},
+      {R"({"data":{"a":"#!zv#"}})", "", R"({"data":{"a":"#!zv#"}})"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(zavedoDecodeAnswer(QByteArray(c.body), QString::fromLatin1(c.prefix)), parseJson(QByteArray(c.expected))) << c.body;
+  }
+  EXPECT_THROW(zavedoDecodeAnswer(QByteArray("{"), QString()), JsonError);
 }
 
 // Runs `call` while fake time moves on in steps and the servers keep talking in real time.
