@@ -181,7 +181,11 @@ QString zavedoError(const AppLocalizations& l10n, std::exception_ptr error) {
   try {
     if (error) std::rethrow_exception(error);
   } catch (const ZAvedoException& e) {
-    return e.serverMessage() ? *e.serverMessage() : zavedoFailureLabel(l10n, e.failure());
+    if (!e.serverMessage()) return zavedoFailureLabel(l10n, e.failure());
+    // The request may have gone through whatever the panel said: the user is still told to
+    // look at the orders before trying again.
+    if (e.failure() == ZAvedoFailure::uncertain) return *e.serverMessage() + QLatin1Char('\n') + zavedoFailureLabel(l10n, e.failure());
+    return *e.serverMessage();
   } catch (...) {
   }
   return l10n.zavedoResponseError();

@@ -13,15 +13,17 @@ namespace {
 using test::PanelFault;
 using test::TestPanel;
 
-ZAvedoFailure transportFailureOf(const std::function<QCoro::Task<void>()>& call) {
+std::pair<ZAvedoFailure, std::optional<QString>> transportFailureWithMessage(const std::function<QCoro::Task<void>()>& call) {
   try {
     test::runSync(call());
   } catch (const ZAvedoException& e) {
-    return e.failure();
+    return {e.failure(), e.serverMessage()};
   }
   ADD_FAILURE() << "no panel failure";
-  return ZAvedoFailure::storage;
+  return {ZAvedoFailure::storage, std::nullopt};
 }
+
+ZAvedoFailure transportFailureOf(const std::function<QCoro::Task<void>()>& call) { return transportFailureWithMessage(call).first; }
 
 TEST(ZAvedoTransportTest, ServerListRules) {
   auto c = ZAvedoConfig::fromJson(parseJson(QByteArray(R"({"RemoteHosts":["https://b.example","https://c.example"]})")));
@@ -98,31 +100,36 @@ TEST(ZAvedoTransportTest, AllServersDownIsANetworkFailure) {
 
 TEST(ZAvedoTransportTest, FailureKindsOfTheFaults) {
   const QString auth = QString::fromLatin1(TestPanel::kAuthorization);
+  const std::optional<QString> none;
+  const std::optional<QString> internal = QStringLiteral("Internal error");
   const struct {
     PanelFault fault;
     bool authorized;
     bool post;
     ZAvedoFailure expected;
+    std::optional<QString> message;
   } cases[] = {
-      {PanelFault::unauthorized, false, false, ZAvedoFailure::credentials},
-      {PanelFault::unauthorized, true, false, ZAvedoFailure::unauthorized},
-      {PanelFault::forbiddenExpired, true, false, ZAvedoFailure::unauthorized},
-      {PanelFault::forbiddenExpired, false, false, ZAvedoFailure::credentials},
-      {PanelFault::malformed, true, false, ZAvedoFailure::response},
-      {PanelFault::serverError, true, false, ZAvedoFailure::response},
-      {PanelFault::serverError, true, true, ZAvedoFailure::uncertain},
+      {PanelFault::unauthorized, false, false, ZAvedoFailure::credentials, none},
+      {PanelFault::unauthorized, true, false, ZAvedoFailure::unauthorized, none},
+      {PanelFault::forbiddenExpired, true, false, ZAvedoFailure::unauthorized, none},
+      {PanelFault::forbiddenExpired, false, false, ZAvedoFailure::credentials, QStringLiteral("未登录或登陆已过期")},
+      {PanelFault::malformed, true, false, ZAvedoFailure::response, none},
+      {PanelFault::serverError, true, false, ZAvedoFailure::response, internal},
+      // The outcome is unknown: the kind says so, and the panel's own words stay with it.
+      {PanelFault::serverError, true, true, ZAvedoFailure::uncertain, internal},
   };
   for (const auto& k : cases) {
     TestPanel panel(1);
     panel.setFault(0, k.fault);
     ZAvedoHttpApi api(ZAvedoConfig::fromJson(panel.configDocument()));
-    const ZAvedoFailure got = transportFailureOf([&]() -> QCoro::Task<void> {
+    const auto [got, message] = transportFailureWithMessage([&]() -> QCoro::Task<void> {
       std::optional<Json> body;
       if (k.post) body = Json{{"plan_id", 1}};
       co_await api.request(k.post ? QStringLiteral("user/order/save") : QStringLiteral("user/order/fetch"), body,
                            k.authorized ? std::optional<QString>(auth) : std::nullopt);
     });
     EXPECT_EQ(got, k.expected) << int(k.fault) << " " << k.authorized << " " << k.post;
+    EXPECT_EQ(message, k.message) << int(k.fault) << " " << k.authorized << " " << k.post;
   }
 }
 
