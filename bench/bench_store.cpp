@@ -3,8 +3,12 @@
 // The shop with 10,000 plans: the same, with the heap the painted page holds and its widgets.
 // The order page's status watch: the CPU time one poll of a pending order costs, against the
 // 5 s between polls (the share of one core it keeps while the page is shown).
+// The shop of one plan with a great many features, and of 10,000 plans: from the page opened
+// (the request sent) to its first paint with the plan shown, and the longest turn the UI thread
+// took meanwhile (a 1 ms timer's longest gap).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -138,6 +142,66 @@ void BM_ShopTenThousandPlansPaintAndHeap(benchmark::State& state) {
   state.counters["widgets"] = widgets;
 }
 
+// One plan of `features` features named "a" (its description a JSON list in the answer, 4 bytes
+// a feature: 4,000,000 of them fill the 16 MB answer), or `plans` plans of three features.
+Json manyFeaturesPlans(int plans, int features) {
+  Json out = Json::array();
+  if (plans == 1) {
+    Json list = Json::array();
+    for (int i = 0; i < features; ++i) list.push_back("a");
+    out.push_back(Json{{"id", 1}, {"name", "Many features"}, {"month_price", 990}, {"content", std::move(list)}});
+    return out;
+  }
+  for (int i = 1; i <= plans; ++i) {
+    out.push_back(Json{{"id", i}, {"name", "Plan " + std::to_string(i)}, {"month_price", 1000 + i},
+                       {"content", R"([{"feature":"100 GB a month","support":1},{"feature":"Streaming","support":0},{"feature":"Five devices"}])"}});
+  }
+  return out;
+}
+
+void BM_ShopLoadToFirstPaint(benchmark::State& state) {
+  const int plans = int(state.range(0)), features = int(state.range(1));
+  StoreBench b(1);
+  b.panel.setPlans(manyFeaturesPlans(plans, features));
+  std::vector<double> loads, turns;
+  for (auto _ : state) {
+    test::PanelThemedHost host(orvia::Brightness::light, QSize(1280, 800));
+    QElapsedTimer clock;
+    double longest = 0, last = 0;
+    QTimer beat;
+    beat.setInterval(1);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+      const double now = clock.nsecsElapsed() / 1e6;
+      longest = std::max(longest, now - last);
+      last = now;
+    });
+    clock.start();
+    beat.start();
+    auto* shop = new ZAvedoShopPage(*b.container, host.theme);
+    host.theme->setChild(shop);
+    host.theme->show();
+    bool painted = false;
+    if (!test::spinUntil([&] {
+          if (!shop->dataPage()->data() || shop->dataPage()->loading()) return false;
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          painted = !host.theme->grab().isNull() && shop->findChild<QWidget*>(QStringLiteral("zavedo-shop-plan-1"));
+          return painted;
+        }, 600000)) {
+      state.SkipWithError("the shop did not show the plan");
+      return;
+    }
+    const double ms = clock.nsecsElapsed() / 1e6;
+    beat.stop();
+    loads.push_back(ms);
+    turns.push_back(longest);
+    state.SetIterationTime(ms / 1000.0);
+    delete shop;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  state.counters["median_ms"] = median(loads);
+  state.counters["longest_turn_ms"] = *std::max_element(turns.begin(), turns.end());
+}
+
 void BM_OrderStatusPollCoreShare(benchmark::State& state) {
   StoreBench b;
   test::PanelThemedHost host(orvia::Brightness::light, QSize(1280, 800));
@@ -164,6 +228,9 @@ void BM_OrderStatusPollCoreShare(benchmark::State& state) {
 
 BENCHMARK(BM_ShopFiftyPlansFirstPaintAfterAnswer)->Arg(5)->Arg(50)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShopTenThousandPlansPaintAndHeap)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// {plans, features}: 40,000 features (a 1.7 MB answer in the report that found it), the 16 MB
+// answer's 4,000,000, and 10,000 plans of three.
+BENCHMARK(BM_ShopLoadToFirstPaint)->Args({1, 40000})->Args({1, 4000000})->Args({10000, 3})->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrderStatusPollCoreShare)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return veldra::bench::runOffscreenBenchmarks(argc, argv, QStringLiteral("store"), veldra::bench::kDpr2Screen); }

@@ -6,9 +6,13 @@
 #include <QAccessible>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
 
+#include <algorithm>
 #include <map>
 
 #include "base/completion.h"
@@ -32,6 +36,7 @@
 #include "state/providers/runtime_providers.h"
 #include "views/config/general_view.h"
 #include "views/zavedo/zavedo_page_pieces.h"
+#include "views/zavedo/zavedo_plan_card.h"
 #include "views/zavedo/zavedo_text.h"
 
 namespace veldra {
@@ -44,9 +49,11 @@ using test::spinUntil;
 
 const AppLocalizations storeEn;
 
+// A label's text, or what a drawn text (the price line) tells assistive tools.
 QString textOf(const QWidget* root, const QString& name) {
-  auto* label = storeChild<QLabel>(root, name);
-  return label ? label->text() : QStringLiteral("<none>");
+  if (auto* label = storeChild<QLabel>(root, name)) return label->text();
+  auto* drawn = storeChild<QWidget>(root, name);
+  return drawn ? drawn->accessibleName() : QStringLiteral("<none>");
 }
 
 bool showsText(const QWidget* root, const QString& text) {
@@ -202,6 +209,162 @@ TEST(ZAvedoShop, EmptyListAndAFailedLoadWithRetry) {
   test::runSync(shop->dataPage()->reload());
   EXPECT_FALSE(shop->dataPage()->errorText());
   EXPECT_NE(storeChild(shop, "zavedo-shop-plan-2"), nullptr);
+}
+
+// A plan's features are read as their text with whether they are included: a screen reader
+// hears a feature the plan lacks as such. The tooltip of the mark says the same.
+TEST(ZAvedoShop, EachFeatureReadsAsItsTextWithIncludedOrNot) {
+  StoreRig s;
+  test::PanelThemedHost h(orvia::Brightness::light, QSize(1280, 800));
+  auto* shop = host(h, new ZAvedoShopPage(*s.container, h.theme));
+  ASSERT_TRUE(spinUntil([&] { return loaded(shop->dataPage()); }));
+  QWidget* card = storeChild(shop, "zavedo-shop-plan-1");
+  ASSERT_NE(card, nullptr);
+  QStringList read;
+  for (QWidget* row : card->findChildren<QWidget*>(QStringLiteral("zavedo-plan-feature"))) {
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(row);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::StaticText);
+    read << node->text(QAccessible::Name);
+  }
+  EXPECT_EQ(read, (QStringList{QStringLiteral("100 GB a month, ") + storeEn.zavedoFeatureIncluded(),
+                               QStringLiteral("Streaming, ") + storeEn.zavedoFeatureExcluded()}));
+}
+
+// The price line: the amount large, a blank, the period small; beside the plan's name while
+// both fit on its line, under it when the name needs the room.
+TEST(ZAvedoShop, ThePriceIsLargeItsPeriodSmallAndItGoesUnderALongName) {
+  StoreRig s([](test::TestPanel& p, test::PanelUiRig&) {
+    p.setPlans(Json::array({Json{{"id", 1}, {"name", "Basic"}, {"month_price", 1200}},
+                            Json{{"id", 2}, {"name", "Family and friends unlimited premium plan"}, {"month_price", 2500}}}));
+  });
+  // The ink of the price line in columns: the amount's glyphs stand taller than the period's.
+  const auto inkHeights = [](QWidget* line) {
+    QImage image(line->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    line->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    std::vector<int> heights;
+    for (int x = 0; x < image.width(); ++x) {
+      int top = -1, bottom = -1;
+      for (int y = 0; y < image.height(); ++y) {
+        if (qAlpha(image.pixel(x, y)) > 128) {
+          if (top < 0) top = y;
+          bottom = y;
+        }
+      }
+      heights.push_back(top < 0 ? 0 : bottom - top + 1);
+    }
+    return heights;
+  };
+  struct Case {
+    int width;
+    const char* card;
+    bool below;
+  } cases[] = {{1280, "zavedo-shop-plan-1", false}, {1280, "zavedo-shop-plan-2", false}, {400, "zavedo-shop-plan-1", false},
+               {400, "zavedo-shop-plan-2", true}};
+  for (const Case& c : cases) {
+    test::PanelThemedHost h(orvia::Brightness::light, QSize(c.width, 800));
+    auto* shop = host(h, new ZAvedoShopPage(*s.container, h.theme));
+    ASSERT_TRUE(spinUntil([&] { return loaded(shop->dataPage()); }));
+    QCoreApplication::processEvents();
+    QWidget* card = storeChild(shop, c.card);
+    ASSERT_NE(card, nullptr);
+    QWidget* price = storeChild(card, "zavedo-plan-price");
+    ASSERT_NE(price, nullptr);
+    QWidget* name = storeChild(card, "zavedo-plan-name");
+    ASSERT_NE(name, nullptr);
+    const int priceTop = price->mapTo(card, QPoint()).y(), nameTop = name->mapTo(card, QPoint()).y();
+    if (c.below) {
+      EXPECT_GE(priceTop, nameTop + name->height()) << c.width << " " << c.card;
+    } else {
+      EXPECT_EQ(priceTop, nameTop) << c.width << " " << c.card;
+    }
+    // The amount, then a gap of blank columns, then the period.
+    const std::vector<int> heights = inkHeights(price);
+    std::size_t gapStart = 0, gapLength = 0;
+    for (std::size_t x = 0, run = 0; x < heights.size(); ++x) {
+      run = heights[x] == 0 ? run + 1 : 0;
+      if (run > gapLength && x + 1 < heights.size() && x + 1 > run) {
+        gapLength = run;
+        gapStart = x + 1 - run;
+      }
+    }
+    ASSERT_GT(gapLength, 1u) << c.width;
+    const int amount = *std::max_element(heights.begin(), heights.begin() + gapStart);
+    const int period = *std::max_element(heights.begin() + gapStart + gapLength, heights.end());
+    EXPECT_GT(amount, period * 5 / 4) << c.width << ": the amount " << amount << " px, the period " << period << " px";
+    QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui"));
+    h.theme->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui/store_shop_price_%1.png").arg(c.width));
+  }
+}
+
+// A plan of ten thousand features: its card holds the first ones and the rest follow in pieces
+// of the list, built only as they come into view. Every feature is there to scroll to, in order,
+// and no widget is taller than a few screens, however many features the plan has.
+TEST(ZAvedoShop, AThousandsOfFeaturesPlanBuildsOnlyTheRowsInView) {
+  constexpr int kFeatures = 10000;
+  StoreRig s([](test::TestPanel& p, test::PanelUiRig&) {
+    Json features = Json::array();
+    for (int i = 0; i < kFeatures; ++i) features.push_back(Json{{"feature", "Feature " + std::to_string(i)}, {"support", i % 3 != 0}});
+    p.setPlans(Json::array({Json{{"id", 1}, {"name", "Many"}, {"month_price", 900}, {"content", features.dump()}},
+                            Json{{"id", 2}, {"name", "After"}, {"month_price", 1900}}}));
+  });
+  test::PanelThemedHost h(orvia::Brightness::light, QSize(1280, 800));
+  auto* shop = host(h, new ZAvedoShopPage(*s.container, h.theme));
+  ASSERT_TRUE(spinUntil([&] { return loaded(shop->dataPage()); }));
+  const auto list = [&] { return storeChild<orvia::WidgetListView>(shop, "zavedo-data-list"); };
+  ASSERT_NE(list(), nullptr);
+  const auto rows = [&] {
+    test::storeFlush();
+    return shop->findChildren<QWidget*>(QStringLiteral("zavedo-plan-feature"));
+  };
+  const auto tallest = [&] {
+    int most = 0;
+    for (QWidget* w : shop->findChildren<QWidget*>()) most = std::max(most, w->height());
+    return most;
+  };
+  EXPECT_GT(rows().size(), 10);
+  EXPECT_LT(rows().size(), 200) << "only the rows near the view exist";
+  EXPECT_LT(tallest(), 8000);
+  const auto textOfRow = [](QWidget* row) { return QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name); };
+  EXPECT_EQ(textOfRow(rows().first()), QStringLiteral("Feature 0, ") + storeEn.zavedoFeatureExcluded());
+  QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui"));
+  h.theme->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui/store_shop_many_features_top.png"));
+  // Just past the card's own rows: the first piece follows it seamlessly.
+  list()->position().jumpTo(1000);
+  list()->placeNow();
+  QCoreApplication::processEvents();
+  h.theme->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui/store_shop_many_features_seam.png"));
+  // The last feature, and the next plan after it.
+  const std::size_t items = list()->rowCount();
+  list()->revealRow(items - 1);
+  for (int i = 0; i < 20 && !storeChild(shop, "zavedo-shop-plan-2"); ++i) {
+    list()->revealRow(items - 1);
+    list()->placeNow();
+    QCoreApplication::processEvents();
+  }
+  ASSERT_NE(storeChild(shop, "zavedo-shop-plan-2"), nullptr);
+  // The rows in view, top to bottom.
+  QList<QWidget*> inView = rows();
+  inView.removeIf([&](QWidget* row) { return !row->isVisibleTo(shop); });
+  std::sort(inView.begin(), inView.end(), [&](QWidget* a, QWidget* b) { return a->mapTo(shop, QPoint()).y() < b->mapTo(shop, QPoint()).y(); });
+  QStringList shown;
+  for (QWidget* row : inView) shown << textOfRow(row);
+  EXPECT_EQ(shown.last(), QStringLiteral("Feature %1, ").arg(kFeatures - 1) + storeEn.zavedoFeatureExcluded());
+  EXPECT_LT(rows().size(), 200);
+  EXPECT_LT(tallest(), 8000);
+  // In order within the pieces in view.
+  std::vector<int> numbers;
+  for (const QString& t : shown) numbers.push_back(t.section(QLatin1Char(' '), 1, 1).section(QLatin1Char(','), 0, 0).toInt());
+  std::vector<int> sorted = numbers;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(numbers, sorted);
+  // A tap on a piece picks its plan, as the card does.
+  QWidget* piece = storeChild(shop, "zavedo-shop-plan-piece");
+  ASSERT_NE(piece, nullptr);
+  QTest::mouseClick(piece, Qt::LeftButton, {}, QPoint(piece->width() / 2, piece->height() / 2));
+  EXPECT_EQ(shop->selectedPlanId(), 1);
+  h.theme->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui/store_shop_many_features_end.png"));
 }
 
 // A panel that sells thousands of plans: the shop builds the cards in view only, yet every plan
@@ -437,7 +600,7 @@ TEST(ZAvedoOrder, UncertainCheckoutLocksAndADoubleTapSendsOne) {
   press();  // the second tap while the first runs
   ASSERT_TRUE(spinUntil([&] { return !order->dataPage()->loading(); }));
   EXPECT_EQ(s.panel.hits(0, "/api/v1/user/order/checkout"), 1);
-  EXPECT_EQ(order->dataPage()->errorText(), storeEn.zavedoUncertain());
+  EXPECT_EQ(order->dataPage()->errorText(), QStringLiteral("Internal error\n") + storeEn.zavedoUncertain());
   EXPECT_TRUE(order->paymentUncertain());
   EXPECT_FALSE(storePressed(order, "zavedo-pay-order")) << "locked until the order is read again";
   order->selectMethod(QStringLiteral("2"));
@@ -500,7 +663,8 @@ TEST(ZAvedoPurchase, PlanChangeAsksAndAnUncertainOrderLocksThePage) {
   s.panel.setPathStatus("/api/v1/user/order/save", 500);
   test::runSync(page->purchase());
   EXPECT_TRUE(page->uncertain());
-  EXPECT_EQ(page->errorText(), storeEn.zavedoUncertain());
+  // The panel's words, and the advice to look at the orders before trying again.
+  EXPECT_EQ(page->errorText(), QStringLiteral("Internal error\n") + storeEn.zavedoUncertain());
   EXPECT_TRUE(storeChild(page, "zavedo-purchase-orders")->isVisibleTo(page));
   EXPECT_FALSE(page->confirmButton()->buttonConfig().onPressed);
   test::runSync(page->purchase());
