@@ -523,6 +523,59 @@ TEST(ZAvedoOrder, PaymentPageOpensOnlyHttpsAndAWalletSettlesAtOnce) {
   EXPECT_NE(storeChild(order, "zavedo-payment-success"), nullptr);
 }
 
+// Pay opens the payment page through the desktop's opener and believes its exit status: with
+// no browser to open it (xdg-open's 3) the page says it could not open it. Either way the page's
+// address stands beside "Open payment page" with a button that copies it.
+TEST(ZAvedoOrder, WithoutABrowserPaySaysSoAndTheAddressCanBeCopied) {
+  QTemporaryDir bin;
+  const QString script = bin.filePath(QStringLiteral("xdg-open"));
+  const auto writeOpener = [&](int status) {
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$0.asked\"\nexit %1\n").arg(status).toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  };
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", bin.path().toUtf8() + ':' + path);
+  struct RestorePath {
+    QByteArray path;
+    ~RestorePath() { qputenv("PATH", path); }
+  } restore{path};
+  StoreRig s;
+  zavedoStoreHooks().openUrl = nullptr;  // the application's own opener
+  const QString page = QStringLiteral("https://pay.example/checkout/2");
+  for (const int status : {0, 3}) {
+    writeOpener(status);
+    QFile::remove(script + QStringLiteral(".asked"));
+    s.panel.setOrders(Json::array({Json{{"trade_no", "B1"}, {"status", 0}, {"plan", {{"name", "Basic"}}}, {"period", "month_price"},
+                                        {"total_amount", 1000}, {"created_at", 1766000000}}}));
+    test::PanelThemedHost h;
+    auto* order = host(h, new ZAvedoOrderPage(*s.container, QStringLiteral("B1"), QStringLiteral("USD"), true, h.theme));
+    ASSERT_TRUE(spinUntil([&] { return loaded(order->dataPage()); }));
+    order->selectMethod(QStringLiteral("2"));
+    test::runSync(order->dataPage()->run([order] { return order->pay(); }));
+    QFile asked(script + QStringLiteral(".asked"));
+    ASSERT_TRUE(asked.open(QIODevice::ReadOnly)) << status;
+    EXPECT_EQ(asked.readAll(), page.toUtf8() + '\n') << "the opener got the page";
+    if (status == 0) {
+      EXPECT_FALSE(order->dataPage()->errorText()) << "a launch that worked says nothing";
+    } else {
+      EXPECT_EQ(order->dataPage()->errorText(), storeEn.zavedoOpenPaymentFailed());
+    }
+    EXPECT_NE(storeChild(order, "zavedo-open-payment"), nullptr) << status;
+    QWidget* address = storeChild(order, "zavedo-payment-address");
+    ASSERT_NE(address, nullptr) << status;
+    EXPECT_EQ(address->accessibleName(), page);
+    auto* copy = storeChild<orvia::LabelButton>(order, "zavedo-copy-payment");
+    ASSERT_NE(copy, nullptr) << status;
+    EXPECT_EQ(copy->accessibleNode().name, storeEn.copyLink());
+    ASSERT_TRUE(test::storePress(copy));
+    EXPECT_EQ(s.copied.last(), page);
+    EXPECT_EQ(storeChild<orvia::LabelButton>(order, "zavedo-copy-payment")->accessibleNode().name, storeEn.copySuccess());
+  }
+}
+
 // A sheet's title and close button stay clear of the rows scrolled under them: the band of the
 // tool bar looks the same at rest and scrolled (System settings; Order details after Pay, its
 // QR code shown), at 400, 720 and 1280, light and dark (pictures in tests/panel_ui/).

@@ -1,4 +1,5 @@
 #include <QEvent>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
@@ -7,6 +8,7 @@
 
 #include <cmath>
 
+#include "base/clock.h"
 #include "base/common_print.h"
 #include "base/completion.h"
 #include "components/active_polling.h"
@@ -394,13 +396,32 @@ std::vector<QWidget*> ZAvedoOrderPage::items(const Loaded& data) {
                                 QMargins(0, 12, 0, 0)));
   }
   if (pending && payment_ && payment_->type == 1 && payment_->data) {
-    std::function<void()> open;
+    const QString url = *payment_->data;
+    std::function<void()> open, copy;
     if (!page_->loading()) {
-      open = [this, url = *payment_->data] { (void)Completion<>::from(page_->run([this, url]() { return openPayment(url); })); };
+      open = [this, url] { (void)Completion<>::from(page_->run([this, url]() { return openPayment(url); })); };
+      copy = [this, url] { copyPaymentAddress(url); };
     }
     auto* button = orvia::makeTextButton({.label = l10n.zavedoOpenPayment(), .onPressed = open});
     button->setObjectName(QStringLiteral("zavedo-open-payment"));
-    out.push_back(button);
+    // Without a browser the page can still be opened elsewhere: its address, and a copy of it.
+    auto* copyButton = orvia::makeTextButton({.label = addressCopied_ ? l10n.copySuccess() : l10n.copyLink(), .onPressed = copy});
+    copyButton->setObjectName(QStringLiteral("zavedo-copy-payment"));
+    auto* actions = new QWidget;
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(button);
+    row->addWidget(copyButton);
+    row->addStretch(1);
+    // Break chances after the address's separators, so that it wraps in a narrow sheet.
+    QString shown = url;
+    for (const QChar c : {u'/', u'?', u'&', u'=', u'.'}) shown.replace(c, QString(c) + QChar(0x200B));
+    auto* address = new ZAvedoText(shown, orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary);
+    address->setObjectName(QStringLiteral("zavedo-payment-address"));
+    address->setAccessibleName(url);
+    address->setToolTip(url);
+    out.push_back(store::column({actions, address}, 4, QMargins(0, 8, 0, 0)));
   }
   if (pending) {
     std::function<void()> cancel;
@@ -470,17 +491,30 @@ QCoro::Task<void> ZAvedoOrderPage::pay() {
 
 QCoro::Task<void> ZAvedoOrderPage::openPayment(QString url) {
   const QUrl parsed(url, QUrl::StrictMode);
+  const LifeWatch alive = lifetime_.watch();
   bool launched = false;
   // Only an https page with a host and no user information leaves the application.
   if (zavedoOpenableUrl(parsed)) {
     try {
-      launched = store::openUrl(parsed);
+      launched = co_await store::openUrl(parsed);
     } catch (...) {
       launched = false;
     }
   }
-  if (!launched) throw ZAvedoException(ZAvedoFailure::response, AppLocalizations().zavedoOpenPaymentFailed());
-  co_return;
+  if (!launched && alive) throw ZAvedoException(ZAvedoFailure::response, AppLocalizations().zavedoOpenPaymentFailed());
+}
+
+void ZAvedoOrderPage::copyPaymentAddress(const QString& url) {
+  store::copy(url);
+  addressCopied_ = true;
+  const int generation = ++copyGeneration_;
+  page_->render();
+  QPointer<ZAvedoOrderPage> self = this;
+  appClock().schedule(Millis(2000), [self, generation] {
+    if (!self || self->copyGeneration_ != generation) return;
+    self->addressCopied_ = false;
+    self->page_->render();
+  });
 }
 
 QCoro::Task<void> ZAvedoOrderPage::cancelOrder() {
