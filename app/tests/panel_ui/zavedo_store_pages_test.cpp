@@ -639,6 +639,131 @@ TEST(ZAvedoSheets, RowsScrolledUnderTheSheetTitleNeverShowThroughIt) {
   }
 }
 
+// Texts that were cut or clipped stand whole: the purchase form's "Billing period" below the
+// form's title band at 400; the success view's "Order details" clear of the form's rounded
+// lower edge at 864 x 650; "Coupon / discount" on one line in a 440 sheet; the French
+// invitation button's label; the plan's "Validity remaining: 182 days". Light and dark
+// (panel_ui/clip_*.png).
+TEST(ZAvedoSheets, TextsThatWereCutStandWhole) {
+  StoreRig s;
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
+  QDir().mkpath(folder);
+  const auto bandOf = [](QWidget* page, QWidget* root) {
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+      if (auto* body = dynamic_cast<orvia::FloatingHeaderBody*>(w); body && body->isVisible()) {
+        return QRect(body->header()->mapTo(root, QPoint()), body->header()->size());
+      }
+    }
+    return QRect();
+  };
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    const QString shade = brightness == orvia::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
+    {
+      // The purchase form at 400: the heading stands below the title band, not under it.
+      QWidget* opener = nullptr;
+      test::PanelNavigatorHost h(QSize(400, 800), [&](QWidget* p) { return opener = new QWidget(p); }, brightness);
+      spinUntil([] { return false; }, 100);
+      QPointer<QWidget> page;
+      (void)Completion<>::from(showZAvedoPurchaseForm(opener, *s.container, [&](QWidget* parent) -> QWidget* {
+        return page = new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+                                             s.controller, parent);
+      }));
+      spinUntil([] { return false; }, 900);
+      ASSERT_NE(page, nullptr);
+      QWidget* heading = storeChild(page, "zavedo-billing-period");
+      ASSERT_NE(heading, nullptr);
+      const QRect band = bandOf(page, h.themed.theme);
+      ASSERT_FALSE(band.isEmpty());
+      EXPECT_GE(heading->mapTo(h.themed.theme, QPoint()).y(), band.bottom()) << shade.toStdString() << ": under the title band";
+      h.themed.theme->grab().save(folder + QStringLiteral("/clip_purchase_%1_400.png").arg(shade));
+    }
+    {
+      // The success view in the desktop form at 864 x 650, scrolled to its end.
+      s.panel.setOrders(Json::array({Json{{"trade_no", "S1"}, {"status", 0}, {"plan", {{"name", "Basic"}}}, {"period", "month_price"},
+                                          {"total_amount", 1000}, {"created_at", 1766000000}}}));
+      QWidget* opener = nullptr;
+      test::PanelNavigatorHost h(QSize(864, 650), [&](QWidget* p) { return opener = new QWidget(p); }, brightness);
+      spinUntil([] { return false; }, 100);
+      QPointer<ZAvedoOrderPage> order;
+      (void)Completion<>::from(showZAvedoPurchaseForm(opener, *s.container, [&](QWidget* parent) -> QWidget* {
+        return order = new ZAvedoOrderPage(*s.container, QStringLiteral("S1"), QStringLiteral("USD"), false, parent);
+      }));
+      ASSERT_TRUE(spinUntil([&] { return order && loaded(order->dataPage()); }));
+      s.panel.setOrderStatus("S1", 3);
+      test::runSync(order->poll([] { return true; }));
+      ASSERT_TRUE(spinUntil([&] { return order && storeChild(order, "zavedo-success-details") != nullptr; }));
+      spinUntil([] { return false; }, 1300);
+      // The page's list, scrolled to its end (a plain scroll area here: the order page's items).
+      for (QWidget* w : order->findChildren<QWidget*>(QStringLiteral("zavedo-data-list"))) {
+        if (auto* area = dynamic_cast<QAbstractScrollArea*>(w)) area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+      }
+      spinUntil([] { return false; }, 100);
+      ASSERT_TRUE(order);
+      QWidget* details = storeChild(order, "zavedo-success-details");
+      ASSERT_NE(details, nullptr);
+      // The form's card: the order page's window within the navigator.
+      const QRect card(order->mapTo(h.themed.theme, QPoint()), order->size());
+      const QRect button(details->mapTo(h.themed.theme, QPoint()), details->size());
+      EXPECT_LE(button.bottom(), card.bottom() - 24) << shade.toStdString() << ": clear of the rounded edge";
+      h.themed.theme->grab().save(folder + QStringLiteral("/clip_success_%1_864x650.png").arg(shade));
+    }
+    {
+      // An order's "Coupon / discount" row in a 440 sheet: one line.
+      s.panel.setOrders(Json::array({Json{{"trade_no", "C1"}, {"status", 3}, {"plan", {{"name", "Basic"}}}, {"period", "month_price"},
+                                          {"total_amount", 1000}, {"discount_amount", 150}, {"created_at", 1766000000}}}));
+      test::PanelThemedHost h(brightness, QSize(440, 760));
+      auto* order = host(h, new ZAvedoOrderPage(*s.container, QStringLiteral("C1"), QStringLiteral("USD"), true, h.theme));
+      ASSERT_TRUE(spinUntil([&] { return loaded(order->dataPage()); }));
+      spinUntil([] { return false; }, 100);
+      QLabel* label = nullptr;
+      for (QLabel* l : order->findChildren<QLabel*>()) {
+        if (l->text() == storeEn.zavedoOrderDiscount() && l->isVisibleTo(order)) label = l;
+      }
+      ASSERT_NE(label, nullptr);
+      EXPECT_LT(label->height(), label->fontMetrics().lineSpacing() * 2) << shade.toStdString() << ": one line";
+      h.theme->grab().save(folder + QStringLiteral("/clip_order_discount_%1_440.png").arg(shade));
+    }
+    {
+      // The invitation's copy button in French at 400: its whole label.
+      s.panel.setInvite(Json{{"codes", Json::array({Json{{"code", "INVFR"}, {"status", 0}}})}, {"stat", Json::array({0, 0, 0, 20})}});
+      AppLocalizations::load(Locale{QStringLiteral("fr")});
+      test::PanelThemedHost h(brightness, QSize(400, 760));
+      auto* invite = host(h, new ZAvedoInvitePage(*s.container, h.theme));
+      ASSERT_TRUE(spinUntil([&] { return loaded(invite->dataPage()); }));
+      spinUntil([] { return false; }, 100);
+      auto* copy = storeChild<orvia::LabelButton>(invite, "zavedo-copy-invite");
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(copy->accessibleNode().name, AppLocalizations().zavedoCopyInvite());
+      EXPECT_GE(copy->width(), copy->sizeHint().width()) << shade.toStdString() << ": the label is not cut";
+      h.theme->grab().save(folder + QStringLiteral("/clip_invite_fr_%1_400.png").arg(shade));
+      AppLocalizations::load(Locale{QStringLiteral("en")});
+    }
+    for (const int width : {300, 560}) {
+      // "Validity remaining: 182 days" with its number semi-bold: the line ends inside the
+      // summary, whole, at every width.
+      ZAvedoPlanSummary::Values values{.name = QStringLiteral("Pro yearly"),
+                                       .expiry = QDateTime::currentDateTime().addDays(182).addSecs(-3600)};
+      test::PanelThemedHost h(brightness, QSize(width, 120));
+      auto* summary = new ZAvedoPlanSummary(values, h.theme);
+      h.theme->setChild(summary);
+      h.theme->show();
+      spinUntil([] { return false; }, 50);
+      EXPECT_EQ(summary->validityText(), QStringLiteral("Validity remaining: 182 days"));
+      QImage image(summary->size(), QImage::Format_ARGB32);
+      image.fill(Qt::transparent);
+      summary->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+      int lastInk = -1;
+      for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+          if (qAlpha(image.pixel(x, y)) > 40) lastInk = x;
+        }
+      }
+      EXPECT_LT(lastInk, image.width() - 1) << shade.toStdString() << " " << width << ": the line runs to the edge, cut";
+      h.theme->grab().save(folder + QStringLiteral("/clip_validity_%1_%2.png").arg(shade).arg(width));
+    }
+  }
+}
+
 TEST(ZAvedoOrder, UncertainCheckoutLocksAndADoubleTapSendsOne) {
   StoreRig s;
   s.panel.setOrders(Json::array({Json{{"trade_no", "U1"}, {"status", 0}, {"period", "month_price"}, {"total_amount", 1200}}}));

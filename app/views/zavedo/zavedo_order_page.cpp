@@ -71,20 +71,53 @@ class PaymentIcon : public QWidget {
   QSvgRenderer renderer_;
 };
 
+// A label and its value, the value right-aligned. The label takes at most 40 % of the row when
+// the value needs the room; while both fit on one line, a longer label is not wrapped for it.
+class DetailRow : public QWidget {
+ public:
+  DetailRow(ZAvedoText* label, ZAvedoText* value) : label_(label), value_(value) {
+    label_->setParent(this);
+    value_->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const auto [l, v] = widths(width);
+    return kPad * 2 + std::max(label_->heightForWidth(l), value_->heightForWidth(v));
+  }
+  QSize sizeHint() const override { return QSize(320, heightForWidth(320)); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const auto [l, v] = widths(width());
+    const int h = height() - 2 * kPad;
+    label_->setGeometry(0, kPad, l, h);
+    value_->setGeometry(width() - v, kPad, v, h);
+  }
+
+ private:
+  static constexpr int kPad = 4;
+  static constexpr int kGap = 12;
+  std::pair<int, int> widths(int width) const {
+    const int natural = label_->fontMetrics().horizontalAdvance(label_->text()) + 1;
+    const int value = value_->fontMetrics().horizontalAdvance(value_->text()) + 1;
+    const int label = natural + kGap + value <= width ? natural : std::max(0, std::min(natural, int(std::floor(width * 0.4))));
+    return {label, std::max(0, width - label - kGap)};
+  }
+  ZAvedoText* label_;
+  ZAvedoText* value_;
+};
+
 QWidget* detailRow(const QString& label, const QString& value, bool emphasized = false, bool selectable = false) {
-  auto* row = new QWidget;
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 4, 0, 4);
-  h->setSpacing(12);
   auto* l = new ZAvedoText(label, emphasized ? orvia::AppTextStyle::headline : orvia::AppTextStyle::body, emphasized, ZAvedoText::Ink::secondary);
+  l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   auto* v = new ZAvedoText(value, emphasized ? orvia::AppTextStyle::title3 : orvia::AppTextStyle::body, emphasized,
                            emphasized ? ZAvedoText::Ink::primary : ZAvedoText::Ink::normal);
   v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   if (selectable) v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  // The label takes at most 40 % of the row.
-  h->addWidget(l, 2);
-  h->addWidget(v, 3);
-  return row;
+  return new DetailRow(l, v);
 }
 
 }  // namespace
