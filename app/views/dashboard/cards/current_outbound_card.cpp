@@ -221,6 +221,18 @@ StartToggle::StartToggle(double size, std::function<void()> onToggle, QWidget* p
 
 StartToggle::~StartToggle() { delete glow_; }
 
+orvia::AccessibleNode StartToggle::accessibleNode() const {
+  return {.role = QAccessible::Button,
+          .name = label(),
+          .disabled = !enabled_,
+          .focusable = true,
+          .actions = {QAccessibleActionInterface::pressAction()}};
+}
+
+void StartToggle::accessibleAction(const QString& action) {
+  if (action == QAccessibleActionInterface::pressAction() && enabled_ && onToggle_) onToggle_();
+}
+
 bool StartToggle::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::ParentChange:
