@@ -3,7 +3,9 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 
+#include "net/net_test_support.h"
 #include "panel/zavedo_api.h"
+#include "panel/zavedo_http.h"
 #include "panel/zavedo_test_panel.h"
 #include "support/test_support.h"
 
@@ -169,6 +171,39 @@ TEST(ZAvedoTransportTest, EveryOccurrenceOfTheObfuscationPrefixIsRemoved) {
     EXPECT_EQ(zavedoDecodeAnswer(QByteArray(c.body), QString::fromLatin1(c.prefix)), parseJson(QByteArray(c.expected))) << c.body;
   }
   EXPECT_THROW(zavedoDecodeAnswer(QByteArray("{"), QString()), JsonError);
+}
+
+// An answer whose transfer breaks off after its head (the connection closed before the whole
+// body came, a body that will not decompress) fails as a connection error: a part of a body is
+// never handed on as the answer. A whole answer of that size comes through.
+TEST(ZAvedoTransportTest, AnAnswerCutShortIsNoAnswer) {
+  test::TestCa ca;
+  test::LocalServer server(ca);
+  const std::string whole = "{\"status\":\"success\",\"data\":{\"x\":\"" + std::string(200000, 'a') + "\"}}";
+  server.on().Get("/cut", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(whole.size(), "application/json", [&](size_t offset, size_t, httplib::DataSink& sink) {
+      if (offset >= whole.size() / 2) return false;  // the connection goes, half the body sent
+      sink.write(whole.data() + offset, std::min<size_t>(16384, whole.size() / 2 - offset));
+      return true;
+    });
+  });
+  server.on().Get("/whole", [&](const httplib::Request&, httplib::Response& res) { res.set_content(whole, "application/json"); });
+  server.start();
+  ZAvedoHttpClient client(std::make_unique<ZAvedoPlainAdapter>(QList<QSslCertificate>{ca.caCertificate()}, QString()),
+                          ZAvedoHttpClient::Defaults{});
+  const auto send = [&](const char* path) {
+    ZAvedoHttpRequest r;
+    r.url = QUrl(server.url(QString::fromLatin1(path)));
+    return client.send(std::move(r));
+  };
+  EXPECT_EQ(test::runSync(send("/whole")).body.size(), qsizetype(whole.size()));
+  try {
+    const HttpResponse cut = test::runSync(send("/cut"));
+    ADD_FAILURE() << "a cut answer came through with " << cut.body.size() << " of " << whole.size() << " bytes";
+  } catch (const HttpException& e) {
+    EXPECT_EQ(e.kind(), HttpErrorKind::connectionError) << e.message().toStdString();
+    EXPECT_FALSE(e.response().has_value());
+  }
 }
 
 // Runs `call` while fake time moves on in steps and the servers keep talking in real time.
