@@ -303,7 +303,7 @@ TEST(ZAvedoHomeTest, TheMyPlanCardIsTheProfilesCardWithItsUsageMeter) {
           EXPECT_FALSE(node->text(QAccessible::Name).isEmpty()) << tag;
           EXPECT_EQ(node->text(QAccessible::Value), dashboardTrafficPercent(*c.meter)) << tag;
         }
-        if (c.meter && brightness == orvia::Brightness::light && width == 400 && *c.meter >= 0.9) {
+        if (bar && c.meter && brightness == orvia::Brightness::light && width == 400 && *c.meter >= 0.9) {
           // From 90 % the wave turns orange.
           const QImage wave = bar->grab().toImage();
           bool orange = false;

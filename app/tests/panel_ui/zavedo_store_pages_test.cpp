@@ -323,8 +323,8 @@ TEST(ZAvedoShop, AThousandsOfFeaturesPlanBuildsOnlyTheRowsInView) {
     for (QWidget* w : shop->findChildren<QWidget*>()) most = std::max(most, w->height());
     return most;
   };
-  EXPECT_GT(rows().size(), 10);
-  EXPECT_LT(rows().size(), 200) << "only the rows near the view exist";
+  ASSERT_GT(rows().size(), 10);
+  ASSERT_LT(rows().size(), 200) << "only the rows near the view exist";
   EXPECT_LT(tallest(), 8000);
   const auto textOfRow = [](QWidget* row) { return QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name); };
   EXPECT_EQ(textOfRow(rows().first()), QStringLiteral("Feature 0, ") + storeEn.zavedoFeatureExcluded());
