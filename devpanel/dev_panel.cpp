@@ -174,7 +174,8 @@ void DevPanel::reply(httplib::Response& res, int status, const Json& body, const
   std::string text = body.dump();
   // Seeded documents name the panel's own address, whatever port it serves on.
   if (!options_.testDefaults) replaceAll(text, "{{panel}}", origin(s.index));
-  res.set_content(prefix_ + text, "application/json");
+  // The library compresses only the content types it names, "application/json" exactly.
+  res.set_content(prefix_ + text, uncompressed_ ? "application/json; charset=utf-8" : "application/json");
 }
 
 void DevPanel::replyData(httplib::Response& res, const Json& data, const Server& s) const {
