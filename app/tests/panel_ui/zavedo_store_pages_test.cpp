@@ -545,12 +545,24 @@ TEST(ZAvedoOrder, WithoutABrowserPaySaysSoAndTheAddressCanBeCopied) {
   StoreRig s;
   zavedoStoreHooks().openUrl = nullptr;  // the application's own opener
   const QString page = QStringLiteral("https://pay.example/checkout/2");
-  for (const int status : {0, 3}) {
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
+  QDir().mkpath(folder);
+  struct Case {
+    int status;
+    orvia::Brightness brightness;
+    int width;
+  };
+  const Case cases[] = {{0, orvia::Brightness::light, 440},
+                        {3, orvia::Brightness::light, 400},
+                        {3, orvia::Brightness::dark, 400},
+                        {3, orvia::Brightness::light, 1280},
+                        {3, orvia::Brightness::dark, 1280}};
+  for (const auto& [status, brightness, width] : cases) {
     writeOpener(status);
     QFile::remove(script + QStringLiteral(".asked"));
     s.panel.setOrders(Json::array({Json{{"trade_no", "B1"}, {"status", 0}, {"plan", {{"name", "Basic"}}}, {"period", "month_price"},
                                         {"total_amount", 1000}, {"created_at", 1766000000}}}));
-    test::PanelThemedHost h;
+    test::PanelThemedHost h(brightness, QSize(width, 800));
     auto* order = host(h, new ZAvedoOrderPage(*s.container, QStringLiteral("B1"), QStringLiteral("USD"), true, h.theme));
     ASSERT_TRUE(spinUntil([&] { return loaded(order->dataPage()); }));
     order->selectMethod(QStringLiteral("2"));
@@ -572,7 +584,19 @@ TEST(ZAvedoOrder, WithoutABrowserPaySaysSoAndTheAddressCanBeCopied) {
     EXPECT_EQ(copy->accessibleNode().name, storeEn.copyLink());
     ASSERT_TRUE(test::storePress(copy));
     EXPECT_EQ(s.copied.last(), page);
-    EXPECT_EQ(storeChild<orvia::LabelButton>(order, "zavedo-copy-payment")->accessibleNode().name, storeEn.copySuccess());
+    auto* copied = storeChild<orvia::LabelButton>(order, "zavedo-copy-payment");
+    EXPECT_EQ(copied->accessibleNode().name, storeEn.copySuccess());
+    spinUntil([] { return false; }, 20);
+    EXPECT_LE(copied->mapTo(h.theme, QPoint(copied->width(), 0)).x(), h.theme->width() - 16)
+        << width << ": the actions stay inside the page with their longer label";
+    if (status != 0) {
+      order->dataPage()->revealAfterRender(QStringLiteral("zavedo-payment-address"));
+      order->dataPage()->render();
+      spinUntil([] { return false; }, 50);
+      h.theme->grab().save(folder + QStringLiteral("/order_payment_failed_%1_%2.png")
+                                        .arg(brightness == orvia::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                        .arg(width));
+    }
   }
 }
 

@@ -44,6 +44,18 @@ namespace veldra {
 
 namespace {
 
+// A wrapping text that asks for its one-line width (a wrapping label guesses a narrower one):
+// it wraps only when the row is short of room.
+class OneLineText : public ZAvedoText {
+ public:
+  using ZAvedoText::ZAvedoText;
+  QSize sizeHint() const override {
+    const QMargins m = contentsMargins();
+    const int width = fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 1;
+    return QSize(width, heightForWidth(width));
+  }
+};
+
 std::optional<qint64> strictInt(const Json& v) {
   if (v.is_number_integer()) return zavedoInt(v);
   bool ok = false;
@@ -437,24 +449,30 @@ std::vector<QWidget*> ZAvedoOrderPage::items(const Loaded& data) {
     }
     auto* button = orvia::makeTextButton({.label = l10n.zavedoOpenPayment(), .onPressed = open});
     button->setObjectName(QStringLiteral("zavedo-open-payment"));
-    // Without a browser the page can still be opened elsewhere: its address, and a copy of it.
-    auto* copyButton = orvia::makeTextButton({.label = addressCopied_ ? l10n.copySuccess() : l10n.copyLink(), .onPressed = copy});
-    copyButton->setObjectName(QStringLiteral("zavedo-copy-payment"));
     auto* actions = new QWidget;
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
     row->addWidget(button);
-    row->addWidget(copyButton);
     row->addStretch(1);
+    // Without a browser the page can still be opened elsewhere: its address, and a copy of it.
+    auto* copyButton = orvia::makeTextButton({.label = addressCopied_ ? l10n.copySuccess() : l10n.copyLink(), .onPressed = copy});
+    copyButton->setObjectName(QStringLiteral("zavedo-copy-payment"));
     // Break chances after the address's separators, so that it wraps in a narrow sheet.
     QString shown = url;
     for (const QChar c : {u'/', u'?', u'&', u'=', u'.'}) shown.replace(c, QString(c) + QChar(0x200B));
-    auto* address = new ZAvedoText(shown, orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary);
+    auto* address = new OneLineText(shown, orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary);
     address->setObjectName(QStringLiteral("zavedo-payment-address"));
     address->setAccessibleName(url);
     address->setToolTip(url);
-    out.push_back(store::column({actions, address}, 4, QMargins(0, 8, 0, 0)));
+    // The copy action right after the address; a long address wraps before it.
+    auto* line = new QWidget;
+    auto* lineRow = new QHBoxLayout(line);
+    lineRow->setContentsMargins(0, 0, 0, 0);
+    lineRow->setSpacing(8);
+    lineRow->addWidget(address, 0, Qt::AlignVCenter);
+    lineRow->addWidget(copyButton, 0, Qt::AlignVCenter);
+    lineRow->addStretch(1);
+    out.push_back(store::column({actions, line}, 4, QMargins(0, 8, 0, 0)));
   }
   if (pending) {
     std::function<void()> cancel;
