@@ -3,9 +3,12 @@
 // asks for, and no two alike.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 
 #include <set>
 
@@ -17,6 +20,12 @@ QString trayIcon(int n) {
 
 TEST(TrayIcons, FourStatusIconsShipAtTheTraysPathAndDiffer) {
   std::set<QRgb> middles;
+  // A picture of the four at 16, 32 and 48 px on a light and a dark strip (tests/tray/).
+  QImage sheet(4 * 112, 2 * 56, QImage::Format_ARGB32);
+  sheet.fill(Qt::transparent);
+  QPainter painter(&sheet);
+  painter.fillRect(0, 0, sheet.width(), 56, QColor(0xF2, 0xF2, 0xF2));
+  painter.fillRect(0, 56, sheet.width(), 56, QColor(0x20, 0x20, 0x20));
   for (int n = 1; n <= 4; ++n) {
     const QString path = trayIcon(n);
     QImageReader reader(path);
@@ -40,7 +49,18 @@ TEST(TrayIcons, FourStatusIconsShipAtTheTraysPathAndDiffer) {
     }
     EXPECT_TRUE(white) << n << ": the mark";
     middles.insert(small.pixel(8, 14) & 0xF0F0F0);
+    for (int strip = 0; strip < 2; ++strip) {
+      int x = (n - 1) * 112 + 4;
+      for (const int size : {16, 32, 48}) {
+        painter.drawPixmap(x, strip * 56 + (56 - size) / 2, icon.pixmap(size, size));
+        x += size + 4;
+      }
+    }
   }
+  painter.end();
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/tray");
+  QDir().mkpath(folder);
+  sheet.save(folder + QStringLiteral("/status_icons.png"));
   EXPECT_EQ(middles.size(), 4u) << "each state in a colour of its own";
 }
 
