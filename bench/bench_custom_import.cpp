@@ -1,6 +1,7 @@
 // Import and validation of a realistic custom profile (100 groups, 2,000 proxies, 5,000
-// rules) must stay under 300 ms; loop detection over 1,000 and 10,000 groups is timed and
-// must grow about linearly with the edges. All figures are printed.
+// rules) must stay under 300 ms; 32,000 different proxies of one name import under 3 s;
+// loop detection over 1,000 and 10,000 groups is timed and must grow about linearly with the
+// edges. All figures are printed.
 
 #include <chrono>
 #include <cstdio>
@@ -61,6 +62,13 @@ double loopDetection(const LoopInput& in, int* looping) {
   });
 }
 
+// `count` different proxies that all carry the name "a".
+QByteArray sameNamedProxies(int count) {
+  QByteArray y = "proxies:\n";
+  for (int i = 0; i < count; ++i) y += "  - {name: a, type: ss, server: s" + QByteArray::number(i) + ", port: 1, cipher: c, password: p}\n";
+  return y;
+}
+
 }  // namespace
 
 int main() {
@@ -74,6 +82,15 @@ int main() {
   std::printf("import and validate (100 groups, 2,000 proxies, 5,000 rules): %.1f ms (limit 300), %d items with issues\n",
               importMs, issueCount);
 
+  const QByteArray sameNamed = sameNamedProxies(32000);
+  QString lastName;
+  const double sameNamedMs = bestOf(1, [&] {
+    const auto result = readCustomProfileImport({{}, sameNamed});
+    lastName = result.proxies.size() ? QString::fromStdString(result.proxies[result.proxies.size() - 1].value("name", "")) : QString();
+  });
+  std::printf("import of 32,000 proxies of one name: %.1f ms (limit 3000), the last named %s\n", sameNamedMs,
+              qPrintable(lastName));
+
   int looping1k = 0, looping10k = 0;
   const LoopInput small = loopInput(1000), large = loopInput(10000);
   const double ms1k = loopDetection(small, &looping1k);
@@ -81,7 +98,7 @@ int main() {
   std::printf("loop detection: 1k groups (%lld edges) %.2f ms, 10k groups (%lld edges) %.2f ms, ratio %.1f\n",
               (long long)small.edges, ms1k, (long long)large.edges, ms10k, ms10k / ms1k);
   std::printf("looping names: %d at 1k, %d at 10k\n", looping1k, looping10k);
-  const bool ok = importMs < 300 && ms10k / ms1k < 20;
+  const bool ok = importMs < 300 && sameNamedMs < 3000 && lastName == QLatin1String("a-31999") && ms10k / ms1k < 20;
   if (!ok) std::printf("FAILED\n");
   return ok ? 0 : 1;
 }

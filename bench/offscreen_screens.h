@@ -4,9 +4,13 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScreen>
 #include <QString>
+#include <QWidget>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +42,20 @@ inline std::unique_ptr<QApplication> offscreenApplication(char* program, const Q
   platform = "offscreen:configfile=" + config.toUtf8();
   args = {program, const_cast<char*>("-platform"), platform.data(), nullptr};
   return std::make_unique<QApplication>(argc, args.data());
+}
+
+// Turns the event loop until `done` holds, for `limitMs` at most.
+inline void waitUntil(const std::function<bool()>& done, int limitMs = 120000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < limitMs) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Puts `window` on the screen of device pixel ratio 2.
+inline void placeOnDpr2Screen(QWidget& window) {
+  for (QScreen* screen : QGuiApplication::screens()) {
+    if (screen->devicePixelRatio() == 2.0) window.move(screen->geometry().topLeft() + QPoint(20, 20));
+  }
 }
 
 // The middle of `v` (the upper one of an even count); -1 when it is empty.

@@ -11,12 +11,10 @@
 
 namespace devcore {
 
-// Aliases expand within a budget of nodes and bytes against `textBytes`, the size of the
-// text the node was read from; beyond it, or nesting deeper than kMaxNesting, it throws.
-Json yamlToJson(const YAML::Node& node, std::size_t textBytes);
 // Plain bytes pass unchanged; sealed bytes need the 32-byte key (else "config_rejected").
 QByteArray openSealed(const QByteArray& bytes, const QByteArray& key);
-// Parses YAML text; a syntax error raises `code` with the parser's message.
+// Parses YAML text; a syntax error raises `code` with the parser's message, as does a text
+// whose aliases expand past a budget against its size, or that nests deeper than kMaxNesting.
 Json parseYaml(const QByteArray& yaml, const QString& code);
 // The set-up's overlay laid over a profile file: each top-level key of the overlay replaces
 // the file's (the application compiles the overlay from the file's own parts, so its "rules"

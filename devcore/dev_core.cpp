@@ -1,5 +1,7 @@
 #include "dev_core.h"
 
+#include <malloc.h>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -25,6 +27,8 @@ namespace devcore {
 namespace {
 
 constexpr qint64 kMaxConvertBytes = 64 << 20;
+// Past this, a read file's parsed tree is large enough to hand its memory back afterwards.
+constexpr qint64 kLargeFile = 1 << 20;
 
 // Recorded headers and bodies may hold bytes that are not UTF-8: they are replaced, never fatal.
 std::string dumpJson(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -259,12 +263,22 @@ void DevCore::handle(const Json& request) {
       m->later(*this, args, answer);
       return;
     }
-    answer.ok(m->now(*this, args));
+    Json result = m->now(*this, args);
+    giveBackLargeRead();
+    answer.ok(std::move(result));
   } catch (const CoreError& e) {
+    giveBackLargeRead();
     answer.fail(e);
   } catch (const std::exception& e) {
+    giveBackLargeRead();
     answer.fail(CoreError{"internal_error", QString::fromUtf8(e.what())});
   }
+}
+
+void DevCore::giveBackLargeRead() {
+  // A large file's tree is gone by now; its many small blocks go back to the system rather
+  // than stay with the process.
+  if (std::exchange(readLargeFile_, false)) malloc_trim(0);
 }
 
 QByteArray DevCore::readHomeFile(const QString& path) {
@@ -283,6 +297,7 @@ QByteArray DevCore::readHomeFile(const QString& path) {
   if (!inside) throw CoreError{"invalid_arguments", "the path " + path + " lies outside the home and temporary folders"};
   QFile f(real);
   if (f.size() > kMaxConvertBytes || !f.open(QIODevice::ReadOnly)) throw CoreError{"convert_failed", "cannot read " + path};
+  readLargeFile_ = readLargeFile_ || f.size() > kLargeFile;
   return openSealed(f.readAll(), key_);
 }
 
@@ -295,6 +310,7 @@ QByteArray DevCore::readConfigFile(const QString& path) {
   if (f.size() > kMaxConfigBytes) throw CoreError{"config_rejected", "the configuration is larger than 64 MiB"};
   const QByteArray bytes = f.read(kMaxConfigBytes + 1);
   if (bytes.size() > kMaxConfigBytes) throw CoreError{"config_rejected", "the configuration is larger than 64 MiB"};
+  readLargeFile_ = readLargeFile_ || bytes.size() > kLargeFile;
   return openSealed(bytes, key_);
 }
 
@@ -302,21 +318,27 @@ Json DevCore::parseConfig(const QByteArray& yaml) {
   Json config = parseYaml(yaml, "config_rejected");
   if (config.is_null()) config = Json::object();
   if (!config.is_object()) throw CoreError{"config_rejected", "the configuration is not a map"};
+  // The lists are read in place: `value` would copy them, doubling a large profile's cost.
+  static const Json kNone = Json::array();
+  const auto listOf = [](const Json& j, const char* key) -> const Json& {
+    const auto it = j.find(key);
+    return it == j.end() ? kNone : *it;
+  };
   QSet<QString> names{"DIRECT", "REJECT"};
-  for (const auto& p : config.value("proxies", Json::array())) {
+  for (const auto& p : listOf(config, "proxies")) {
     if (!p.is_object() || !p.contains("name") || !p["name"].is_string()) {
       throw CoreError{"config_rejected", "a proxy has no name"};
     }
     names.insert(q(p["name"]));
   }
-  for (const auto& g : config.value("proxy-groups", Json::array())) {
+  for (const auto& g : listOf(config, "proxy-groups")) {
     if (!g.is_object() || !g.contains("name") || !g["name"].is_string()) {
       throw CoreError{"config_rejected", "a proxy group has no name"};
     }
     names.insert(q(g["name"]));
   }
-  for (const auto& g : config.value("proxy-groups", Json::array())) {
-    for (const auto& member : g.value("proxies", Json::array())) {
+  for (const auto& g : listOf(config, "proxy-groups")) {
+    for (const auto& member : listOf(g, "proxies")) {
       if (!names.contains(q(member))) {
         throw CoreError{"config_rejected", "proxy group " + q(g["name"]) + ": unknown member " + q(member)};
       }

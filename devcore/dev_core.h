@@ -96,6 +96,8 @@ class DevCore : public QObject {
   void event(const char* type, Json data);
   void log(const QString& level, const QString& text);
   QByteArray readConfigFile(const QString& path);
+  void giveBackLargeRead();
+  bool readLargeFile_ = false;  // during the request being handled
   QByteArray readHomeFile(const QString& path);  // throws CoreError
   Json parseConfig(const QByteArray& yaml);
   Json proxyList() const;

@@ -234,12 +234,14 @@ const QHash<QString, DevCore::Method>& DevCore::methods() {
       // Network, logs and listeners
       {"dns.clearCache", now(nothing)},
       {"network.changed", now(nothing)},
-      {"log.start", now([](C& c, const Json&) -> Json {
+      // Answered before "core.init" too: after a restart the program asks for its log stream
+      // as soon as the core is up, before it initialises it.
+      {"log.start", beforeInit([](C& c, const Json&) -> Json {
          c.logging_ = true;
          c.log("info", "log stream started");
          return nullptr;
        })},
-      {"log.stop", now([](C& c, const Json&) -> Json {
+      {"log.stop", beforeInit([](C& c, const Json&) -> Json {
          c.logging_ = false;
          return nullptr;
        })},

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -54,6 +55,7 @@ DevPanel::DevPanel(DevPanelOptions options) : options_(std::move(options)) {
   } catch (const SQLite::Exception& e) {
     throw StoreError(e.what());
   }
+  connections_ = std::make_unique<ConnectionWatch>(options_.requestDeadline);
   for (int i = 0; i < options_.servers; ++i) {
     auto s = std::make_unique<Server>();
     s->index = i;
@@ -68,8 +70,8 @@ DevPanel::DevPanel(DevPanelOptions options) : options_(std::move(options)) {
     s->http->set_payload_max_length(kBodyLimit);
     // Small answers leave at once rather than behind the peer's delayed acknowledgement.
     s->http->set_tcp_nodelay(true);
-    // Kept-alive clients and the chat's live channels each hold a worker while they are open.
-    if (!options_.testDefaults) s->http->new_task_queue = [] { return new httplib::ThreadPool(48); };
+    const auto workers = size_t(std::max(1, options_.workers));
+    s->http->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     const int wanted = i == 0 ? options_.port : 0;
     if (wanted) {
       if (!s->http->bind_to_port("127.0.0.1", wanted)) throw PortInUse(wanted);
@@ -79,6 +81,7 @@ DevPanel::DevPanel(DevPanelOptions options) : options_(std::move(options)) {
       if (s->port < 0) throw PortInUse(0);
     }
     install(*s);
+    connections_->watch(static_cast<httplib::SSLServer&>(*s->http));
     servers_.push_back(std::move(s));
   }
 }
@@ -119,6 +122,10 @@ void DevPanel::on(Server& s, const char* method, const std::string& path, Handle
       h(req, res, s);
     } catch (const Refusal& r) {
       reply(res, r.status, Json{{"status", "fail"}, {"message", r.message}}, s);
+    } catch (const DamagedRecord& e) {
+      // The panel's own fault: said on its console, answered as a server error.
+      say(std::string("cannot answer ") + req.path + ": " + e.what());
+      reply(res, 500, Json{{"status", "fail"}, {"message", "The panel's stored data is damaged."}}, s);
     } catch (const Json::exception&) {
       reply(res, 422, Json{{"status", "fail"}, {"message", "The given data was invalid."}}, s);
     }
@@ -131,7 +138,8 @@ bool DevPanel::faulted(Server& s, const httplib::Request& req, httplib::Response
   int status = 0;
   {
     std::lock_guard lock(mutex_);
-    ++s.hits[req.path];
+    if (auto it = s.hits.find(req.path); it != s.hits.end()) ++it->second;
+    else if (s.hits.size() < kRecorded) s.hits.emplace(req.path, 1);
     // What the tests read back; the program keeps no request's secrets.
     if (options_.testDefaults) {
       if (req.has_header("Authorization")) lastAuthorization_ = req.get_header_value("Authorization");
@@ -244,7 +252,11 @@ void DevPanel::putDocument(const std::string& name, const Json& value) {
 }
 
 void DevPanel::setFault(int i, PanelFault f) {
-  if (f == PanelFault::down) servers_[i]->http->stop();
+  if (f == PanelFault::down) {
+    servers_[i]->http->stop();
+    // A connection the server accepted before would go on answering.
+    connections_->cutAll(static_cast<httplib::SSLServer&>(*servers_[i]->http));
+  }
   servers_[i]->fault = f;
 }
 

@@ -9,6 +9,7 @@
 #include <openssl/x509.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "devpanel/support/connection_watch.h"
 #include "panel_socket.h"
 #include "panel_store.h"
 
@@ -48,6 +50,11 @@ struct DevPanelOptions {
   // Where "email-codes.txt" and the identity secret live; empty: nowhere.
   std::string dataDir;
   int passwordIterations = 600;
+  // Each server's workers: kept-alive connections and the chat's live channels hold one each
+  // while they are open (the live channels are capped well below this).
+  int workers = 128;
+  // How long one request may take to arrive; a slower client's connection is cut.
+  std::chrono::milliseconds requestDeadline{10000};
   // Lines for the console (e-mail codes, payments).
   std::function<void(const std::string&)> console;
 };
@@ -60,6 +67,9 @@ class DevPanel {
   static constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
   static constexpr const char* kAuthorization = "Bearer test-session";
   static constexpr size_t kBodyLimit = 1 << 20;
+  // Distinct request paths counted, and notice pages remembered: a client that invents paths
+  // does not grow the panel.
+  static constexpr size_t kRecorded = 1024;
 
   // Opens and seeds the database (StoreError) and binds the servers (PortInUse).
   explicit DevPanel(DevPanelOptions options);
@@ -157,13 +167,16 @@ class DevPanel {
   void replyData(httplib::Response& res, const Json& data, const Server& s) const;
   static Json body(const httplib::Request& req);
   static std::string text(const Json& body, const char* field, bool required = true);
+  // An id field given as a number or a text (1 and "1" alike); absent or null: none; else 422.
+  static std::optional<std::string> idField(const Json& body, const char* field);
   // The account the request's Authorization names (under the lock).
   Account account(const httplib::Request& req) const;
   std::string issueSession(const Account& a);
   int64_t now() const;
   void say(const std::string& line) const;
   std::string sendEmailCode(const std::string& email);
-  bool emailCodeMatches(const std::string& email, const std::string& code) const;
+  // A wrong code counts against the one sent; too many and it is spent (under the lock).
+  bool emailCodeMatches(const std::string& email, const std::string& code);
   void completeOrder(Order& o);
   std::string newTradeNo();
   std::string newInviteCode(std::size_t held);
@@ -176,6 +189,8 @@ class DevPanel {
 
   DevPanelOptions options_;
   std::unique_ptr<PanelStore> store_;
+  // Outlives the servers, whose connections it watches.
+  std::unique_ptr<ConnectionWatch> connections_;
   std::vector<std::unique_ptr<Server>> servers_;
   std::unique_ptr<PanelSocket> socket_;
   std::string supportOrigin_;
@@ -191,7 +206,8 @@ class DevPanel {
   std::map<std::string, std::string> bodies_;
   std::map<std::string, int> pathStatus_;
   std::map<std::string, std::string> documents_;
-  std::vector<std::string> noticePages_;
+  std::vector<std::string> noticePages_;  // the latest pages asked for, at most kRecorded
+  std::map<std::string, int> codeMisses_;  // e-mail → wrong codes against the one it was sent
   int noticePageSize_ = 0;
   std::optional<Json> noticeTotal_;
   int orderCount_ = 0;

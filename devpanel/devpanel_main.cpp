@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -82,6 +85,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "veldra-devpanel: cannot create the data folder %s\n", data.c_str());
     return 3;
   }
+  // Its database holds sessions, tokens and password hashes: the owner's alone (a link to a
+  // folder elsewhere is left as it is).
+  struct stat folder {};
+  if (::lstat(data.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) && folder.st_uid == ::geteuid()) ::chmod(data.c_str(), 0700);
   DevPanelOptions options;
   options.database = data + "/devpanel.sqlite";
   options.port = port;

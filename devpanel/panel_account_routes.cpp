@@ -21,6 +21,8 @@ bool flag(const Json& config, const char* key) {
 
 constexpr int64_t kEmailCodeLifetime = 300;
 constexpr int64_t kEmailCodeInterval = 60;
+// Wrong guesses a code takes before it is spent: six digits are not guessed in five tries.
+constexpr int kEmailCodeTries = 5;
 
 }  // namespace
 
@@ -35,6 +37,7 @@ std::string DevPanel::issueSession(const Account& a) {
 std::string DevPanel::sendEmailCode(const std::string& email) {
   const std::string code = options_.testDefaults ? std::string("123456") : randomDigits(6);
   store_->putEmailCode(email, code, now());
+  codeMisses_.erase(email);
   say("email code for " + email + ": " + code);
   if (!options_.dataDir.empty()) {
     char stamp[32];
@@ -45,11 +48,20 @@ std::string DevPanel::sendEmailCode(const std::string& email) {
   return code;
 }
 
-bool DevPanel::emailCodeMatches(const std::string& email, const std::string& code) const {
+bool DevPanel::emailCodeMatches(const std::string& email, const std::string& code) {
   // The tests type the fixed code without asking for one.
   if (options_.testDefaults && code == "123456") return true;
   const auto stored = store_->emailCode(email);
-  return stored && stored->first == code && now() - stored->second <= kEmailCodeLifetime;
+  if (!stored) return false;
+  if (stored->first == code && now() - stored->second <= kEmailCodeLifetime) {
+    codeMisses_.erase(email);
+    return true;
+  }
+  if (++codeMisses_[email] >= kEmailCodeTries) {
+    store_->removeEmailCode(email);
+    codeMisses_.erase(email);
+  }
+  return false;
 }
 
 void DevPanel::installAccount(Server& s) {

@@ -1,10 +1,16 @@
 #include "panel_crypto.h"
 
+// The block function of SHA-256 is OpenSSL's older interface; its states can be copied as plain
+// values, which a sign-in's hashing does twice per round.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -41,20 +47,57 @@ std::vector<unsigned char> randomBytes(int n) {
   return out;
 }
 
-std::vector<unsigned char> derive(std::string_view password, const std::vector<unsigned char>& salt, int iterations) {
-  std::vector<unsigned char> key(32);
-  if (PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), salt.data(), int(salt.size()), iterations, EVP_sha256(),
-                        int(key.size()), key.data()) != 1) {
-    throw std::runtime_error("password hashing failed");
-  }
-  return key;
-}
-
 }  // namespace
+
+// PBKDF2-HMAC-SHA256 for one block of output, with the key's inner and outer states made once
+// (the library's general form copies and clears digest contexts in every round).
+std::vector<unsigned char> pbkdf2Sha256(std::string_view password, const std::vector<unsigned char>& salt, int iterations) {
+  unsigned char key[SHA256_CBLOCK] = {};
+  if (password.size() > SHA256_CBLOCK) {
+    SHA256(reinterpret_cast<const unsigned char*>(password.data()), password.size(), key);
+  } else {
+    std::copy(password.begin(), password.end(), key);
+  }
+  unsigned char pad[SHA256_CBLOCK];
+  SHA256_CTX inner, outer;
+  for (size_t i = 0; i < SHA256_CBLOCK; ++i) pad[i] = key[i] ^ 0x36;
+  SHA256_Init(&inner);
+  SHA256_Update(&inner, pad, sizeof pad);
+  for (size_t i = 0; i < SHA256_CBLOCK; ++i) pad[i] = key[i] ^ 0x5c;
+  SHA256_Init(&outer);
+  SHA256_Update(&outer, pad, sizeof pad);
+  OPENSSL_cleanse(key, sizeof key);
+  OPENSSL_cleanse(pad, sizeof pad);
+
+  const auto mac = [&](const unsigned char* first, size_t firstLength, const unsigned char* second, size_t secondLength,
+                       unsigned char* out) {
+    SHA256_CTX c = inner;
+    SHA256_Update(&c, first, firstLength);
+    if (secondLength) SHA256_Update(&c, second, secondLength);
+    SHA256_Final(out, &c);
+    c = outer;
+    SHA256_Update(&c, out, SHA256_DIGEST_LENGTH);
+    SHA256_Final(out, &c);
+    OPENSSL_cleanse(&c, sizeof c);
+  };
+  static const unsigned char blockOne[4] = {0, 0, 0, 1};
+  unsigned char u[SHA256_DIGEST_LENGTH];
+  std::vector<unsigned char> result(SHA256_DIGEST_LENGTH);
+  mac(salt.data(), salt.size(), blockOne, sizeof blockOne, u);
+  std::copy(u, u + sizeof u, result.begin());
+  for (int round = 1; round < iterations; ++round) {
+    mac(u, sizeof u, nullptr, 0, u);
+    for (size_t i = 0; i < sizeof u; ++i) result[i] ^= u[i];
+  }
+  OPENSSL_cleanse(u, sizeof u);
+  OPENSSL_cleanse(&inner, sizeof inner);
+  OPENSSL_cleanse(&outer, sizeof outer);
+  return result;
+}
 
 std::string hashPassword(std::string_view password, int iterations) {
   const std::vector<unsigned char> salt = randomBytes(16);
-  const std::vector<unsigned char> key = derive(password, salt, iterations);
+  const std::vector<unsigned char> key = pbkdf2Sha256(password, salt, iterations);
   return "pbkdf2-sha256$" + std::to_string(iterations) + "$" + hexOf(salt.data(), salt.size()) + "$" +
          hexOf(key.data(), key.size());
 }
@@ -75,7 +118,7 @@ bool verifyPassword(std::string_view password, const std::string& stored) {
       expected.size() != 32) {
     return false;
   }
-  const std::vector<unsigned char> key = derive(password, salt, iterations);
+  const std::vector<unsigned char> key = pbkdf2Sha256(password, salt, iterations);
   return CRYPTO_memcmp(key.data(), expected.data(), key.size()) == 0;
 }
 

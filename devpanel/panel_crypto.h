@@ -3,9 +3,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veldra::devpanel {
 
+// PBKDF2 with HMAC-SHA256, one 32-byte block of output.
+std::vector<unsigned char> pbkdf2Sha256(std::string_view password, const std::vector<unsigned char>& salt, int iterations);
 // "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>" with a fresh random salt.
 std::string hashPassword(std::string_view password, int iterations);
 // True when `password` gives `stored`; a malformed record never matches.

@@ -39,9 +39,16 @@ void bindOptional(SQLite::Statement& q, int index, const std::optional<int64_t>&
 constexpr const char* kOrderColumns = "SELECT trade_no, account_id, pay_secret, doc FROM orders";
 constexpr const char* kInviteCodeColumns = "SELECT code, account_id, status, created_at FROM invite_codes";
 
+Json parseStored(const std::string& record, const std::string& text) {
+  Json value = Json::parse(text, nullptr, false);
+  if (value.is_discarded()) throw DamagedRecord(record, "not JSON");
+  return value;
+}
+
 Order readOrder(SQLite::Statement& q) {
-  return Order{q.getColumn(0).getString(), q.getColumn(1).getInt64(), q.getColumn(2).getString(),
-               Json::parse(q.getColumn(3).getString())};
+  std::string tradeNo = q.getColumn(0).getString();
+  Json doc = parseStored("the order " + tradeNo, q.getColumn(3).getString());
+  return Order{std::move(tradeNo), q.getColumn(1).getInt64(), q.getColumn(2).getString(), std::move(doc)};
 }
 
 InviteCode readInviteCode(SQLite::Statement& q) {
@@ -93,7 +100,7 @@ std::optional<Json> PanelStore::document(const std::string& name) const {
   SQLite::Statement q(db_, "SELECT value FROM documents WHERE name = ?");
   q.bind(1, name);
   if (!q.executeStep()) return std::nullopt;
-  return Json::parse(q.getColumn(0).getString());
+  return parseStored("the document \"" + name + "\"", q.getColumn(0).getString());
 }
 
 void PanelStore::setDocument(const std::string& name, const Json& value) {

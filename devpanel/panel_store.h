@@ -23,6 +23,14 @@ class StoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A stored record's JSON does not parse: the panel's own data is damaged, not the request.
+class DamagedRecord : public std::runtime_error {
+ public:
+  DamagedRecord(const std::string& record, const std::string& error)
+      : std::runtime_error(record + " does not parse: " + error), record(record) {}
+  std::string record;
+};
+
 struct Account {
   int64_t id = 0;
   std::string email;

@@ -1,6 +1,7 @@
 // The development panel's shop: plans, coupons, orders and the payment flow, notices and
 // invitations.
 #include <algorithm>
+#include <optional>
 #include <cstdlib>
 #include <ctime>
 
@@ -14,7 +15,18 @@ namespace {
 
 constexpr int64_t kGiB = int64_t(1) << 30;
 
-std::string textOf(const Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
+// An id as the panel compares it: a number and its text form (1 and "1") are one id. Other
+// values are no id; they are never turned into text, which would recurse through their nesting.
+std::optional<std::string> idOf(const Json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number()) return v.dump();
+  return std::nullopt;
+}
+
+bool sameId(const Json& stored, const std::string& id) {
+  const std::optional<std::string> own = idOf(stored);
+  return own && *own == id;
+}
 
 // Prices and amounts may come as numbers or decimal texts.
 int64_t amountOf(const Json& v) {
@@ -42,6 +54,14 @@ int64_t addMonths(int64_t from, int months) {
 }
 
 }  // namespace
+
+std::optional<std::string> DevPanel::idField(const Json& body, const char* field) {
+  const auto it = body.find(field);
+  if (it == body.end() || it->is_null()) return std::nullopt;
+  std::optional<std::string> id = idOf(*it);
+  if (!id) throw Refusal{422, std::string("The ") + field + " must be an integer or a string."};
+  return id;
+}
 
 std::string DevPanel::newTradeNo() {
   ++orderCount_;
@@ -105,7 +125,7 @@ void DevPanel::installStore(Server& s) {
     const Json plans = document("plans", Json::array());
     if (!req.has_param("id")) return replyData(res, plans, s);
     for (const Json& p : plans) {
-      if (textOf(p.value("id", Json())) == req.get_param_value("id")) return replyData(res, p, s);
+      if (sameId(p.value("id", Json()), req.get_param_value("id"))) return replyData(res, p, s);
     }
     throw Refusal{400, "This plan does not exist"};
   });
@@ -119,14 +139,15 @@ void DevPanel::installStore(Server& s) {
   on(s, "POST", "/api/v1/user/coupon/check", [this](const httplib::Request& req, auto& res, const Server& s) {
     const Json b = body(req);
     const std::string code = text(b, "code");
+    const std::optional<std::string> planId = idField(b, "plan_id");
     std::lock_guard lock(mutex_);
     account(req);
     const Json coupons = document("coupons", Json::object());
     const auto it = coupons.find(code);
     if (it == coupons.end()) throw Refusal{400, "Invalid coupon"};
     const Json limit = it->value("limit_plan_ids", Json());
-    if (limit.is_array() && b.contains("plan_id") &&
-        std::none_of(limit.begin(), limit.end(), [&](const Json& id) { return textOf(id) == textOf(b["plan_id"]); })) {
+    if (limit.is_array() && planId &&
+        std::none_of(limit.begin(), limit.end(), [&](const Json& id) { return sameId(id, *planId); })) {
       throw Refusal{400, "The coupon code cannot be used for this subscription"};
     }
     replyData(res, *it, s);
@@ -138,6 +159,7 @@ void DevPanel::installStore(Server& s) {
     if (!b.contains("plan_id") || !(b["plan_id"].is_number_integer() || b["plan_id"].is_string())) {
       throw Refusal{422, "The plan_id field is required."};
     }
+    const std::string planId = *idOf(b["plan_id"]);
     const std::string couponCode = text(b, "coupon_code", false);
     std::lock_guard lock(mutex_);
     const Account a = account(req);
@@ -146,7 +168,7 @@ void DevPanel::installStore(Server& s) {
     }
     Json plan;
     for (const Json& p : document("plans", Json::array())) {
-      if (textOf(p.value("id", Json())) == textOf(b["plan_id"])) plan = p;
+      if (sameId(p.value("id", Json()), planId)) plan = p;
     }
     if (plan.is_null() || !plan.contains(period) || plan[period].is_null()) throw Refusal{400, "Invalid period"};
     const int64_t total = amountOf(plan[period]);
@@ -155,7 +177,7 @@ void DevPanel::installStore(Server& s) {
       const Json coupons = document("coupons", Json::object());
       const auto it = coupons.find(couponCode);
       if (it == coupons.end()) throw Refusal{400, "Invalid coupon"};
-      const double v = std::atof(textOf(it->value("value", Json(0))).c_str());
+      const double v = std::atof(idOf(it->value("value", Json(0))).value_or("0").c_str());
       // Type 1 takes an amount off, type 2 a percentage.
       discount = it->value("type", 1) == 2 ? int64_t(double(total) * v / 100) : int64_t(v);
       discount = std::min(discount, total);
@@ -214,16 +236,17 @@ void DevPanel::installStore(Server& s) {
   on(s, "POST", "/api/v1/user/order/checkout", [this](const httplib::Request& req, auto& res, const Server& s) {
     const Json b = body(req);
     const std::string tradeNo = text(b, "trade_no");
+    const std::optional<std::string> methodId = idField(b, "method");
     std::lock_guard lock(mutex_);
     ++checkouts_;
     const Account a = account(req);
     std::optional<Order> o = store_->order(tradeNo);
     if (!o || o->accountId != a.id || o->status() != 0) throw Refusal{400, "Order cannot be paid"};
     Json answer = Json{{"type", -1}, {"data", true}};
-    if (b.contains("method") && !b["method"].is_null()) {
+    if (methodId) {
       std::optional<Json> method;
       for (const Json& m : document("payment_methods", Json::array())) {
-        if (textOf(m.value("id", Json())) == textOf(b["method"])) method = m;
+        if (sameId(m.value("id", Json()), *methodId)) method = m;
       }
       if (!method) throw Refusal{400, "Payment method is not available"};
       o->doc["payment_id"] = (*method)["id"];
@@ -250,7 +273,8 @@ void DevPanel::installStore(Server& s) {
     std::lock_guard lock(mutex_);
     account(req);
     const std::string current = req.has_param("current") ? req.get_param_value("current") : std::string();
-    noticePages_.push_back(current);
+    if (noticePages_.size() == kRecorded) noticePages_.erase(noticePages_.begin());
+    noticePages_.push_back(current.substr(0, 64));
     const Json notices = document("notices", Json::array());
     Json page = Json::array();
     if (noticePageSize_ <= 0) {

@@ -1,4 +1,3 @@
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +6,7 @@
 
 #include "helper_error.h"
 #include "platform.h"
+#include "system/protected_tree_platform.h"
 
 namespace veldra::helper {
 
@@ -31,34 +31,10 @@ std::string processAccountSid(uint32_t pid) {
   throw HelperError::fromOs(EIO);
 }
 
-namespace {
-
-// Owned by root, not writable by group or others, not a symbolic link.
-bool isAdminOnly(const std::filesystem::path& path, bool wantDirectory) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return false;
-  if (S_ISLNK(st.st_mode)) return false;
-  if (wantDirectory && !S_ISDIR(st.st_mode)) return false;
-  return st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-}  // namespace
-
+// The program's own check (it decides before it starts the helper elevated): one rule, so the
+// two never disagree about a folder.
 bool isProtectedHelperLocation(const std::filesystem::path& path) {
-  if (!path.is_absolute()) return false;
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const auto folder = path.parent_path();
-  for (auto p = folder;; p = p.parent_path()) {
-    if (!isAdminOnly(p, true)) return false;
-    if (p == p.parent_path()) break;
-  }
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (!isAdminOnly(it->path(), false)) return false;
-  }
-  return !ec;
+  return veldra::platform::protectedHelperLocation(path.string()).value_or(false);
 }
 
 }  // namespace veldra::helper

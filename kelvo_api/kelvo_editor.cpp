@@ -198,6 +198,23 @@ QCoro::Task<QStringList> wordsExtract(const RopeBridge& rope) {
   co_return out;
 }
 
+QCoro::Task<RopeBridge> loadEditorBytes(QByteArray bytes) {
+  if (bytes.size() <= kEditorLoadChunk) co_return co_await RopeBridge::fromUtf8(std::move(bytes));
+  RopeUpload upload = RopeUpload::create(bytes.size());
+  std::exception_ptr failure;
+  std::optional<RopeBridge> rope;
+  try {
+    // Cut at fixed offsets: a character split between two chunks is judged on the whole.
+    for (qsizetype at = 0; at < bytes.size(); at += kEditorLoadChunk) co_await upload.push(bytes.mid(at, kEditorLoadChunk));
+    rope = co_await upload.finish();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  upload.dispose();
+  if (failure) std::rethrow_exception(failure);
+  co_return *rope;
+}
+
 QCoro::Task<RopeBridge> openEditorFile(QString path, QString ifMissing) {
   std::optional<RopeBridge> opened;
   try {

@@ -76,6 +76,11 @@ QCoro::Task<QStringList> wordsExtract(const RopeBridge& rope);
 // Whether the native text buffer can be used; replaceable, defaults to the bindings' state.
 extern std::function<bool()> editorNativeReady;
 
+// Bytes loaded as a document: in one call up to one chunk, else uploaded chunk by chunk; the
+// library decodes them on its own threads and fails with notUtf8 for text that is not UTF-8.
+inline constexpr qsizetype kEditorLoadChunk = 256 * 1024;
+QCoro::Task<RopeBridge> loadEditorBytes(QByteArray bytes);
+
 // Opens a file as a document; a missing file gives a document holding `ifMissing`.
 QCoro::Task<RopeBridge> openEditorFile(QString path, QString ifMissing = {});
 

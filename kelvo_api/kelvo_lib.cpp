@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <type_traits>
 
 #include "base/completion.h"
@@ -97,8 +98,16 @@ Api& api() {
 
 uint8_t* requestBuffer(const QByteArray& request) {
   uint8_t* buf = api().bufferAlloc(uint64_t(request.size()));
+  if (buf == nullptr) throw std::bad_alloc();
   if (!request.isEmpty()) std::memcpy(buf, request.constData(), size_t(request.size()));
   return buf;
+}
+
+const char* functionName(abi::Function function) {
+  for (const auto& f : abi::kFunctions) {
+    if (f.value == function) return f.name;
+  }
+  return "unknown";
 }
 
 QString libraryFile() { return QStringLiteral(KELVO_LIBRARY_FILE); }
@@ -236,9 +245,36 @@ QByteArray KelvoLib::decodeAnswer(const QByteArray& answer, ErrorDecoder decodeE
   throw AppException(QStringLiteral("Unsupported message (action=%1)").arg(action));
 }
 
+std::exception_ptr KelvoLib::syncAbort(std::exception_ptr error, abi::Function function) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const KelvoTextError&) {
+    return error;
+  } catch (const KelvoPanicException&) {
+    return error;
+  } catch (const KelvoStateError&) {
+    return error;
+  } catch (const DisposedHandleException&) {
+    return error;
+  } catch (const EditorOpenError&) {
+    return error;
+  } catch (const std::exception& e) {
+    return std::make_exception_ptr(KelvoPanicException(
+        QStringLiteral("EXECUTE_SYNC_ABORT %1 (preparing %2)").arg(QString::fromUtf8(e.what()), QLatin1String(functionName(function)))));
+  } catch (...) {
+    return std::make_exception_ptr(KelvoPanicException(
+        QStringLiteral("EXECUTE_SYNC_ABORT unknown error (preparing %1)").arg(QLatin1String(functionName(function)))));
+  }
+}
+
 QByteArray KelvoLib::callSync(abi::Function function, const QByteArray& request, ErrorDecoder decodeError) {
   Api& a = api();
-  uint8_t* buf = requestBuffer(request);
+  uint8_t* buf = nullptr;
+  try {
+    buf = requestBuffer(request);
+  } catch (...) {
+    std::rethrow_exception(syncAbort(std::current_exception(), function));
+  }
   const kelvo_answer ans = a.callSync(abi::number(function), buf, uint64_t(request.size()));
   QByteArray copy = QByteArray::fromRawData(reinterpret_cast<const char*>(ans.ptr), qsizetype(ans.len));
   struct Release {

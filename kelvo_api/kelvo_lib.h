@@ -197,6 +197,10 @@ class KelvoLib {
 
   // Decodes one answer (exposed for tests).
   static QByteArray decodeAnswer(const QByteArray& answer, ErrorDecoder decodeError);
+  // What a failure while a synchronous call is being prepared becomes: the bindings' typed
+  // errors stay as they are, anything else is a panic "EXECUTE_SYNC_ABORT " + the error and
+  // the operation's name (exposed for tests).
+  static std::exception_ptr syncAbort(std::exception_ptr error, abi::Function function);
 
  private:
   static qint64 openPort(std::function<void(QByteArray)> handler, bool oneShot);

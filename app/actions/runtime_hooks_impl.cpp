@@ -5,6 +5,7 @@
 
 #include "actions/core_action.h"
 #include "actions/proxies_action.h"
+#include "state/global_state.h"
 
 namespace veldra::actions {
 
@@ -47,7 +48,16 @@ std::shared_ptr<RuntimeHooksImpl> makeRuntimeHooks(Container& container, TunAuth
     Container* c = &container;
     hooks.restartCore = [c]() -> QCoro::Task<bool> { co_return co_await c->notifier(coreActionProvider).restartCore(); };
   }
+  if (!hooks.showError) hooks.showError = [](const QString& text) { GlobalState::instance().showBanner(text, true); };
   return std::make_shared<RuntimeHooksImpl>(container, std::make_shared<TunAuthorization>(container, std::move(hooks)));
+}
+
+std::shared_ptr<RuntimeHooksImpl> makeProgramRuntimeHooks(Container& container,
+                                                          std::function<QCoro::Task<bool>()> confirmExplanation) {
+  installPlatformHelperAuthorization();
+  TunAuthorization::Hooks hooks;
+  hooks.confirmExplanation = std::move(confirmExplanation);
+  return makeRuntimeHooks(container, std::move(hooks));
 }
 
 }  // namespace veldra::actions

@@ -34,8 +34,14 @@ class RuntimeHooksImpl : public RuntimeHooks {
   std::shared_ptr<TunAuthorization> tun_;
 };
 
-// TunAuthorization whose restart is the core action's (unless `hooks` brings one), wrapped
-// in the runtime hooks.
+// TunAuthorization whose restart is the core action's and whose failures are error banners
+// (unless `hooks` brings its own), wrapped in the runtime hooks.
 std::shared_ptr<RuntimeHooksImpl> makeRuntimeHooks(Container& container, TunAuthorization::Hooks hooks);
+
+// The program's runtime hooks, as the entry installs them at start: System's helper
+// authorisation over the real helper client (its failures error banners too) and the
+// runtime hooks above; `confirmExplanation` is the program's explanation dialog.
+std::shared_ptr<RuntimeHooksImpl> makeProgramRuntimeHooks(Container& container,
+                                                          std::function<QCoro::Task<bool>()> confirmExplanation);
 
 }  // namespace veldra::actions

@@ -103,6 +103,9 @@ class SetupAction : public Notifier<bool> {
   bool usesDesktopSystemProxy();
   static bool isUnanswered(std::exception_ptr error);
   bool tickerRunning() const { return ticker_.has_value(); }
+  // The core process is gone: a running proxy's local state stops (run time cleared, ticker
+  // stopped) without a core call, and requests still on their way change it no more.
+  void coreGone();
 
   // ---- mode
   void changeMode(Mode mode);

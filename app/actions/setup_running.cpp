@@ -86,6 +86,12 @@ void SetupAction::setLocalRunning(bool running) {
   updateRunTime();
 }
 
+void SetupAction::coreGone() {
+  if (!runStart_) return;
+  latest_.reset();
+  setLocalRunning(false);
+}
+
 void SetupAction::rollbackRunning(const RequestPtr& r) {
   if (!isLatest(r)) return;
   runStart_ = r->savedStart;

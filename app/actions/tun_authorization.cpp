@@ -5,6 +5,7 @@
 #include "core/helper_client.h"
 #include "models/patch_clash_config.h"
 #include "settings/preferences.h"
+#include "state/global_state.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
 #include "system/app_system.h"
@@ -144,6 +145,7 @@ std::shared_ptr<HelperAuthorization> platformHelperAuthorization() {
   options.helperPath = [] { return helperClient().expectedHelperPath(); };
   options.readiness = &Probe::run;
   options.elevation = platformElevationRunner();
+  options.showError = [](const QString& text) { state::GlobalState::instance().showBanner(text, true); };
   return std::make_shared<HelperAuthorization>(std::move(options));
 }
 

@@ -130,6 +130,13 @@ QCoro::Task<QString> AppPath::downloadDirPath() {
   co_return co_await homeDirPath();
 }
 QCoro::Task<QString> AppPath::updateDirPath() { co_return co_await privateUpdateDirPath(); }
+QCoro::Task<QString> AppPath::configKeyDirPath() {
+#ifdef Q_OS_WIN
+  co_return co_await cache_.wait();
+#else
+  co_return co_await homeDirPath();
+#endif
+}
 QCoro::Task<QString> AppPath::privateUpdateDirPath() {
   const QString base = co_await cache_.wait();
   co_return joinPath(base, {"update"});

@@ -85,6 +85,9 @@ class AppPath {
   QCoro::Task<QString> tempFilePath();
   QCoro::Task<QString> downloadDirPath();
   QCoro::Task<QString> updateDirPath();
+  // Where the runner keeps its local configuration key: the local application data folder on
+  // Windows; on this platform beside the data.
+  QCoro::Task<QString> configKeyDirPath();
   QCoro::Task<QString> privateUpdateDirPath();
   QString executableDirPath() const;
   static QString executableExtension();

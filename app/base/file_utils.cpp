@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/async.h"
+#include "base/common_print.h"
 
 namespace veldra {
 namespace {
@@ -54,29 +55,54 @@ namespace blocking {
 
 void makeOwnerOnlyFolder(const QString& folder, const QString& outer) {
   if (!QDir().mkpath(folder)) throw FileSystemException("cannot create folder " + folder, folder);
-  const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-  QFile::setPermissions(outer, owner);
-  QFile::setPermissions(folder, owner);
+  platform::makeOwnerOnly(nativeUtf8(outer));
+  platform::makeOwnerOnly(nativeUtf8(folder));
+}
+
+void keepOwnerOnly(const QStringList& paths) {
+  for (const QString& path : paths) {
+    const platform::OwnerOnlyResult r = platform::makeOwnerOnly(nativeUtf8(path));
+    switch (r.outcome) {
+      case platform::OwnerOnly::already:
+      case platform::OwnerOnly::missing:
+        break;
+      case platform::OwnerOnly::tightened:
+        logInfo("made owner-only: " + path);
+        break;
+      case platform::OwnerOnly::link:
+        logWarning("left as it is, a symbolic link: " + path);
+        break;
+      case platform::OwnerOnly::notOwned:
+        logWarning("left as it is, owned by another user: " + path);
+        break;
+      case platform::OwnerOnly::failed:
+        logWarning("could not make owner-only: " + QString::fromStdString(r.message));
+        break;
+    }
+  }
 }
 
 QString atomicTempPath(const QString& file) {
   return file + "." + QString::number(platform::currentProcessId()) + ".tmp";
 }
 
-void writeAsBytesAtomically(const QString& file, const QByteArray& bytes, const AtomicWriteHooks& hooks) {
+void writeAsBytesAtomically(const QString& file, const QByteArray& bytes, const AtomicWriteHooks& hooks, bool ownerOnly) {
   const QString temporary = atomicTempPath(file);
   try {
     ensureParentFolder(temporary);
     const auto written = platform::writeFileFlushed(nativeUtf8(temporary), bytes.constData(),
-                                                    static_cast<std::size_t>(bytes.size()));
+                                                    static_cast<std::size_t>(bytes.size()), ownerOnly);
     if (!written.ok()) raise(written, temporary);
     renameRetryingWhileHeldOpen(temporary, file, hooks);
   } catch (...) {
     QFile::remove(temporary);
     throw;
   }
-  const auto synced = platform::syncFolderOf(nativeUtf8(QFileInfo(file).absoluteFilePath()));
-  if (!synced.ok()) raise(synced, file);
+  // The new content is in place: a folder that does not flush costs only the rename's
+  // durability across a power loss, not the write.
+  const std::string absolute = nativeUtf8(QFileInfo(file).absoluteFilePath());
+  const auto synced = hooks.syncFolder ? hooks.syncFolder(absolute) : platform::syncFolderOf(absolute);
+  if (!synced.ok()) logWarning("the folder of " + file + " was not flushed: " + QString::fromStdString(synced.message));
 }
 
 namespace {
@@ -179,8 +205,8 @@ QCoro::Task<QByteArray> readAsBytesOrEmpty(QString file) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   });
 }
-QCoro::Task<void> writeAsBytesAtomically(QString file, QByteArray bytes) {
-  auto job = [file, bytes] { blocking::writeAsBytesAtomically(file, bytes); };
+QCoro::Task<void> writeAsBytesAtomically(QString file, QByteArray bytes, bool ownerOnly) {
+  auto job = [file, bytes, ownerOnly] { blocking::writeAsBytesAtomically(file, bytes, {}, ownerOnly); };
   co_await runInWorker(std::move(job));
 }
 QCoro::Task<void> safeDelete(QString entry, bool recursive) {

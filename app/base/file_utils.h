@@ -33,6 +33,7 @@ class FileSystemException : public AppException {
 struct AtomicWriteHooks {
   std::function<platform::FileOpResult(const std::string& from, const std::string& to)> rename;
   std::function<void(Millis)> pause;
+  std::function<platform::FileOpResult(const std::string& path)> syncFolder;
 };
 
 // How often and how far apart a rename held up by the file system is tried.
@@ -42,8 +43,11 @@ inline constexpr Millis kRenameRetryDelay{50};
 namespace blocking {
 
 // Writes `bytes` to "<file>.<pid>.tmp" (creating missing folders), flushes it to disk,
-// renames it over `file` and flushes the folder. On failure the temporary file is deleted and the failure raised.
-void writeAsBytesAtomically(const QString& file, const QByteArray& bytes, const AtomicWriteHooks& hooks = {});
+// renames it over `file` and flushes the folder. On failure the temporary file is deleted and
+// the failure raised; a folder that does not flush after the rename is only logged. With
+// `ownerOnly`, a file it creates is readable by its owner alone.
+void writeAsBytesAtomically(const QString& file, const QByteArray& bytes, const AtomicWriteHooks& hooks = {},
+                            bool ownerOnly = false);
 void writeAsStringAtomically(const QString& file, const QString& text);
 
 void safeDelete(const QString& entry, bool recursive = false);
@@ -54,8 +58,11 @@ void safeCopy(const QString& file, const QString& targetPath);
 bool isAgeEncrypted(const QString& file);
 
 // Creates the folder and its missing parents, and makes the folder and `outer` (an ancestor
-// of it: the data folder) accessible to their owner only.
+// of it: the data folder) accessible to their owner only (never through a symbolic link).
 void makeOwnerOnlyFolder(const QString& folder, const QString& outer);
+// Takes the access of others away from each of `paths` that is wider, through no link and
+// only from what this user owns; what was left as it was and why is logged. Never fails.
+void keepOwnerOnly(const QStringList& paths);
 
 // The temporary file used while replacing `file`.
 QString atomicTempPath(const QString& file);
@@ -71,7 +78,7 @@ int removeStaleAtomicTempsIn(const QString& folder);
 // The whole file, or nothing when it cannot be read.
 QCoro::Task<QByteArray> readAsBytesOrEmpty(QString file);
 QCoro::Task<void> writeAsStringAtomically(QString file, QString text);
-QCoro::Task<void> writeAsBytesAtomically(QString file, QByteArray bytes);
+QCoro::Task<void> writeAsBytesAtomically(QString file, QByteArray bytes, bool ownerOnly = false);
 // Deletes the file or folder when it exists (a folder with its content when recursive).
 // A symbolic link is removed itself, never followed.
 QCoro::Task<void> safeDelete(QString entry, bool recursive = false);

@@ -24,6 +24,18 @@ FileOpResult replaceFile(const std::string& from, const std::string& to);
 // Flushes the folder holding `path` so that a rename inside it survives a power loss.
 FileOpResult syncFolderOf(const std::string& path);
 
+// What `makeOwnerOnly` found and did.
+enum class OwnerOnly { already, tightened, missing, link, notOwned, failed };
+struct OwnerOnlyResult {
+  OwnerOnly outcome = OwnerOnly::already;
+  std::string message;  // for failed
+};
+
+// Takes every access of the group and of others away from the file or folder `path`, which
+// must be this user's own; a symbolic link is left as it is, and so is what it points to. On
+// Windows the per-user data folder's own protection applies: nothing to do.
+OwnerOnlyResult makeOwnerOnly(const std::string& path);
+
 // The decimal id of this process.
 long long currentProcessId();
 

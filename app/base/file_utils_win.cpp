@@ -56,6 +56,9 @@ FileOpResult replaceFile(const std::string& from, const std::string& to) {
 // The write-through rename already reaches the disk.
 FileOpResult syncFolderOf(const std::string&) { return {}; }
 
+// The per-user application data folders are protected by their own access lists.
+OwnerOnlyResult makeOwnerOnly(const std::string&) { return {}; }
+
 long long currentProcessId() { return static_cast<long long>(GetCurrentProcessId()); }
 
 bool processRuns(long long pid) {

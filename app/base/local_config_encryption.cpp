@@ -207,7 +207,7 @@ QCoro::Task<void> LocalConfigEncryption::migratePlaintext(QString file, QByteArr
     }
     if (f.readAll() != bytes) return;  // another writer got there first
     f.close();
-    blocking::writeAsBytesAtomically(file, sealed);
+    blocking::writeAsBytesAtomically(file, sealed, {}, true);
   };
   co_await runInWorker(std::move(replace));
 }

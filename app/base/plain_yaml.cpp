@@ -284,13 +284,14 @@ class Builder : public YAML::EventHandler {
     const auto found = anchors_.find(anchor);
     if (found == anchors_.end()) throw YamlException(at(mark, "unknown alias"));
     charge(mark, found->second.size);
-    addValue(mark, found->second.value, 0, false, found->second.size);
+    addValue(mark, found->second.value, 0, isMergeText(found->second.value), found->second.size);
   }
 
   void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
                 const std::string& value) override {
     ++ownNodes_;
-    const bool mergeKey = (tag == kPlainTag && value == "<<") || tag == kMergeTag;
+    // A key whose text is "<<" merges, quoted or not (and so does the merge tag).
+    const bool mergeKey = value == "<<" || tag == kMergeTag;
     const Size size{1, value.size()};
     // Bytes that are no UTF-8 are decided here, once, as the writer would write them, so
     // keys that differ only there collide now rather than in a file written later.
@@ -308,8 +309,11 @@ class Builder : public YAML::EventHandler {
   void OnSequenceEnd() override { close(); }
 
   void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
-                  YAML::EmitterStyle::value) override {
+                  YAML::EmitterStyle::value style) override {
     open(mark, Json::object(), anchor);
+    // The reader's mapping of one pair without a key ("[: v]"), the form it also misreads
+    // an explicit empty key with (below).
+    stack_.back().keyless = style == YAML::EmitterStyle::Default;
   }
   void OnMapEnd() override { close(); }
 
@@ -321,6 +325,7 @@ class Builder : public YAML::EventHandler {
     Size size;
     // Mappings: the pending key, and the merge sources in document order.
     std::optional<std::string> key;
+    Json keyValue;  // the pending key as read (1 and "1" share the text "1")
     bool keyIsMerge = false;
     YAML::Mark keyMark;
     std::vector<Json> mergeSources;
@@ -328,6 +333,13 @@ class Builder : public YAML::EventHandler {
     // key, copied every value (a whole subscription's proxies) each time it grew.
     std::vector<std::pair<std::string, Json>> entries;
     std::unordered_map<std::string, std::size_t> keys;  // past a few entries
+    // The keys as read, per entry; keys read after the first with the same text form.
+    std::vector<Json> keyValues;
+    std::vector<std::pair<std::size_t, Json>> sameTextKeys;
+    bool keyless = false;
+    // An explicit empty key the reader misread: the value it reports after it stands for
+    // nothing when it is a null placed before this mark.
+    std::optional<YAML::Mark> misreadKeyAt;
   };
   struct Anchored {
     Json value;
@@ -362,9 +374,30 @@ class Builder : public YAML::EventHandler {
     stack_.push_back(std::move(f));
   }
 
+  static bool isMergeText(const Json& v) { return v.is_string() && v.get_ref<const std::string&>() == "<<"; }
+  static bool before(const YAML::Mark& a, const YAML::Mark& b) {
+    return a.line < b.line || (a.line == b.line && a.column < b.column);
+  }
+
   void close() {
     Frame f = std::move(stack_.back());
     stack_.pop_back();
+    // yaml-cpp reads "? \n: v" (an explicit empty key, then its value) as a key that is the
+    // mapping {null: v}, followed by a null value. No key of a mapping is a keyless pair
+    // otherwise: take it as the key null with the value v.
+    if (f.keyless && f.entries.size() == 1 && f.mergeSources.empty() && f.keyValues.size() == 1 &&
+        f.keyValues[0].is_null() && f.anchor == 0 && !stack_.empty() && stack_.back().value.is_object() &&
+        !stack_.back().key) {
+      Frame& parent = stack_.back();
+      parent.size += f.size;
+      parent.key = f.entries[0].first;
+      parent.keyValue = nullptr;
+      parent.keyIsMerge = false;
+      parent.keyMark = f.mark;
+      addEntry(parent, std::move(f.entries[0].second));
+      parent.misreadKeyAt = f.mark;
+      return;
+    }
     if (f.value.is_object()) {
       std::size_t merged = 0;
       for (const Json& source : f.mergeSources) merged += source.size();
@@ -389,18 +422,20 @@ class Builder : public YAML::EventHandler {
   }
 
   static constexpr std::size_t kHashedFrom = 16;
-  // Whether the mapping being read holds the key already.
-  static bool hasKey(Frame& f, const std::string& key) {
+  // Where the mapping being read holds the key already, if it does.
+  static std::optional<std::size_t> entryOf(Frame& f, const std::string& key) {
     if (f.keys.empty()) {
       if (f.entries.size() < kHashedFrom) {
-        for (const auto& entry : f.entries) {
-          if (entry.first == key) return true;
+        for (std::size_t i = 0; i < f.entries.size(); ++i) {
+          if (f.entries[i].first == key) return i;
         }
-        return false;
+        return std::nullopt;
       }
       for (std::size_t i = 0; i < f.entries.size(); ++i) f.keys.emplace(f.entries[i].first, i);
     }
-    return f.keys.count(key) != 0;
+    const auto found = f.keys.find(key);
+    if (found == f.keys.end()) return std::nullopt;
+    return found->second;
   }
 
   void addValue(const YAML::Mark& mark, Json value, YAML::anchor_t anchor, bool mergeKey, Size size = {}) {
@@ -421,10 +456,21 @@ class Builder : public YAML::EventHandler {
       parent.value.push_back(std::move(value));
       return;
     }
+    if (parent.misreadKeyAt) {
+      const YAML::Mark misread = *parent.misreadKeyAt;
+      parent.misreadKeyAt.reset();
+      if (value.is_null() && anchor == 0 && before(mark, misread)) return;
+      // A second value after the empty key: another entry with the empty key.
+      parent.key = "null";
+      parent.keyValue = nullptr;
+      parent.keyIsMerge = false;
+      parent.keyMark = mark;
+    }
     if (!parent.key) {
       parent.key = keyText(value);
       parent.keyIsMerge = mergeKey;
       parent.keyMark = mark;
+      parent.keyValue = std::move(value);
       return;
     }
     if (parent.keyIsMerge) {
@@ -435,15 +481,31 @@ class Builder : public YAML::EventHandler {
       } else if (value.is_object()) {
         parent.mergeSources.push_back(std::move(value));
       }
-    } else {
-      if (hasKey(parent, *parent.key)) {
-        throw YamlException(at(parent.keyMark, "duplicate mapping key"));
-      }
-      if (!parent.keys.empty()) parent.keys.emplace(*parent.key, parent.entries.size());
-      parent.entries.emplace_back(std::move(*parent.key), std::move(value));
+      parent.key.reset();
+      parent.keyIsMerge = false;
+      return;
     }
+    addEntry(parent, std::move(value));
+  }
+
+  // Stores the pending key's entry. Keys equal as read repeat a key; keys that differ as read
+  // but share a text form (1 and "1") are one entry, the later value winning.
+  void addEntry(Frame& parent, Json value) {
+    std::string key = std::move(*parent.key);
+    Json keyValue = std::move(parent.keyValue);
     parent.key.reset();
     parent.keyIsMerge = false;
+    if (const std::optional<std::size_t> found = entryOf(parent, key)) {
+      bool repeated = parent.keyValues[*found] == keyValue;
+      for (const auto& [index, other] : parent.sameTextKeys) repeated = repeated || (index == *found && other == keyValue);
+      if (repeated) throw YamlException(at(parent.keyMark, "duplicate mapping key"));
+      parent.sameTextKeys.emplace_back(*found, std::move(keyValue));
+      parent.entries[*found].second = std::move(value);
+      return;
+    }
+    if (!parent.keys.empty()) parent.keys.emplace(key, parent.entries.size());
+    parent.entries.emplace_back(std::move(key), std::move(value));
+    parent.keyValues.push_back(std::move(keyValue));
   }
 
   const PlainYamlLimits& limits_;

@@ -14,8 +14,8 @@
 
 namespace veldra {
 
-// Malformed YAML, more than one document, a repeated key, or alias expansion beyond
-// the reader's limit. The message carries the reader's text with line and column.
+// Malformed YAML, more than one document, a repeated key (keys equal as read: 1 and "1"
+// are one entry, the later value winning), or alias expansion beyond the reader's limit. The message carries the reader's text with line and column.
 class YamlException : public AppException {
  public:
   using AppException::AppException;
@@ -23,8 +23,9 @@ class YamlException : public AppException {
 
 struct PlainYamlLimits {
   // Nodes that aliases (and the anchored values they copy) may add, beyond the nodes
-  // the text spells out itself: `aliasNodesBase` + `aliasNodesPerNode` x those nodes.
-  std::size_t aliasNodesBase = 250'000;
+  // the text spells out itself: `aliasNodesBase` + `aliasNodesPerNode` x those nodes. The
+  // base lets one anchored list of 1,000 proxy names serve 500 groups (or 5,000 names 300).
+  std::size_t aliasNodesBase = 1'000'000;
   std::size_t aliasNodesPerNode = 10;
   // The same for the bytes of scalar texts (and keys) that aliases copy, against the size
   // of the text: few nodes can carry long texts.

@@ -25,12 +25,11 @@ QCoro::Task<Json> evaluate(QString script, std::shared_ptr<ScriptEvaluator> eval
   } catch (const std::exception& e) {
     throw MessageException(QString::fromUtf8(e.what()));
   }
-  // An answer that is no JSON object (nothing, "undefined", broken text) is one failure.
+  // A script that returned nothing answers "undefined" (or nothing at all); any other text
+  // that is no JSON fails with the reader's own error.
+  const QString trimmed = answer.trimmed();
   std::optional<Json> result;
-  try {
-    result = parseJson(answer);
-  } catch (const std::exception&) {
-  }
+  if (!trimmed.isEmpty() && trimmed != QLatin1String("undefined")) result = parseJson(answer);
   if (!result || !result->is_object()) {
     throw MessageException(QStringLiteral("script did not return a configuration object"));
   }

@@ -69,6 +69,12 @@ struct Salvager {
         put(result, members[i].first, std::move(*kept));
       }
     };
+    // Member i as it stands, placed after the entries kept so far.
+    const auto passesBeside = [&](std::size_t i) {
+      Json trial = result;
+      put(trial, members[i].first, *members[i].second);
+      return passes(embed, std::move(trial));
+    };
     if (!(isolate && passes(embed, empty))) {
       // The record needs its siblings (a required value, say): probe each entry in the
       // document rebuilt so far.
@@ -90,7 +96,16 @@ struct Salvager {
         const std::size_t middle = from + (to - from) / 2;
         run(middle, to, run(from, middle, false));
       } else {
+        const std::size_t keptBefore = result.size();
+        const qsizetype droppedBefore = dropped.size();
         salvageMember(from, empty, true);
+        // Dropped whole on its own, yet perhaps kept beside the entries before it (a value
+        // allowed only beside an earlier sibling): the rule is the document rebuilt so far.
+        // One probe the size of those entries, for a value that is dropped anyway.
+        if (result.size() == keptBefore && keptBefore > 0 && passesBeside(from)) {
+          dropped.erase(dropped.begin() + droppedBefore, dropped.end());
+          put(result, members[from].first, *members[from].second);
+        }
       }
       return false;
     };

@@ -218,12 +218,24 @@ struct ProxiesRead {
 struct TakenNames {
   QSet<QString> own;
   const QSet<QString>& claimable;
+  // The first number not yet tried for a name: a taken name stays taken, so the numbers below
+  // it need no second look (thousands of proxies of one name are common in merged files).
+  QHash<QString, int> nextNumber;
   bool contains(const QString& n) const { return own.contains(n) || claimable.contains(n); }
-  QString free(const QString& name) {
-    QString out = name;
-    for (int n = 1; contains(out); ++n) out = numberedName(name, n);
+  // The first numbered form of `name` that is free, taken.
+  QString numbered(const QString& name) {
+    int& n = nextNumber[name];
+    n = std::max(n, 1);
+    QString out = numberedName(name, n);
+    while (contains(out)) out = numberedName(name, ++n);
+    ++n;
     own.insert(out);
     return out;
+  }
+  QString free(const QString& name) {
+    if (contains(name)) return numbered(name);
+    own.insert(name);
+    return name;
   }
 };
 
@@ -315,14 +327,7 @@ ProxiesRead importProxies(PackedDefinitions imported, const QList<Json>& stored,
     }
     if (!decided) {
       if (reserved.contains(name) || groupNames.contains(name)) {
-        for (int n = 1;; ++n) {
-          const QString c = numberedName(name, n);
-          if (!taken.contains(c)) {
-            finalName = c;
-            taken.own.insert(c);
-            break;
-          }
-        }
+        finalName = taken.numbered(name);
       } else if (claimable.contains(name) && !claimed.contains(name)) {
         finalName = name;
         claimed.insert(name);

@@ -312,9 +312,15 @@ void Palette::resizeEvent(QResizeEvent*) {}
 // ---- hex field
 
 namespace {
-// The field's look: "#" before the digits, the "Hex" hint, an empty error mark while invalid.
+// The field's look: a filled pill with "#" before the digits and the "Hex" hint, outlined only
+// while focused or invalid (an empty error mark).
 orvia::InputDecoration hexDecoration(bool invalid) {
   orvia::InputDecoration d{.hintText = AppLocalizations().hex(), .prefixText = QStringLiteral("#")};
+  d.contentPadding = QMarginsF(16, 12, 16, 12);
+  d.filled = true;
+  const orvia::InputBorder pill = orvia::InputBorder::defaultOutline().withRadius(1000);
+  d.border = pill;
+  d.enabledBorder = pill.withSide(orvia::BorderSide::none());
   if (invalid) d.errorText = QString();
   return d;
 }
@@ -325,6 +331,9 @@ HexColorField::HexColorField(QColor color, std::function<void(QColor)> onChanged
   orvia::TextFieldConfig config;
   config.decoration = hexDecoration(false);
   config.lengthLimit = 7;
+  // Digits are written in capitals, as the field shows a colour.
+  config.inputFormatters.push_back([](const QString&, const QString& after) { return after.toUpper(); });
+  config.inputHints = Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText;
   config.onChanged = [this](const QString& text) { onEdited(text); };
   field_ = new orvia::TextField(config, this);
   field_->setText(hexOf(color));

@@ -1,9 +1,11 @@
 #include "components/form_kit.h"
 #include "components/themed_text.h"
+#include "components/tooltip_text.h"
 #include "orvia_ui/runtime/live_region.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTextLayout>
@@ -78,6 +80,18 @@ orvia::ButtonStyle compactStyle(std::optional<QColor> colour) {
   return style;
 }
 
+// The text field a row's trailing control holds: the control itself, a secret field's, or the
+// one in a box beside other controls (an e-mail field with its domain picker); none otherwise.
+orvia::TextField* rowFieldOf(QWidget* trailing) {
+  if (!trailing) return nullptr;
+  if (auto* field = dynamic_cast<orvia::TextField*>(trailing)) return field;
+  // The kit's widgets have no meta object of their own: findChild would match any widget.
+  for (QWidget* w : trailing->findChildren<QWidget*>()) {
+    if (auto* field = dynamic_cast<orvia::TextField*>(w)) return field;
+  }
+  return nullptr;
+}
+
 // The title beside a trailing control: half of the room, two lines, then cut.
 class FormRowContent : public QWidget {
  public:
@@ -110,8 +124,9 @@ class FormRowContent : public QWidget {
     const int titleHeight = std::min(height(), title_->heightForWidth(titleWidth) > 0 ? title_->heightForWidth(titleWidth) : height());
     title_->setGeometry(0, (height() - titleHeight) / 2, titleWidth, titleHeight);
     const int x = titleWidth + 16;
-    // Fields take the rest of the row; a control of its own size (a switch) sits at the end.
-    const bool fills = dynamic_cast<orvia::TextField*>(trailing_) || dynamic_cast<FormRowSecretTextField*>(trailing_);
+    // Fields (and boxes that hold one) take the rest of the row, so an address shows whole; a
+    // control of its own size (a switch) sits at the end.
+    const bool fills = rowFieldOf(trailing_) != nullptr;
     const int room = std::max(0, w - x);
     const int width = fills ? room : std::min(room, trailing_->sizeHint().width());
     trailing_->setGeometry(w - width, (height() - 44) / 2, width, 44);
@@ -122,11 +137,10 @@ class FormRowContent : public QWidget {
   QWidget* trailing_;
 };
 
-// The title takes the row's text style from the row (font and palette pass down).
+// The title takes the row's text style from the row (font and palette pass down): two lines at
+// most, then cut, with the whole title as a tooltip.
 QLabel* formRowTitle(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
+  auto* label = new TooltipText(text, 2);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   return label;
 }
@@ -310,6 +324,24 @@ FormRow::FormRow(FormRowConfig config, QWidget* parent)
   auto* content = static_cast<FormRowContent*>(row()->title());
   title_ = content->title();
   if (config.leading) row()->setLeading(config.leading);
+  // A row without a tap of its own hands a click on its title (or anywhere beside its field) to
+  // the field, so what the user types next goes into it. The title and the content around it get
+  // such presses first; the field keeps its own.
+  if (!config.onTap && rowFieldOf(trailing_)) {
+    title_->installEventFilter(this);
+    content->installEventFilter(this);
+  }
+}
+
+bool FormRow::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == title_ || watched == row()->title()) && event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (orvia::TextField* field = rowFieldOf(trailing_); field && field->isEnabled() && field->isVisible()) {
+      field->setFocus(Qt::MouseFocusReason);
+      return true;
+    }
+  }
+  return orvia::DecorationListItem::eventFilter(watched, event);
 }
 
 void FormRow::setInvalid(bool invalid) {

@@ -110,6 +110,9 @@ class FormRow : public orvia::DecorationListItem {
   QWidget* trailingControl() const { return trailing_; }
   QWidget* titleLabel() const { return title_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QWidget* title_;
   QWidget* trailing_;

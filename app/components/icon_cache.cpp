@@ -59,9 +59,9 @@ IconSourceKind iconSourceKindOf(const QString& icon) {
     return icon.contains(QLatin1String("base64,")) ? IconSourceKind::dataUrl : IconSourceKind::refused;
   }
   const QUrl url(icon, QUrl::StrictMode);
-  if (url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && !url.host().isEmpty()) {
-    return IconSourceKind::https;
-  }
+  if (!url.isValid() || url.host().isEmpty()) return IconSourceKind::refused;
+  if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) return IconSourceKind::https;
+  if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) return IconSourceKind::http;
   return IconSourceKind::refused;
 }
 
@@ -134,7 +134,9 @@ namespace {
 QCoro::Task<std::optional<QByteArray>> fetchWithDownloadClient(QUrl url, qint64 maxBytes,
                                                                 QList<QSslCertificate> authorities = {}) {
   try {
-    HttpCall call{.url = url, .totalLimit = Millis(20000), .maxBodyBytes = maxBytes, .httpsOnly = true};
+    // An https address is never followed to plain http.
+    const bool httpsOnly = url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0;
+    HttpCall call{.url = url, .totalLimit = Millis(20000), .maxBodyBytes = maxBytes, .httpsOnly = httpsOnly};
     const HttpResponse response = co_await request().downloadClientTrusting(authorities).get(std::move(call));
     co_return response.body;
   } catch (const std::exception& e) {
@@ -193,9 +195,10 @@ const QByteArray& IconCache::dedup(const QString& address, const QByteArray& byt
 }
 
 Subscription IconCache::loadRemoteIcon(const QString& address, std::function<void(const QByteArray&)> onBytes,
-                                       std::function<void()> onDone, Fetcher fetch) {
+                                       std::function<void()> onDone, Fetcher fetch, bool allowHttp) {
   auto load = std::make_shared<Load>(Load{std::move(onBytes), std::move(onDone)});
-  if (iconSourceKindOf(address) != IconSourceKind::https) {
+  const IconSourceKind kind = iconSourceKindOf(address);
+  if (kind != IconSourceKind::https && !(allowHttp && kind == IconSourceKind::http)) {
     if (load->onDone) load->onDone();
     return {};
   }
@@ -286,7 +289,8 @@ QCoro::Task<void> IconCache::precacheTargetIcons(QStringList icons) {
   icons.removeDuplicates();
   QStringList addresses;
   for (const QString& icon : icons) {
-    if (iconSourceKindOf(icon) == IconSourceKind::https && !remote_.contains(icon)) addresses.append(icon);
+    const IconSourceKind kind = iconSourceKindOf(icon);
+    if ((kind == IconSourceKind::https || kind == IconSourceKind::http) && !remote_.contains(icon)) addresses.append(icon);
   }
   for (const QString& address : addresses) {
     // Each read reports through its callbacks; decoding fills the picture cache.
@@ -296,7 +300,7 @@ QCoro::Task<void> IconCache::precacheTargetIcons(QStringList icons) {
         [this, address](const QByteArray& bytes) {
           if (!isSvgIcon(address)) imageFor(address, bytes, false, kIconDecodeExtent);
         },
-        [sub] {});
+        [sub] {}, {}, true);
   }
   co_return;
 }

@@ -66,7 +66,7 @@ class IconBytesCache {
 };
 
 // What an icon string names.
-enum class IconSourceKind { none, dataUrl, https, refused };
+enum class IconSourceKind { none, dataUrl, https, http, refused };
 IconSourceKind iconSourceKindOf(const QString& icon);
 // Whether the string names an SVG picture ("data:image/svg+xml…", or an address whose path
 // ends in ".svg" in any case).
@@ -80,10 +80,10 @@ QImage decodeIconImage(const QByteArray& bytes, bool svg, int extent = kIconDeco
 
 class IconCache {
  public:
-  // Fetches one https address; none when it failed. Fetchers are given the size cap.
+  // Fetches one address; none when it failed. Fetchers are given the size cap.
   using Fetcher = std::function<QCoro::Task<std::optional<QByteArray>>(QUrl url, qint64 maxBytes)>;
   struct Options {
-    Fetcher fetch;         // default: the download client, https only
+    Fetcher fetch;         // default: the download client; an https address never goes to http
     QString directory;     // default: the XDG cache folder's "veldra/icons"
     std::function<QDateTime()> now;
   };
@@ -94,13 +94,14 @@ class IconCache {
   IconBytesCache& decodedIcons() { return decoded_; }
   // The decoded payload of a data URL within the size bound, else none.
   std::optional<QByteArray> decodeIcon(const QString& icon);
-  // Reads an https address: the disk file first when there is one, then a download when there
-  // was none or it is stale. Each array is delivered deduplicated against the memory cache;
-  // `onDone` runs at the end. Dropping the subscription stops delivery. `fetch`, when given,
-  // makes the download this load starts instead of the cache's own fetcher.
+  // Reads an https address (or a plain http one where `allowHttp`, as target icons may be): the
+  // disk file first when there is one, then a download when there was none or it is stale.
+  // Each array is delivered deduplicated against the memory cache; `onDone` runs at the end.
+  // Dropping the subscription stops delivery. `fetch`, when given, makes the download this load
+  // starts instead of the cache's own fetcher.
   Subscription loadRemoteIcon(const QString& address, std::function<void(const QByteArray&)> onBytes,
-                              std::function<void()> onDone, Fetcher fetch = {});
-  // Reads and decodes every listed https address not yet in memory.
+                              std::function<void()> onDone, Fetcher fetch = {}, bool allowHttp = false);
+  // Reads and decodes every listed target icon address (https or http) not yet in memory.
   QCoro::Task<void> precacheTargetIcons(QStringList icons);
   // A decoded picture of the icon at that extent, from the process-wide picture cache.
   QImage imageFor(const QString& key, const QByteArray& bytes, bool svg, int extent);

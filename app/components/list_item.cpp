@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "components/app_glyphs.h"
+#include "components/tooltip_text.h"
 #include "base/completion.h"
 #include "manager/dialogs.h"
 #include "orvia_ui/containers/open_container.h"
@@ -22,7 +23,8 @@ namespace veldra {
 
 namespace {
 
-QLabel* textLabel(const QString& text) {
+QLabel* textLabel(const QString& text, int lines = 0) {
+  if (lines > 0) return new TooltipText(text, lines);
   auto* label = new QLabel(text);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
@@ -83,13 +85,13 @@ QWidget* chevron() {
 }  // namespace
 
 static QWidget* titleOf(const ListItemParts& parts) {
-  QLabel* label = textLabel(parts.title);
+  QLabel* label = textLabel(parts.title, parts.titleLines);
   return parts.titleBuilder ? parts.titleBuilder(label) : label;
 }
 
 ListItem::ListItem(ListItemParts parts, QWidget* parent) : orvia::DecorationListItem(titleOf(parts), {}, parent) {
   setObjectName(parts.title);
-  if (parts.subtitle) row()->setSubtitle(textLabel(*parts.subtitle));
+  if (parts.subtitle) row()->setSubtitle(textLabel(*parts.subtitle, parts.subtitleLines));
   if (parts.leading) {
     row()->setLeading(parts.leading);
   } else if (parts.leadingGlyph) {

@@ -29,6 +29,10 @@ namespace veldra {
 struct ListItemParts {
   QString title;
   std::optional<QString> subtitle;
+  // At most this many lines, the last one cut with an ellipsis and the whole text a tooltip
+  // while cut; 0: the text wraps onto as many lines as it needs.
+  int titleLines = 0;
+  int subtitleLines = 0;
   orvia::GlyphPtr leadingGlyph;
   QWidget* leading = nullptr;   // in place of the glyph
   QWidget* trailing = nullptr;  // the action may supply its own

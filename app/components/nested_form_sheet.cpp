@@ -12,31 +12,36 @@
 
 namespace veldra {
 
-QCoro::Task<void> NestedFormGuard::handleDismiss(bool hasPushedPages) {
-  if (busy_) co_return;
-  busy_ = true;
+NestedFormGuard::NestedFormGuard(std::function<bool()> changed, Env env)
+    : state_(std::make_shared<State>(State{.changed = std::move(changed), .env = std::move(env)})) {}
+
+QCoro::Task<void> NestedFormGuard::handleDismiss(bool hasPushedPages) { return dismiss(state_, hasPushedPages); }
+
+QCoro::Task<void> NestedFormGuard::dismiss(std::shared_ptr<State> s, bool hasPushedPages) {
+  if (s->busy) co_return;
+  s->busy = true;
   try {
     bool go = true;
-    if (hasPushedPages && !changed()) go = env_.confirmExit ? co_await env_.confirmExit() : true;
-    if (go && (!env_.alive || env_.alive())) co_await handleExit();
+    if (hasPushedPages && !(s->changed && s->changed())) go = s->env.confirmExit ? co_await s->env.confirmExit() : true;
+    if (go && (!s->env.alive || s->env.alive())) co_await handleExit(s);
   } catch (...) {
-    busy_ = false;
+    s->busy = false;
     throw;
   }
-  busy_ = false;
+  s->busy = false;
 }
 
-QCoro::Task<void> NestedFormGuard::handleExit() {
-  if (changed()) {
-    const std::optional<bool> answer = env_.saveChanges ? co_await env_.saveChanges() : std::nullopt;
-    if (!answer || (env_.alive && !env_.alive())) co_return;  // dismissed: the sheet stays
+QCoro::Task<void> NestedFormGuard::handleExit(std::shared_ptr<State> s) {
+  if (s->changed && s->changed()) {
+    const std::optional<bool> answer = s->env.saveChanges ? co_await s->env.saveChanges() : std::nullopt;
+    if (!answer || (s->env.alive && !s->env.alive())) co_return;  // dismissed: the sheet stays
     if (*answer) {
       // The page's save closes the sheet when it succeeds; without one the sheet stays.
-      if (save_) co_await save_();
+      if (s->save) co_await s->save();
       co_return;
     }
   }
-  if (env_.close) env_.close();
+  if (s->env.close) s->env.close();
 }
 
 NestedFormSheet::NestedFormSheet(std::function<bool()> changed, PageBuilder firstPage, QWidget* parent) : QWidget(parent) {

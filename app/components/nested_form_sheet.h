@@ -18,6 +18,8 @@ class NestedPagedSheet;
 namespace veldra {
 
 // The leave decision, apart from the widgets: `changed` compares the value with its origin.
+// What a request reads after its dialogs lives in a block the request holds, so the sheet may
+// go (and the guard with it) while a question is open.
 class NestedFormGuard {
  public:
   struct Env {
@@ -26,19 +28,23 @@ class NestedFormGuard {
     std::function<void()> close;                                     // pops the sheet
     std::function<bool()> alive;                                     // the sheet still exists
   };
-  NestedFormGuard(std::function<bool()> changed, Env env) : changed_(std::move(changed)), env_(std::move(env)) {}
-  void bindSave(std::function<QCoro::Task<void>()> save) { save_ = std::move(save); }
-  bool busy() const { return busy_; }
-  bool changed() const { return changed_ && changed_(); }
+  NestedFormGuard(std::function<bool()> changed, Env env);
+  void bindSave(std::function<QCoro::Task<void>()> save) { state_->save = std::move(save); }
+  bool busy() const { return state_->busy; }
+  bool changed() const { return state_->changed && state_->changed(); }
   // A second request while one is being handled is ignored.
   QCoro::Task<void> handleDismiss(bool hasPushedPages);
 
  private:
-  QCoro::Task<void> handleExit();
-  std::function<bool()> changed_;
-  Env env_;
-  std::function<QCoro::Task<void>()> save_;
-  bool busy_ = false;
+  struct State {
+    std::function<bool()> changed;
+    Env env;
+    std::function<QCoro::Task<void>()> save;
+    bool busy = false;
+  };
+  static QCoro::Task<void> dismiss(std::shared_ptr<State> state, bool hasPushedPages);
+  static QCoro::Task<void> handleExit(std::shared_ptr<State> state);
+  std::shared_ptr<State> state_;
 };
 
 // The changed check of a value read by `snapshot`: equal to the value at the time of the call.

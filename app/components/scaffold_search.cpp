@@ -14,6 +14,7 @@
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/navigation/blurred_transform_box.h"
+#include "orvia_ui/navigation/paint_transform.h"
 #include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -285,8 +286,21 @@ double BarSearchLayer::sidesBlur() const { return !trailing_.empty() ? rowBox_->
 
 double DockedSearch::cancelOpacity(double v) { return std::clamp((v - 0.5) / 0.4, 0.0, 1.0); }
 
+QTransform DockedSearch::cancelTransform(double v, bool rightToLeft) {
+  const double e = orvia::extentOf(orvia::TonalButtonSize::docked);
+  const double startEdge = rightToLeft ? e : 0;
+  QTransform t;
+  t.translate((1 - v) * 24 * (rightToLeft ? -1 : 1) + startEdge, e / 2);
+  t.scale(v, v);
+  t.translate(-startEdge, -e / 2);
+  return t;
+}
+
 DockedSearch::DockedSearch(Scaffold* scaffold, QWidget* parent)
-    : QWidget(parent), scaffold_(scaffold), theme_(this, [this] { update(); }) {
+    : QWidget(parent), scaffold_(scaffold), theme_(this, [this] {
+        applyCancelTheme();
+        update();
+      }) {
   setObjectName(QStringLiteral("dockedSearch"));
   field_ = new orvia::SearchField(
       orvia::SearchFieldConfig{.onChanged =
@@ -295,16 +309,22 @@ DockedSearch::DockedSearch(Scaffold* scaffold, QWidget* parent)
                                      retarget();
                                    }},
       this);
-  cancel_ = orvia::makeTextButton(orvia::LabelButtonConfig{.label = orvia::UiLocalizations::of(theme_).cancel(),
-                                                           .onPressed =
-                                                               [this] {
-                                                                 field_->field()->setText(QString());
-                                                                 scaffold_->onSearchEdited(QString());
-                                                                 field_->field()->clearFocus();
-                                                                 retarget();
-                                                               }},
-                                  this);
+  // The × at the row's end, a docked tonal button that grows in from its start edge.
+  cancelBox_ = new orvia::PaintTransformBox(this);
+  applyCancelTheme();
+  cancel_ = new orvia::IconButton(orvia::IconButtonConfig{.onPressed =
+                                                              [this] {
+                                                                field_->field()->setText(QString());
+                                                                scaffold_->onSearchEdited(QString());
+                                                                field_->field()->clearFocus();
+                                                                retarget();
+                                                              },
+                                                          .icon = AppGlyphs::close(),
+                                                          .tooltip = orvia::UiLocalizations::of(theme_).cancel()});
+  cancel_->setObjectName(QStringLiteral("dockedSearchCancel"));
+  // A press on it does not take the focus from the field first.
   cancel_->setFocusPolicy(Qt::NoFocus);
+  cancelBox_->setContent(cancel_);
   field_->installEventFilter(this);
   for (QWidget* w : field_->findChildren<QWidget*>()) w->installEventFilter(this);
   controller_ = std::make_unique<orvia::AnimationController>(orvia::FrameClock::of(this), std::chrono::milliseconds(450));
@@ -316,6 +336,10 @@ DockedSearch::DockedSearch(Scaffold* scaffold, QWidget* parent)
 }
 
 DockedSearch::~DockedSearch() = default;
+
+void DockedSearch::applyCancelTheme() {
+  if (cancelBox_) orvia::TonalButtonTheme::provide(cancelBox_, false, false, orvia::TonalButtonSize::docked);
+}
 
 void DockedSearch::setText(const QString& text) {
   if (field_->field()->text() != text) field_->field()->setText(text);
@@ -341,6 +365,7 @@ void DockedSearch::retarget() {
   } else {
     controller_->animateTo(target, duration, curve);
   }
+  cancelBox_->setAttribute(Qt::WA_TransparentForMouseEvents, target == 0);
   cancel_->setAttribute(Qt::WA_TransparentForMouseEvents, target == 0);
 }
 
@@ -349,12 +374,16 @@ void DockedSearch::resizeEvent(QResizeEvent*) { place(); }
 void DockedSearch::place() {
   const double v = std::max(0.0, value_);
   const QRectF row(16, 0, std::max(0, width() - 32), 48);
-  field_->setGeometry(QRectF(row.left(), row.top(), row.width() - v * 60, 48).toAlignedRect());
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  const double shift = (1 - v) * 24 * (rtl ? -1 : 1);
-  const double w = 60 * v;
-  cancel_->setGeometry(QRectF(row.right() - 60 + shift, row.top(), std::max(0.0, w), 48).toAlignedRect());
-  cancel_->setVisible(cancelOpacity(v) > 0);
+  // The field gives up 60 at its end; the button stands 48 × 48 at the row's end, shifted back
+  // along the reading direction and scaled about its start edge while it comes in.
+  const double fieldWidth = row.width() - v * 60;
+  field_->setGeometry(QRectF(rtl ? row.right() - fieldWidth : row.left(), row.top(), fieldWidth, 48).toAlignedRect());
+  const double e = orvia::extentOf(orvia::TonalButtonSize::docked);
+  cancelBox_->setGeometry(QRectF(rtl ? row.left() : row.right() - e, row.top() + (48 - e) / 2, e, e).toAlignedRect());
+  cancelBox_->setPaintTransform(cancelTransform(v, rtl));
+  cancelBox_->setContentOpacity(cancelOpacity(v));
+  cancelBox_->setVisible(cancelOpacity(v) > 0);
   update();
 }
 

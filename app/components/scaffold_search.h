@@ -4,6 +4,7 @@
 // keyword strip.
 #include <QPointer>
 #include <QRectF>
+#include <QTransform>
 #include <QWidget>
 
 #include <functional>
@@ -21,6 +22,7 @@ class AnimationController;
 class GooSurface;
 class GooPane;
 class BlurredTransformBox;
+class PaintTransformBox;
 }  // namespace orvia
 
 namespace veldra {
@@ -109,6 +111,9 @@ class DockedSearch : public QWidget {
  public:
   // The cancel button's opacity for a value v of the focus animation.
   static double cancelOpacity(double v);
+  // How the 48 × 48 cancel button is drawn for v: shifted back by (1 − v) × 24 along the
+  // reading direction and scaled by v about its start edge.
+  static QTransform cancelTransform(double v, bool rightToLeft);
   DockedSearch(Scaffold* scaffold, QWidget* parent = nullptr);
   ~DockedSearch() override;
   orvia::SearchField* field() const { return field_; }
@@ -125,8 +130,10 @@ class DockedSearch : public QWidget {
  private:
   void retarget();
   void place();
+  void applyCancelTheme();
   Scaffold* scaffold_;
   orvia::SearchField* field_ = nullptr;
+  orvia::PaintTransformBox* cancelBox_ = nullptr;
   QWidget* cancel_ = nullptr;
   double value_ = 0;
   double target_ = 0;

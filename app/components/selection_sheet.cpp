@@ -17,6 +17,7 @@
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/lists/widget_list_view.h"
+#include "orvia_ui/navigation/deferred_push.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/theme/theme.h"
@@ -92,6 +93,9 @@ std::vector<SelectionSection> matchingSections(const std::vector<SelectionSectio
 SelectionSheet::SelectionSheet(SelectionSheetConfig config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
   setObjectName(QStringLiteral("selectionSheet"));
   scaffold_ = new Scaffold(ScaffoldConfig{.body = buildBody(), .title = config_.title}, this);
+  // While a status shows (the options still loading), a route that waits for its content
+  // holds its arrival for them.
+  arrival_ = new orvia::ArrivalHold(this, config_.status == nullptr);
   if (offersSearch()) {
     ScaffoldConfig c = scaffold_->config();
     QPointer<SelectionSheet> self = this;
@@ -160,6 +164,7 @@ void SelectionSheet::handleSearch(const QString& text) {
 void SelectionSheet::setStatus(QWidget* status) {
   if (status == config_.status) return;
   config_.status = status;
+  arrival_->setReady(status == nullptr);
   rebuild();
 }
 
@@ -258,7 +263,7 @@ QWidget* SelectionSheet::buildRow(const SelectionSection& section, std::size_t i
   const auto labelOf = config_.labelOf ? config_.labelOf : [](const QString& v) { return v; };
   const QString item = section.items[index];
   const bool selected = current_ && *current_ == item;
-  ListItemParts parts{.title = labelOf(item), .selected = selected};
+  ListItemParts parts{.title = labelOf(item), .titleLines = 1, .subtitleLines = 2, .selected = selected};
   if (section.subtitleOf) parts.subtitle = section.subtitleOf(item);
   if (selected) parts.trailing = new orvia::SelectionCheck;
   if (config_.titleBuilder) {
@@ -305,6 +310,13 @@ QWidget* SelectionSheet::buildBody() {
   auto shown = std::make_shared<Shown>();
   shown->sections = matchingSections(config_.sections, query_, labelOf, removed_);
   shown->removing = config_.removePicked && transitions_;
+  if (shown->sections.empty() && !query_.isNotEmpty() && !config_.emptyText) {
+    // Nothing to offer and nothing to say about it: an empty list.
+    auto* view = new orvia::WidgetListView;
+    view->setObjectName(QStringLiteral("selectionSheetList"));
+    view->followInsets(orvia::ScrollColumn::Padding{.bottom = 20, .sides = 16});
+    return view;
+  }
   if (shown->sections.empty()) {
     auto* status = new orvia::NullStatus(query_.isNotEmpty() ? orvia::Illustration::search()
                                                              : illustrationOf(NullStatusIllustration::data));

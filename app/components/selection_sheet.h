@@ -16,6 +16,7 @@
 #include "base/search.h"
 
 namespace orvia {
+class ArrivalHold;
 class WidgetListView;
 template <typename K>
 class EntryTransitions;
@@ -106,6 +107,7 @@ class SelectionSheet : public QWidget {
   std::unique_ptr<orvia::EntryTransitions<QString>> transitions_;
   std::vector<QString> leaveOrder_;
   QSet<QString> removed_;
+  orvia::ArrivalHold* arrival_ = nullptr;
 };
 
 }  // namespace veldra

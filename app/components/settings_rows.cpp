@@ -57,7 +57,12 @@ void restoreFocusPlace(QWidget* root, std::optional<std::size_t> place) {
 }
 
 QSize BoundRow::sizeHint() const { return row_ ? row_->sizeHint() : QSize(); }
-int BoundRow::heightForWidth(int width) const { return row_ ? row_->heightForWidth(width) : 0; }
+int BoundRow::heightForWidth(int width) const {
+  if (!row_) return 0;
+  // A row of a fixed height (a card, say) has no height for a width: its own height holds.
+  if (!row_->hasHeightForWidth()) return std::max(row_->sizeHint().height(), row_->minimumHeight());
+  return row_->heightForWidth(width);
+}
 void BoundRow::resizeEvent(QResizeEvent*) {
   if (row_) row_->setGeometry(rect());
 }

@@ -130,9 +130,9 @@ SubscriptionInfoDetailView::SubscriptionInfoDetailView(const SubscriptionInfo& i
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  auto* used = ListItem::plain(ListItemParts{.title = t.usedTraffic(), .subtitle = f.used});
+  auto* used = ListItem::plain(ListItemParts{.title = t.usedTraffic(), .subtitle = f.used, .subtitleLines = 2});
   used->setObjectName(QStringLiteral("usedTraffic"));
-  auto* total = ListItem::plain(ListItemParts{.title = t.totalTraffic(), .subtitle = f.total});
+  auto* total = ListItem::plain(ListItemParts{.title = t.totalTraffic(), .subtitle = f.total, .subtitleLines = 2});
   total->setObjectName(QStringLiteral("totalTraffic"));
   auto* expiry = ListItem::plain(ListItemParts{.title = f.expiry});
   expiry->setObjectName(QStringLiteral("expireTime"));

@@ -83,13 +83,15 @@ TargetIconSource::TargetIconSource(QString icon, std::function<void()> onChanged
       done_ = true;
       return;
     case IconSourceKind::https:
+    case IconSourceKind::http:
       bytes_ = cache.remoteIcons().get(icon_);
       load_ = cache.loadRemoteIcon(
           icon_, [this](const QByteArray& bytes) { deliver(bytes); },
           [this] {
             done_ = true;
             if (!bytes_ && onChanged_) onChanged_();
-          });
+          },
+          {}, true);
       return;
   }
 }
@@ -112,7 +114,8 @@ QImage TargetIconSource::image(int extent) {
   if (image.isNull()) {
     // A picture that does not decode is dropped, so the next view reads the file again.
     failed_ = true;
-    if (iconSourceKindOf(icon_) == IconSourceKind::https) iconCache().remoteIcons().remove(icon_);
+    const IconSourceKind kind = iconSourceKindOf(icon_);
+    if (kind == IconSourceKind::https || kind == IconSourceKind::http) iconCache().remoteIcons().remove(icon_);
   }
   return image;
 }

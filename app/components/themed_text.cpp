@@ -6,31 +6,38 @@
 
 namespace veldra {
 
-ThemedText::ThemedText(QString text, orvia::AppTextStyle style, bool emphasized, Ink ink, QWidget* parent)
-    : QLabel(std::move(text), parent), style_(style), emphasized_(emphasized), ink_(std::move(ink)), theme_(this, [this] { apply(); }) {
-  setTextFormat(Qt::PlainText);
-  setWordWrap(true);
+ThemeTextStyler::ThemeTextStyler(QLabel* label, orvia::AppTextStyle style, bool emphasized, Ink ink)
+    : QObject(label), label_(label), style_(style), emphasized_(emphasized), ink_(std::move(ink)) {
+  theme_ = std::make_unique<orvia::WidgetThemeContext>(label_, [this] { apply(); });
+  label_->installEventFilter(this);
   apply();
 }
 
-void ThemedText::setInk(Ink ink) {
+void ThemeTextStyler::setInk(Ink ink) {
   ink_ = std::move(ink);
   apply();
 }
 
-void ThemedText::changeEvent(QEvent* event) {
-  QLabel::changeEvent(event);
-  if (event->type() == QEvent::ParentChange) apply();
+bool ThemeTextStyler::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == label_ && event->type() == QEvent::ParentChange) apply();
+  return false;
 }
 
-void ThemedText::apply() {
-  const auto theme = orvia::Theme::of(theme_);
+void ThemeTextStyler::apply() {
+  const auto theme = orvia::Theme::of(*theme_);
   if (!theme) return;
-  setFont(orvia::themeTextStyle(*theme, style_, emphasized_).toFont());
+  label_->setFont(orvia::themeTextStyle(*theme, style_, emphasized_).toFont());
   const auto& scheme = theme->colorScheme();
-  QPalette pal = palette();
+  QPalette pal = label_->palette();
   pal.setColor(QPalette::WindowText, (ink_ ? ink_(scheme) : scheme.onSurface).toQColor());
-  setPalette(pal);
+  label_->setPalette(pal);
+}
+
+ThemedText::ThemedText(QString text, orvia::AppTextStyle style, bool emphasized, Ink ink, QWidget* parent)
+    : QLabel(std::move(text), parent) {
+  setTextFormat(Qt::PlainText);
+  setWordWrap(true);
+  styler_ = new ThemeTextStyler(this, style, emphasized, std::move(ink));
 }
 
 }  // namespace veldra

@@ -1,9 +1,11 @@
 #pragma once
 // A wrapping plain-text label drawn in one of the theme's text styles and colour roles; it
-// follows theme changes.
+// follows theme changes. `ThemeTextStyler` gives any label (a cut one, say) the same styling.
 #include <QLabel>
+#include <QObject>
 
 #include <functional>
+#include <memory>
 
 #include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/theme/color_scheme.h"
@@ -11,22 +13,35 @@
 
 namespace veldra {
 
-class ThemedText : public QLabel {
+// Keeps `label`'s font and colour on a theme text style and colour role, through theme changes
+// and moves to another parent; owned by the label.
+class ThemeTextStyler : public QObject {
  public:
   // `ink` picks the colour from the scheme; none: on-surface.
   using Ink = std::function<orvia::Color(const orvia::ColorScheme&)>;
-  ThemedText(QString text, orvia::AppTextStyle style, bool emphasized = false, Ink ink = {}, QWidget* parent = nullptr);
+  ThemeTextStyler(QLabel* label, orvia::AppTextStyle style, bool emphasized = false, Ink ink = {});
   void setInk(Ink ink);
 
  protected:
-  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void apply();
+  QLabel* label_;
   orvia::AppTextStyle style_;
   bool emphasized_;
   Ink ink_;
-  orvia::WidgetThemeContext theme_;
+  std::unique_ptr<orvia::WidgetThemeContext> theme_;
+};
+
+class ThemedText : public QLabel {
+ public:
+  using Ink = ThemeTextStyler::Ink;
+  ThemedText(QString text, orvia::AppTextStyle style, bool emphasized = false, Ink ink = {}, QWidget* parent = nullptr);
+  void setInk(Ink ink) { styler_->setInk(std::move(ink)); }
+
+ private:
+  ThemeTextStyler* styler_;
 };
 
 }  // namespace veldra

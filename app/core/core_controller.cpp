@@ -33,10 +33,8 @@ QCoro::Task<void> CoreController::initGeo() {
       const QString target = QDir(home).filePath(name);
       if (QFileInfo::exists(target)) continue;  // never overwritten
       const QByteArray bytes = parts_.loadAsset(name);
-      QFile file(target);
-      if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
-        throw FileSystemException("Cannot write geo data: " + file.errorString(), target);
-      }
+      // Through a temporary file: one cut short (a full disk) must not stay as if present.
+      co_await writeAsBytesAtomically(target, bytes);
     }
   } catch (...) {
     logError("Failed to initialize geo data: " + compactError(std::current_exception()));

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringDecoder>
+#include <QTimer>
 
 #include "base/common_print.h"
 #include "core/core_process_platform.h"
@@ -33,12 +34,16 @@ QCoro::Task<std::shared_ptr<CoreProcessLease>> DirectCoreLauncher::start(QString
 #endif
   Completion<> started;
   Completion<> exited;
-  QObject::connect(p, &QProcess::started, [started]() mutable { started.complete(); });
-  QObject::connect(p, &QProcess::errorOccurred, [started, p, path = corePath_](QProcess::ProcessError error) mutable {
-    if (error == QProcess::FailedToStart) {
-      started.fail(std::make_exception_ptr(
-          ProcessStartError("Core could not be started: " + p->errorString(), startErrorCode(path))));
-    }
+  // Settled from the event loop, never inside QProcess's own signal: a refused start unwinds
+  // this frame, which owns the process, while QProcess still goes on using itself.
+  QObject::connect(p, &QProcess::started, [started] {
+    QTimer::singleShot(0, [started]() mutable { started.complete(); });
+  });
+  QObject::connect(p, &QProcess::errorOccurred, [started, p, path = corePath_](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    auto failure = std::make_exception_ptr(
+        ProcessStartError("Core could not be started: " + p->errorString(), startErrorCode(path)));
+    QTimer::singleShot(0, [started, failure]() mutable { started.fail(failure); });
   });
   QObject::connect(p, &QProcess::finished, [exited]() mutable { exited.complete(); });
   // Output is drained and dropped; the error stream is the core's own log.

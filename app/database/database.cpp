@@ -1,5 +1,6 @@
 #include "database/database.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
@@ -9,6 +10,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "base/file_utils_platform.h"
 #include "database/clash_providers_dao.h"
 #include "database/custom_proxies_dao.h"
 #include "database/icon_records_dao.h"
@@ -36,7 +38,11 @@ Database::~Database() {
 
 void Database::ensureOpen() {
   if (db_) return;
+  const bool fresh = !QFileInfo::exists(path_);
   auto db = std::make_unique<SQLite::Database>(path_.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  // It holds subscription addresses with their tokens: the owner's alone from the start, before
+  // the first write makes the journal (which takes the database's mode).
+  if (fresh) platform::makeOwnerOnly(QDir::toNativeSeparators(path_).toStdString());
   // Another reader of the file (a backup tool, a look with the sqlite shell) may hold a lock
   // for a moment: wait for it on this worker instead of failing the write.
   db->setBusyTimeout(static_cast<int>(kBusyTimeout.count()));
@@ -67,10 +73,13 @@ QCoro::Task<void> Database::runJob(std::shared_ptr<ConnectionJob> job) {
     }
     return out;
   };
+  const std::shared_ptr<std::atomic<int>> inFlight = jobsInFlight_;
+  ++*inFlight;
   QFuture<Outcome> future = QtConcurrent::run(&pool_, std::move(work));
   // The database may go while the job runs (it waits for the job, not for this caller).
   const std::weak_ptr<std::map<int, Watcher>> watchers = watchers_;
   Outcome outcome = co_await future;
+  --*inFlight;
   for (const auto& w : outcome.warnings) logWarning(w);
   if (outcome.failure) std::rethrow_exception(outcome.failure);
   if (outcome.touched.isEmpty()) co_return;

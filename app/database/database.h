@@ -10,6 +10,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -87,6 +88,9 @@ class Database {
   QCoro::Task<void> close();
   QCoro::Task<int> deleteProfile(std::int64_t id);
 
+  // Jobs handed to the connection and not yet answered (reads and writes alike).
+  int jobsInFlight() const { return jobsInFlight_->load(); }
+
   // `callback` runs on the UI thread once per committed job that wrote one of `tables`,
   // until the returned handle goes.
   Subscription onChange(QSet<QString> tables, std::function<void()> callback);
@@ -118,6 +122,8 @@ class Database {
   QString path_;
   LocalConfigEncryption* encryption_;
   QThreadPool pool_;
+  // Shared: a job's caller may resume after the database went.
+  std::shared_ptr<std::atomic<int>> jobsInFlight_ = std::make_shared<std::atomic<int>>(0);
   std::unique_ptr<SQLite::Database> db_;  // touched only on the pool's thread
   std::shared_ptr<std::map<int, Watcher>> watchers_ = std::make_shared<std::map<int, Watcher>>();
   int nextWatcher_ = 0;

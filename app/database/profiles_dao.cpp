@@ -206,22 +206,31 @@ QCoro::Task<std::optional<RawProfile>> ProfilesDao::get(std::int64_t id) {
   co_return rows.front();
 }
 
-QCoro::Task<std::vector<std::int64_t>> ProfilesDao::customIds() {
-  auto job = [](Session& s) {
-    std::vector<std::int64_t> ids;
-    SQLite::Statement st(s.db, "SELECT id FROM profiles WHERE type = 'custom'");
-    while (st.executeStep()) ids.push_back(st.getColumn(0).getInt64());
-    return ids;
-  };
-  co_return co_await db_.run(std::move(job));
-}
+namespace {
 
-std::vector<std::int64_t> ProfilesDao::customIds(Session& s) {
+// The ids of the rows `sql` selects (one id column), whether or not the rows read as profiles.
+std::vector<std::int64_t> idsOf(Session& s, const char* sql) {
   std::vector<std::int64_t> ids;
-  SQLite::Statement st(s.db, "SELECT id FROM profiles WHERE type = 'custom'");
+  SQLite::Statement st(s.db, sql);
   while (st.executeStep()) ids.push_back(st.getColumn(0).getInt64());
   return ids;
 }
+
+constexpr char kCustomIds[] = "SELECT id FROM profiles WHERE type = 'custom'";
+
+}  // namespace
+
+QCoro::Task<std::vector<std::int64_t>> ProfilesDao::customIds() {
+  auto job = [](Session& s) { return idsOf(s, kCustomIds); };
+  co_return co_await db_.run(std::move(job));
+}
+
+QCoro::Task<std::vector<std::int64_t>> ProfilesDao::ids() {
+  auto job = [](Session& s) { return idsOf(s, "SELECT id FROM profiles"); };
+  co_return co_await db_.run(std::move(job));
+}
+
+std::vector<std::int64_t> ProfilesDao::customIds(Session& s) { return idsOf(s, kCustomIds); }
 
 std::optional<RawProfile> ProfilesDao::getStored(Session& s, std::int64_t id) {
   auto rows = s.readRows<RawProfile>("profiles", schema::profiles().selectAll() + " WHERE id = ?", {id},

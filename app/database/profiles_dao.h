@@ -51,6 +51,8 @@ class ProfilesDao {
   Selectable<RawProfile> query();
   QCoro::Task<std::optional<RawProfile>> get(std::int64_t id);
   QCoro::Task<std::vector<std::int64_t>> customIds();
+  // The id of every row, also of rows that do not read as a profile.
+  QCoro::Task<std::vector<std::int64_t>> ids();
   QCoro::Task<std::int64_t> put(RawProfile profile);
   // Adds sealed upserts to `batch` (seal first: sealing needs the local key).
   QCoro::Task<void> putAllWithBatch(Batch& batch, std::vector<RawProfile> profiles);

@@ -50,6 +50,7 @@ void fillDefaults(CoreManager::Hooks& h, Container& c) {
   if (!h.showErrorBanner) {
     h.showErrorBanner = [](const QString& text) { state::GlobalState::instance().showBanner(text, true); };
   }
+  if (!h.coreGone) h.coreGone = [&c] { c.notifier(setupActionProvider).coreGone(); };
   if (!h.isResumed) h.isResumed = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
   if (!h.afterFrame) h.afterFrame = [](std::function<void()> fn) { runAfterFrame(std::move(fn)); };
 }
@@ -174,6 +175,8 @@ void CoreManager::onCrash(const QString& message) {
   auto& status = container_.notifier(state::coreStatusProvider);
   if (status.state() != CoreStatus::connected) return;
   status.setState(CoreStatus::disconnected);
+  // No core means no proxy: the run state must not go on showing one (the system proxy follows).
+  hooks_.coreGone();
   if (hooks_.isResumed()) hooks_.showErrorBanner(message);
 }
 

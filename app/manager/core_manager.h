@@ -42,6 +42,8 @@ struct CoreManagerHooks {
   std::function<QCoro::Task<void>()> stopLog;
   std::function<QCoro::Task<std::optional<ExternalProvider>>(QString name)> getExternalProvider;
   std::function<void(const QString& text)> showErrorBanner;
+  // The core is gone: a running proxy stops locally (no core call).
+  std::function<void()> coreGone;
   // Whether the application is in the foreground with the window active.
   std::function<bool()> isResumed;
   std::function<void(std::function<void()>)> afterFrame;

@@ -181,7 +181,9 @@ class DialogFrame : public QWidget {
  public:
   DialogFrame(bool dismissible, QWidget* parent) : QWidget(parent), dismissible_(dismissible) {
     setObjectName(QStringLiteral("dialog-frame"));
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the focus only while nothing in the dialog takes it; Tab never stops on it, since
+    // it shows no ring.
+    setFocusPolicy(Qt::ClickFocus);
   }
   void setChild(QWidget* child) {
     child_ = child;
@@ -192,14 +194,19 @@ class DialogFrame : public QWidget {
  protected:
   void resizeEvent(QResizeEvent*) override { place(); }
   void showEvent(QShowEvent*) override {
-    // The dialog takes the focus, so that the dialog context and the keys find it.
+    // The dialog takes the focus, so that the dialog context and the keys find it: its field, else
+    // the action it opens on (a question's default, a destructive one's Cancel), else the frame.
     QWidget* target = this;
+    QWidget* opening = nullptr;
     for (QWidget* w : findChildren<QWidget*>()) {
-      if (w->isVisibleTo(this) && (w->focusPolicy() & Qt::TabFocus) && dynamic_cast<QLineEdit*>(w)) {
+      if (!w->isVisibleTo(this) || !(w->focusPolicy() & Qt::TabFocus)) continue;
+      if (dynamic_cast<QLineEdit*>(w)) {
         target = w;
         break;
       }
+      if (!opening && orvia::isAutofocus(w)) opening = w;
     }
+    if (target == this && opening) target = opening;
     target->setFocus(Qt::PopupFocusReason);
   }
   void keyPressEvent(QKeyEvent* event) override {

@@ -1,6 +1,7 @@
 #include "models/record_json.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <cmath>
@@ -44,6 +45,30 @@ std::optional<qint64> maybeInt(const JsonIn& in, const char* key) {
   }
 }
 
+namespace {
+
+// The ISO 8601 forms Qt does not read: the basic form without separators (20240506T070809),
+// a year with a sign or more than four digits, a comma before the fraction, a zone of hours
+// alone or written without a colon.
+QDateTime parseIsoForms(const QString& text) {
+  static const QRegularExpression form(QStringLiteral(
+      "^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
+      "(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
+  const QRegularExpressionMatch m = form.match(text);
+  if (!m.hasMatch()) return {};
+  const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+  const QString fraction = m.captured(7).left(3).leftJustified(3, u'0');
+  const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
+                   m.captured(7).isEmpty() ? 0 : fraction.toInt());
+  if (!date.isValid() || !time.isValid()) return {};
+  if (m.captured(8).isEmpty()) return QDateTime(date, time, Qt::LocalTime);
+  if (m.captured(9).isEmpty()) return QDateTime(date, time, Qt::UTC);
+  const int offset = (m.captured(10).toInt() * 60 + m.captured(11).toInt()) * 60;
+  return QDateTime(date, time, QTimeZone(m.captured(9) == QLatin1String("-") ? -offset : offset));
+}
+
+}  // namespace
+
 QDateTime parseIsoDateTime(const Json& value) {
   const QString text = JsonValue<QString>::read(value);
   QDateTime dt = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
@@ -53,6 +78,7 @@ QDateTime parseIsoDateTime(const Json& value) {
     if (t.size() > 10 && t[10] == ' ') t[10] = 'T';
     dt = QDateTime::fromString(t, Qt::ISODateWithMs);
   }
+  if (!dt.isValid()) dt = parseIsoForms(text.trimmed());
   if (!dt.isValid()) throw JsonError({}, "`" + text + "` is not an ISO 8601 date-time");
   return dt;
 }

@@ -1,5 +1,7 @@
 #include "models/tun.h"
 
+#include <cmath>
+
 #include "base/text_form.h"
 #include "models/salvage.h"
 #include "models/section_overrides.h"
@@ -13,6 +15,22 @@ qint64 clampTunMtu(qint64 value) {
   return value;
 }
 
+namespace {
+
+// Any JSON number: one beyond every integer range is clamped like any other, not refused.
+qint64 mtuFromJson(const Json& value) {
+  if (value.is_number_float()) {
+    const double d = std::trunc(value.get<double>());
+    if (d > 65535) return 65535;
+    if (!(d > 0)) return clampTunMtu(0);
+    return clampTunMtu(static_cast<qint64>(d));
+  }
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() > 65535) return 65535;
+  return clampTunMtu(numberAsInt(value));
+}
+
+}  // namespace
+
 Tun Tun::fromJson(const Json& json) {
   JsonIn in(json);
   Tun t;
@@ -21,7 +39,7 @@ Tun Tun::fromJson(const Json& json) {
   t.stack = in.opt<TunStack>("stack", TunStack::mips);
   t.routeAddress = in.opt<QStringList>("route-address");
   if (const Json* v = in.find("mtu"); v != nullptr && !v->is_null()) {
-    t.mtu = clampTunMtu(readMember("mtu", *v, numberAsInt));
+    t.mtu = readMember("mtu", *v, mtuFromJson);
   }
   const QString cc = in.opt<QString>("congestion-controller");
   t.congestionController = cc.isEmpty() ? QStringLiteral("cubic") : cc;

@@ -21,8 +21,12 @@ class StoreLines final : public DocumentLines {
 }  // namespace
 
 std::shared_ptr<orvia::TextStore> makeTextDocument(const QString& text) {
-  if (kelvo::isKelvoLibInitialized()) return std::make_shared<RopeTextStore>(kelvo::RopeBridge::create(text));
+  if (kelvo::isKelvoLibInitialized()) return makeRopeDocument(kelvo::RopeBridge::create(text));
   return std::make_shared<orvia::LineTextStore>(text);
+}
+
+std::shared_ptr<orvia::TextStore> makeRopeDocument(kelvo::RopeBridge rope) {
+  return std::make_shared<RopeTextStore>(std::move(rope));
 }
 
 orvia::CodeCompletionSource editorCodeCompletion(Language language, EditorSchema schema) {

@@ -14,6 +14,7 @@
 
 #include "editor/yaml_schema.h"
 #include "enum/language.h"
+#include "kelvo_api/kelvo_editor.h"
 #include "orvia_ui/codeedit/text_store.h"
 #include "orvia_ui/navigation/route_future.h"
 #include "base/subscription.h"
@@ -69,6 +70,11 @@ struct EditorBarState {
 
 // A document of a text: the native rope when the library is loaded, else plain lines.
 std::shared_ptr<orvia::TextStore> makeTextDocument(const QString& text);
+// A document over a native rope.
+std::shared_ptr<orvia::TextStore> makeRopeDocument(kelvo::RopeBridge rope);
+// A document of a file's bytes, decoded off the UI thread; bytes that are not UTF-8 fail the
+// open (the page then shows the failure instead of a document).
+QCoro::Task<std::shared_ptr<orvia::TextStore>> textDocumentFromBytes(QByteArray bytes);
 
 class EditorPage : public QWidget {
  public:

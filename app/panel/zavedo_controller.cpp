@@ -1,6 +1,7 @@
 #include "panel/zavedo_controller.h"
 
 #include "base/clock.h"
+#include "base/common_print.h"
 #include "base/ids.h"
 
 namespace veldra {
@@ -69,7 +70,7 @@ QCoro::Task<void> ZAvedoController::run(std::function<QCoro::Task<void>()> actio
   if (alive && unauthorized) {
     bool cleared = true;
     try {
-      co_await clearSession();
+      co_await clearSession(QStringLiteral("the panel refused it"));
     } catch (...) {
       cleared = false;
     }
@@ -87,7 +88,14 @@ QCoro::Task<void> ZAvedoController::run(std::function<QCoro::Task<void>()> actio
 QCoro::Task<void> ZAvedoController::initialize() {
   co_await run([this]() -> QCoro::Task<void> {
     const LifeWatch alive = lifetime_.watch();
-    const std::optional<QString> text = co_await store_->readSession();
+    std::optional<QString> text;
+    try {
+      text = co_await store_->readSession();
+    } catch (...) {
+      // Kept as it is: a store that did not read now may read at the next start.
+      logWarning(QStringLiteral("the stored panel session could not be read: ") + compactError(std::current_exception()));
+      throw;
+    }
     if (!text || !alive || disposed_) co_return;
     SessionPtr restored;
     try {
@@ -95,6 +103,7 @@ QCoro::Task<void> ZAvedoController::initialize() {
     } catch (...) {
     }
     if (!restored) {
+      logSessionRemoval(QStringLiteral("the stored session does not read"));
       auto store = store_;
       co_await store->deleteSession();
       if (alive) error_ = ZAvedoFailure::storage;
@@ -111,7 +120,8 @@ QCoro::Task<void> ZAvedoController::initialize() {
       profileReady_ = usable && (!subscription_ || subscription_->statusAt(appClock().now()) == ZAvedoSubscriptionStatus::active);
       co_return;
     }
-    co_await clearSession();
+    co_await clearSession(config_.isConfigured() ? QStringLiteral("it belongs to another panel")
+                                                 : QStringLiteral("no panel is configured"));
   });
 }
 
@@ -120,7 +130,7 @@ QCoro::Task<void> ZAvedoController::refresh() {
 }
 
 QCoro::Task<void> ZAvedoController::logout() {
-  co_await run([this]() { return clearSession(); });
+  co_await run([this]() { return clearSession(QStringLiteral("signed out")); });
 }
 
 QCoro::Task<bool> ZAvedoController::cachedProfileAvailable(qint64 profileId) {
@@ -221,8 +231,13 @@ void ZAvedoController::saveSubscription(SessionPtr session, ZAvedoSubscription s
   }));
 }
 
-QCoro::Task<void> ZAvedoController::clearSession() {
+void ZAvedoController::logSessionRemoval(const QString& reason) {
+  logInfo(QStringLiteral("panel session removed: ") + reason);
+}
+
+QCoro::Task<void> ZAvedoController::clearSession(QString reason) {
   const SessionPtr previous = session_;
+  logSessionRemoval(reason);
   const LifeWatch alive = lifetime_.watch();
   session_.reset();
   userConfigCache_.reset();
@@ -366,7 +381,7 @@ QCoro::Task<Json> ZAvedoController::request(QString path, std::optional<Json> da
   }
   error_ = ZAvedoFailure::unauthorized;
   errorMessage_.reset();
-  co_await clearSession();
+  co_await clearSession(QStringLiteral("the panel refused it (") + path + u')');
   if (alive) notify();
   throw ZAvedoException(ZAvedoFailure::unauthorized);
 }

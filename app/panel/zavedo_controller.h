@@ -94,7 +94,9 @@ class ZAvedoController {
   // The serialised run: an action that arrives while another runs does not run.
   QCoro::Task<void> run(std::function<QCoro::Task<void>()> action);
   QCoro::Task<void> refreshNow();
-  QCoro::Task<void> clearSession();
+  // Forgets the session and removes its managed profile; `reason` goes to the log.
+  QCoro::Task<void> clearSession(QString reason);
+  static void logSessionRemoval(const QString& reason);
   QCoro::Task<void> acceptSession(QString email, QString authorization);
   QCoro::Task<bool> cachedProfileAvailable(qint64 profileId);
   QCoro::Task<void> storage(std::function<QCoro::Task<void>()> action);

@@ -11,6 +11,7 @@
 #include "base/clock.h"
 #include "base/common_print.h"
 #include "base/file_utils.h"
+#include "base/file_write_queue.h"
 #include "base/ids.h"
 #include "base/plain_yaml.h"
 #include "net/request.h"
@@ -55,6 +56,15 @@ std::optional<QByteArray> readFileBytes(const QString& path) {
 }
 
 void removeQuietly(const QString& path) { QFile::remove(path); }
+
+// On the profile files' write queue: an update of the same profile writes the same file, and
+// two writes at once of one file would share its temporary name.
+QCoro::Task<void> replaceManagedProfileFile(QString file, QByteArray bytes) {
+  std::function<QCoro::Task<void>()> job = [file, bytes]() -> QCoro::Task<void> {
+    co_await writeAsBytesAtomically(file, bytes, true);
+  };
+  co_await fileWriteQueue(file).run<void>(std::move(job));
+}
 
 }  // namespace
 
@@ -105,16 +115,14 @@ QCoro::Task<void> updateZAvedoProfileFile(std::function<QCoro::Task<void>()> app
   std::optional<QString> failure;
   try {
     previous = readFileBytes(file);
-    if (!QDir().mkpath(QFileInfo(pending).absolutePath())) throw FileSystemException(QStringLiteral("Cannot create folder"), pending);
-    {
-      QFile out(pending);
-      if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush()) {
-        throw FileSystemException(QStringLiteral("Cannot write file"), pending);
-      }
-      out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
+    // The profiles folder and the data folder above it are the owner's alone, as the files are.
+    const QString folder = QFileInfo(pending).absolutePath();
+    blocking::makeOwnerOnlyFolder(folder, QFileInfo(folder).absolutePath());
+    const auto written =
+        platform::writeFileFlushed(QDir::toNativeSeparators(pending).toStdString(), bytes.constData(), std::size_t(bytes.size()), true);
+    if (!written.ok()) throw FileSystemException(QStringLiteral("Cannot write file"), pending, written.errorCode);
     co_await validate(pending);
-    co_await writeAsBytesAtomically(file, bytes);
+    co_await replaceManagedProfileFile(file, bytes);
     replaced = true;
     co_await apply();
     removeQuietly(pending);
@@ -125,7 +133,7 @@ QCoro::Task<void> updateZAvedoProfileFile(std::function<QCoro::Task<void>()> app
   bool usable = keepPrevious && previous.has_value();
   if (replaced) {
     try {
-      if (previous) co_await writeAsBytesAtomically(file, *previous);
+      if (previous) co_await replaceManagedProfileFile(file, *previous);
       else if (QFile::exists(file) && !QFile::remove(file)) throw FileSystemException(QStringLiteral("Cannot delete file"), file);
       co_await restore();
     } catch (const std::exception& e) {

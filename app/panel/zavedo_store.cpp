@@ -97,10 +97,7 @@ QCoro::Task<void> ZAvedoSealedFileSecretStore::save(Json entries) {
   // Sealed bytes only, and readable by the owner only.
   if (!LocalConfigEncryption::isEncrypted(sealed)) throw FileSystemException(QStringLiteral("No local configuration key"), path_);
   const QString path = path_;
-  co_await runInWorker([path, sealed] {
-    blocking::writeAsBytesAtomically(path, sealed);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  });
+  co_await runInWorker([path, sealed] { blocking::writeAsBytesAtomically(path, sealed, {}, true); });
 }
 
 QCoro::Task<std::optional<QString>> ZAvedoSealedFileSecretStore::read(QString key) {

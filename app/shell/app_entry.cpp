@@ -1,11 +1,14 @@
 #include "shell/app_entry.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <cstdio>
 #include <cstdlib>
 
 #include "base/app_path.h"
+#include "base/async.h"
+#include "base/file_utils.h"
 #include "base/common_print.h"
 #include "base/local_config_encryption.h"
 #include "database/database.h"
@@ -36,6 +39,12 @@ QString BootstrapException::trace() const {
   return lines.join(QLatin1Char('\n'));
 }
 
+void keepDataOwnerOnly(const QString& home, const QString& profiles, const QString& database) {
+  QStringList paths{QFileInfo(home).absolutePath(), home, profiles, database};
+  for (const char* companion : {"-wal", "-shm", "-journal"}) paths << database + QLatin1String(companion);
+  blocking::keepOwnerOnly(paths);
+}
+
 QCoro::Task<Database*> processDatabase() {
   static std::unique_ptr<Database> db;
   if (!db) {
@@ -51,13 +60,20 @@ BootstrapParts BootstrapParts::processDefaults() {
   p.preferences = &Preferences::instance();
   p.database = processDatabase;
   p.claimDataDirectory = []() -> QCoro::Task<bool> {
-    // The lock file lives in the data folder, which a first start has yet to create.
+    // The lock file lives in the data folder, which a first start has yet to create: the
+    // owner's alone, as its parent, since it holds the account's credentials.
     const QString home = co_await appPath().homeDirPath();
-    if (!QDir().mkpath(home)) {
+    try {
+      blocking::makeOwnerOnlyFolder(home, QFileInfo(home).absolutePath());
+    } catch (...) {
       logWarning("cannot create the data folder " + home);
       co_return false;
     }
     if (!co_await SingleInstanceLock::instance().acquire()) co_return false;
+    // Folders and the database an earlier version left readable to others are tightened.
+    const QString profiles = co_await appPath().profilesPath();
+    const QString database = co_await appPath().databasePath();
+    co_await runInWorker([home, profiles, database] { keepDataOwnerOnly(home, profiles, database); });
     // Now that the folder is ours: what writes killed mid-way left behind (a temporary
     // profile holds a whole subscription with its credentials) goes before anything reads.
     try {
@@ -186,9 +202,11 @@ QCoro::Task<std::shared_ptr<state::Container>> Bootstrap::init(qint64 osMajorVer
       for (const auto& row : rows) profiles << toProfile(row);
       container->notifier(state::profilesProvider).reorder(profiles);
       if (parts_.paths) {
-        std::set<qint64> ids;
-        for (const auto& row : rows) ids.insert(row.id);
         try {
+          // Against the table's ids, not the rows read: a row that does not read (damaged, or
+          // written by a newer release) keeps its file, which may be the profile's only copy.
+          const std::vector<std::int64_t> stored = co_await db->profilesDao().ids();
+          std::set<qint64> ids(stored.begin(), stored.end());
           const int removed = co_await removeProfileFilesWithoutRows(std::move(ids), *parts_.paths);
           if (removed > 0) logInfo(QStringLiteral("removed %1 profile files no profile names").arg(removed));
         } catch (...) {

@@ -105,6 +105,9 @@ struct AttachHooks {
 
 // The application's database over the data folder's file, made on first use.
 QCoro::Task<Database*> processDatabase();
+// What an earlier version left readable to other users is made the owner's alone: the data
+// folder with its parent, the profiles folder and the database with its companion files.
+void keepDataOwnerOnly(const QString& home, const QString& profiles, const QString& database);
 
 class Bootstrap {
  public:

@@ -14,6 +14,7 @@
 #include "base/app_path.h"
 #include "base/common_print.h"
 #include "base/completion.h"
+#include "base/local_config_encryption.h"
 #include "base/timing.h"
 #include "core/native_script_evaluator.h"
 #include "database/database.h"
@@ -28,6 +29,7 @@
 #include "net/request.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "panel/zavedo_app_update.h"
+#include "panel/zavedo_migration.h"
 #include "shell/live_support_setup.h"
 #include "orvia_ui/overlays/banner.h"
 #include "settings/preferences_layer.h"
@@ -144,6 +146,16 @@ QCoro::Task<void> AppHost::start() {
   // Profiles extended by a script are set up through the bindings' script host.
   installNativeScriptEvaluator();
   const int osMajorVersion = co_await System::instance().init();
+  // An older installation's panel data, once per user account: before the data folder is
+  // claimed, as two starts at once are kept apart by the import's own lock.
+  try {
+    const QString home = co_await appPath().homeDirPath();
+    const QString local = co_await appPath().configKeyDirPath();
+    ZAvedoSealingProtector protector(LocalConfigEncryption::instance());
+    co_await migrateZAvedoLegacyData(home, local, protector);
+  } catch (...) {
+    logInfo(QStringLiteral("Windows legacy account migration was unavailable"));
+  }
 
   BootstrapParts parts = BootstrapParts::processDefaults();
   parts.packageInfo = options_.packageInfo;
@@ -181,9 +193,7 @@ void AppHost::installProcessHooks() {
   state::Container& c = *container_;
   // The runtime hooks: TUN authorisation, group reloads and delay tests through the actions.
   ActionEnv* env = c.read(actionEnvProvider);
-  TunAuthorization::Hooks tun;
-  tun.confirmExplanation = [] { return manager::dialogs().confirmTunAuthorization(); };
-  env->hooks = makeRuntimeHooks(c, std::move(tun));
+  env->hooks = makeProgramRuntimeHooks(c, [] { return manager::dialogs().confirmTunAuthorization(); });
   env->afterFrame = [](std::function<void()> job) { runAfterFrame(std::move(job)); };
 
   SystemHooks* hooks = c.read(systemHooksProvider);

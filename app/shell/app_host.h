@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/subscription.h"
+#include "manager/tray_hooks.h"
 #include "shell/app_entry.h"
 #include "shell/application.h"
 #include "state/global_state.h"
@@ -40,6 +41,9 @@ QCoro::Task<bool> askInTurn(manager::Dialogs& dialogs, QString title, QString te
 
 // The text of a question about an address, with the address underlined in `primary`.
 QLabel* addressQuestionLabel(const QString& text, const QString& url, const QColor& primary);
+
+// What the tray's items and the global hot keys run in the program, over `container`.
+manager::DesktopActionHooks desktopActionHooks(state::Container& container);
 
 struct HostOptions {
   // The program's top-level window; the host fills it and shows it through the window glue.

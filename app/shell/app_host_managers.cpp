@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "actions/profiles_action.h"
+#include "actions/proxies_action.h"
 #include "actions/proxy_manager.h"
 #include "actions/setup_action.h"
 #include "actions/store_action.h"
@@ -24,7 +25,9 @@
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "shell/app_host.h"
+#include "state/guarded_run.h"
 #include "state/providers/core_params.h"
+#include "state/providers/group_views.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
 #include "system/auto_launch.h"
@@ -88,6 +91,49 @@ void openSystemSettings(state::Container& c) {
 
 }  // namespace
 
+manager::DesktopActionHooks desktopActionHooks(state::Container& container) {
+  manager::DesktopActionHooks actions;
+  state::Container* c = &container;
+  actions.showWindow = [] { startTask(manager::Window::instance().show()); };
+  actions.toggleVisible = [] { startTask(manager::Window::instance().toggle()); };
+  actions.toggleRunning = [c] {
+    startTask([](state::Container* c) -> QCoro::Task<void> {
+      co_await c->notifier(setupActionProvider).setRunning(!c->read(state::isStartProvider));
+    }(c));
+  };
+  actions.changeMode = [c](Mode mode) { c->notifier(setupActionProvider).changeMode(mode); };
+  actions.nextMode = [c] {
+    const Mode mode = c->read(state::patchClashConfigProvider).mode;
+    c->notifier(setupActionProvider).changeMode(mode == Mode::rule ? Mode::global
+                                                : mode == Mode::global ? Mode::direct
+                                                                       : Mode::rule);
+  };
+  actions.toggleSystemProxy = [c] { c->notifier(systemActionProvider).updateSystemProxy(); };
+  actions.toggleTun = [c] { c->notifier(systemActionProvider).updateTun(); };
+  actions.toggleAutoLaunch = [c] { c->notifier(systemActionProvider).updateAutoLaunch(); };
+  actions.delayTestGroups = [c] {
+    startTask(c->notifier(proxiesActionProvider).delayTestGroups(c->read(state::currentGroupsStateProvider).value));
+  };
+  // Guarded: the first subscription that fails stops the pass, and the user is told why.
+  actions.updateProfiles = [c] {
+    std::function<QCoro::Task<bool>()> job = [c]() -> QCoro::Task<bool> {
+      co_await c->notifier(profilesActionProvider).updateProfiles();
+      co_return true;
+    };
+    startTask([](std::function<QCoro::Task<bool>()> run) -> QCoro::Task<void> {
+      co_await state::GlobalState::instance().safeRun<bool>(std::move(run));
+    }(std::move(job)));
+  };
+  actions.copyProxyEnv = [c] { c->notifier(systemActionProvider).copyProxyEnv(); };
+  actions.exit = [c] { startTask(c->notifier(systemActionProvider).handleExit()); };
+  actions.closeWindow = [c] { startTask(c->notifier(systemActionProvider).handleClose(false)); };
+  // The back action: the top route's own back handling (on the home page, its pop guard).
+  actions.back = [] {
+    if (auto* nav = orvia::OrviaApp::rootNavigator()) nav->maybePop();
+  };
+  return actions;
+}
+
 ManagerFactories AppHost::processManagers() {
   ManagerFactories f = options_.managers;
   QPointer<QWidget> window = options_.window;
@@ -133,33 +179,7 @@ ManagerFactories AppHost::processManagers() {
       return layer;
     };
   }
-  manager::DesktopActionHooks actions;
-  state::Container* c = container_.get();
-  actions.showWindow = [] { startTask(manager::Window::instance().show()); };
-  actions.toggleVisible = [] { startTask(manager::Window::instance().toggle()); };
-  actions.toggleRunning = [c] {
-    startTask([](state::Container* c) -> QCoro::Task<void> {
-      co_await c->notifier(setupActionProvider).setRunning(!c->read(state::isStartProvider));
-    }(c));
-  };
-  actions.changeMode = [c](Mode mode) { c->notifier(setupActionProvider).changeMode(mode); };
-  actions.nextMode = [c] {
-    const Mode mode = c->read(state::patchClashConfigProvider).mode;
-    c->notifier(setupActionProvider).changeMode(mode == Mode::rule ? Mode::global
-                                                : mode == Mode::global ? Mode::direct
-                                                                       : Mode::rule);
-  };
-  actions.toggleSystemProxy = [c] { c->notifier(systemActionProvider).updateSystemProxy(); };
-  actions.toggleTun = [c] { c->notifier(systemActionProvider).updateTun(); };
-  actions.toggleAutoLaunch = [c] { c->notifier(systemActionProvider).updateAutoLaunch(); };
-  actions.updateProfiles = [c] { startTask(c->notifier(profilesActionProvider).updateProfiles()); };
-  actions.copyProxyEnv = [c] { c->notifier(systemActionProvider).copyProxyEnv(); };
-  actions.exit = [c] { startTask(c->notifier(systemActionProvider).handleExit()); };
-  actions.closeWindow = [c] { startTask(c->notifier(systemActionProvider).handleClose(false)); };
-  // The back action: the top route's own back handling (on the home page, its pop guard).
-  actions.back = [] {
-    if (auto* nav = orvia::OrviaApp::rootNavigator()) nav->maybePop();
-  };
+  const manager::DesktopActionHooks actions = desktopActionHooks(*container_);
   manager::AppTray::instance().hooks = actions;
 
   f.tray = [](state::Container& c) -> ManagerLayer {

@@ -51,8 +51,12 @@ void GlobalState::showFailures(const QList<UpdatingMessage>& failures) {
 
 void GlobalState::showBanner(const QString& text, bool error) {
   if (text.isEmpty()) return;
+  // The dialogs service logs what it shows; without one the line is the only trace.
+  if (dialogs_.showBanner) {
+    dialogs_.showBanner(text, error);
+    return;
+  }
   logInfo("banner: " + text);
-  if (dialogs_.showBanner) dialogs_.showBanner(text, error);
 }
 
 void GlobalState::startLoading(LoadingTag tag) { container().notifier(loadingProvider(tag)).start(); }

@@ -1,10 +1,12 @@
 #pragma once
-// Starting a program with administrator rights, and whether a program file lies where only
-// administrators can change it. Qt-free so the Windows side compile-checks with MinGW.
+// Starting a program with administrator rights (and, from protected_tree_platform.h, whether
+// a program file lies where only administrators can change it). Qt-free so the Windows side
+// compile-checks with MinGW.
 
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "system/protected_tree_platform.h"
 
 namespace veldra::platform {
 
@@ -13,6 +15,10 @@ struct ElevationLaunch {
   // One line for the log: the shell's code, or why nothing could be started.
   std::string detail;
 };
+
+// Whether an absent helper can be installed on request: as a system service on Windows. On
+// Linux the helper runs only in the foreground, so a helper that does not answer stays absent.
+bool helperServiceInstallable();
 
 ElevationLaunch launchElevated(const std::string& file, const std::vector<std::string>& args,
                                const std::string& workingDirectory, bool showWindow);
@@ -25,9 +31,5 @@ ElevationLaunch launchElevated(const std::string& file, const std::vector<std::s
 ElevationLaunch launchElevatedAndWait(const std::string& file, const std::vector<std::string>& args,
                                       const std::string& workingDirectory, bool showWindow,
                                       const std::string& elevator = {});
-
-// None when the check itself failed for another reason than a missing answer; a missing
-// answer (no runner export, an unreadable path) counts as not protected.
-std::optional<bool> protectedHelperLocation(const std::string& path);
 
 }  // namespace veldra::platform

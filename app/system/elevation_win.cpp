@@ -22,6 +22,8 @@ HMODULE shell32() {
 
 }  // namespace
 
+bool helperServiceInstallable() { return true; }
+
 ElevationLaunch launchElevated(const std::string& file, const std::vector<std::string>& args,
                                const std::string& workingDirectory, bool showWindow) {
   std::string argText;

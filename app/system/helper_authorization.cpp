@@ -69,6 +69,7 @@ std::shared_ptr<ElevationRunner> platformElevationRunner(QString elevator) {
 HelperAuthorization::HelperAuthorization(Options options) : options_(std::move(options)) {
   if (!options_.elevation) options_.elevation = platformElevationRunner();
   if (!options_.processId) options_.processId = [] { return QCoreApplication::applicationPid(); };
+  if (!options_.installable) options_.installable = &platform::helperServiceInstallable;
 }
 
 Clock& HelperAuthorization::clock() const { return options_.clock ? *options_.clock : appClock(); }
@@ -104,6 +105,10 @@ QCoro::Task<AuthorizeCode> HelperAuthorization::registerHelperService(std::funct
   if (state == HelperProbe::ready) {
     logInfo(QStringLiteral("helper service is ready"));
     co_return AuthorizeCode::none;
+  }
+  if (!options_.installable()) {
+    logWarning(QStringLiteral("helper service is unavailable and cannot be installed from here; start it to use TUN"));
+    co_return AuthorizeCode::error;
   }
   if (!co_await confirm()) co_return AuthorizeCode::cancelled;
   logWarning(QStringLiteral("helper service is unavailable, requesting elevated installation"));

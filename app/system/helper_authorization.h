@@ -51,6 +51,9 @@ class HelperAuthorization {
     std::function<void(const QString&)> showError;
     std::function<qint64()> processId;
     Clock* clock = nullptr;  // appClock() when none
+    // Whether a helper that does not answer may be installed now (the platform's answer
+    // when none); when not, it is an error at once, without consent or elevation.
+    std::function<bool()> installable;
   };
 
   explicit HelperAuthorization(Options options);

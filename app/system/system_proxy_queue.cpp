@@ -61,7 +61,12 @@ QCoro::Task<void> SystemProxyQueue::stopStep() {
 }
 
 QString proxyEnvCommand(qint64 port) {
+#ifdef Q_OS_WIN
   return QStringLiteral("$env:all_proxy=\"http://127.0.0.1:%1\"").arg(port);
+#else
+  // A line the user's shell runs: POSIX shells take it as it is.
+  return QStringLiteral("export all_proxy=http://127.0.0.1:%1").arg(port);
+#endif
 }
 
 }  // namespace veldra

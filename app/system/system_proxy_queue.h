@@ -50,7 +50,8 @@ class SystemProxyQueue {
   Lifetime lifetime_;
 };
 
-// The text that points a PowerShell session's command-line tools at the mixed port.
+// The line that points the command-line tools of the user's shell at the mixed port
+// (PowerShell on Windows, a POSIX shell elsewhere).
 QString proxyEnvCommand(qint64 port);
 
 }  // namespace veldra

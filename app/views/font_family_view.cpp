@@ -146,13 +146,17 @@ void FontReveal::request(QLabel* label, const QString& family) {
   schedule();
 }
 
+void FontReveal::dropGone() {
+  auto* q = queue();
+  while (!q->empty() && !q->front().label) q->erase(q->begin());
+}
+
 void FontReveal::schedule() {
-  if (scheduled_ || queue()->empty()) return;
+  if (scheduled_) return;
+  // Labels gone meanwhile wait for nothing: the step waits for the first one still shown.
+  dropGone();
+  if (queue()->empty()) return;
   QLabel* first = queue()->front().label;
-  if (!first) {
-    showNext();
-    return;
-  }
   scheduled_ = true;
   orvia::FrameClock& clock = orvia::FrameClock::of(first);
   clock.addPostFrameCallback([this] { step(); });
@@ -160,6 +164,7 @@ void FontReveal::schedule() {
 }
 
 void FontReveal::step() {
+  dropGone();
   QLabel* label = queue()->empty() ? nullptr : queue()->front().label.data();
   if (label && orvia::isRouteMoving(label)) {
     // The route's own motion brings the next frame; loading a font now would stall it.

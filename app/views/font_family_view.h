@@ -33,6 +33,8 @@ class FontReveal {
 
  private:
   void schedule();
+  // Takes the labels gone meanwhile off the front of the queue.
+  void dropGone();
   // After a frame: waits out route motions and scrolling, else reveals one family.
   void step();
   QSet<QString> shown_;

@@ -13,6 +13,7 @@
 #include "manager/dialogs.h"
 #include "manager/theme_providers.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/scroll_column.h"
@@ -94,6 +95,24 @@ void updateTheme(state::Container& c, const std::function<ThemeProps(ThemeProps)
 
 QColor argbColor(qint64 argb) { return QColor::fromRgba(QRgb(quint32(argb))); }
 
+// The kit's focus ring around a 44 × 44 cell, standing off its circle past the cell's edge: a
+// selected swatch's own ring lies inside in the swatch's colour, which may be the primary one.
+class CellRing {
+ public:
+  explicit CellRing(QWidget* cell)
+      : standOff_(cell,
+                  [cell](QPainter& p, const QRectF& at) {
+                    orvia::paintShapeSide(p, orvia::AppShape::all(22), at,
+                                          orvia::focusRingSide(orvia::colorSchemeOf(orvia::WidgetThemeContext(cell)), true));
+                  }),
+        rule_(cell, [this] { standOff_.setShown(rule_.shown()); }, orvia::FocusRingRule::Reach::within) {}
+  bool shown() const { return rule_.shown(); }
+
+ private:
+  orvia::StandOffRing standOff_;
+  orvia::FocusRingRule rule_;  // last: it goes first
+};
+
 // One 44 × 44 swatch: a 32 disc, a ring and a check when selected; the follow-system one
 // carries an eyedropper badge. The section is built again on every change, so a swatch whose
 // selection changed with that build animates from its previous look: the ring fades and the
@@ -108,6 +127,7 @@ class ColorSwatch : public QWidget {
                                           nullptr, this);
     region->setGeometry(rect());
     region->setAccessibleName(label);
+    ring_ = std::make_unique<CellRing>(this);
     if (was_ != selected_) {
       change_ = std::make_unique<orvia::AnimationController>(orvia::FrameClock::of(this), std::chrono::milliseconds(200));
       animating_.add(change_->listen([this] { update(); }));
@@ -164,6 +184,7 @@ class ColorSwatch : public QWidget {
   std::unique_ptr<orvia::AnimationController> change_;
   orvia::Lifetime animating_;
   orvia::WidgetThemeContext theme_;
+  std::unique_ptr<CellRing> ring_;  // last: it goes first
 };
 
 class AddColorButton : public QWidget {
@@ -175,6 +196,7 @@ class AddColorButton : public QWidget {
     region->setGeometry(rect());
     region->setAccessibleName(AppLocalizations().add());
     region->setToolTip(AppLocalizations().add());
+    ring_ = std::make_unique<CellRing>(this);
   }
 
  protected:
@@ -191,6 +213,7 @@ class AddColorButton : public QWidget {
 
  private:
   orvia::WidgetThemeContext theme_;
+  std::unique_ptr<CellRing> ring_;  // last: it goes first
 };
 
 // The swatches in a wrap of 44 cells with the computed spacing, on a raised card.

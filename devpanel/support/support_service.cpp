@@ -138,7 +138,12 @@ void SupportService::setFault(SupportFault f) {
 void SupportService::registerIdentity(const std::string& jwt, const std::string& sessionToken,
                                       const std::string& displayName) {
   std::lock_guard lock(mutex_);
-  identities_[jwt] = Identity{sessionToken, displayName};
+  if (identities_.insert_or_assign(jwt, Identity{sessionToken, displayName}).second) identityOrder_.push_back(jwt);
+  // Every identity the panel signs is new (its time is in it): keep the latest.
+  while (identityOrder_.size() > kRecorded) {
+    identities_.erase(identityOrder_.front());
+    identityOrder_.pop_front();
+  }
 }
 
 void SupportService::acceptVisitor(const std::string& token) {
@@ -159,7 +164,11 @@ void SupportService::revoke(const std::string& token) {
 void SupportService::setIdentity(std::string jwt, std::string sessionToken) {
   std::lock_guard lock(mutex_);
   identities_.clear();
-  if (!jwt.empty()) identities_[jwt] = Identity{std::move(sessionToken), std::string()};
+  identityOrder_.clear();
+  if (!jwt.empty()) {
+    identities_[jwt] = Identity{std::move(sessionToken), std::string()};
+    identityOrder_.push_back(jwt);
+  }
 }
 
 void SupportService::setConversations(SupportJson data) {
@@ -198,7 +207,7 @@ std::string SupportService::lastInboxHeader() const {
 
 std::vector<std::string> SupportService::dismissed() const {
   std::lock_guard lock(mutex_);
-  return dismissed_;
+  return {dismissed_.begin(), dismissed_.end()};
 }
 
 std::string SupportService::report(const std::string& name) const {
@@ -225,8 +234,9 @@ int SupportService::liveReaders() const {
 bool SupportService::faulted(const Req& req, Res& res) {
   {
     std::lock_guard lock(mutex_);
-    ++hits_[req.path];
-    lastAuthorization_ = req.get_header_value("Authorization");
+    if (auto it = hits_.find(req.path); it != hits_.end()) ++it->second;
+    else if (hits_.size() < kRecorded) hits_.emplace(req.path, 1);
+    if (options_.recordAuthorization) lastAuthorization_ = req.get_header_value("Authorization");
     lastInbox_ = req.get_header_value("X-Libredesk-Inbox-ID");
   }
   if (stopping_) {
@@ -286,10 +296,21 @@ std::int64_t SupportService::contactFor(const std::string& token, bool visitor, 
     if (!name.empty()) contacts_[it->second].name = name;
     return it->second;
   }
+  if (visitor && ++visitors_ > kMaxVisitors) forgetOldestVisitor();
   const std::int64_t id = nextContact_++;
   contacts_[id] = Contact{.id = id, .visitor = visitor, .name = name};
   tokens_[token] = id;
   return id;
+}
+
+void SupportService::forgetOldestVisitor() {
+  const auto oldest = std::find_if(contacts_.begin(), contacts_.end(), [](const auto& c) { return c.second.visitor; });
+  if (oldest == contacts_.end()) return;
+  const std::int64_t id = oldest->first;
+  contacts_.erase(oldest);
+  --visitors_;
+  std::erase_if(tokens_, [id](const auto& t) { return t.second == id; });
+  std::erase_if(conversations_, [id](const auto& c) { return c.second.contact == id; });
 }
 
 std::string SupportService::newToken() {
@@ -428,6 +449,8 @@ void SupportService::replyWorker() {
 // compresses and so buffers): "hello" first, then "message" for every new message of the
 // contact's conversations, "ping" while idle. It ends when the reader goes or the service stops.
 void SupportService::stream(const Req&, Res& res, std::int64_t contact) {
+  const auto own = std::count_if(readers_.begin(), readers_.end(), [&](const auto& r) { return r->contact == contact; });
+  if (own >= kLivePerContact || int(readers_.size()) >= kLiveChannels) return fail(res, 429, "too many live channels");
   auto reader = std::make_shared<LiveReader>();
   reader->contact = contact;
   reader->lines.push_back(SupportJson{{"type", "hello"}}.dump() + "\n");
@@ -504,6 +527,8 @@ void SupportService::install(httplib::Server& server) {
   // program, which gives them back at the next page load.
   server.Post(api + "/auth/visitor", [this](const Req& req, Res& res) {
     if (faulted(req, res)) return;
+    // What a visitor brings is kept as long as the service runs.
+    if (req.body.size() > kMaxAttributes) return fail(res, 413, "the visitor's details are too large");
     const auto json = body(req, res);
     if (!json) return;
     const SupportJson email = json->value("email", SupportJson());
@@ -572,6 +597,7 @@ void SupportService::install(httplib::Server& server) {
     const std::int64_t contact = authorised(req, res);
     if (!contact) return;
     const std::string conversation = req.matches[1];
+    if (dismissed_.size() == kRecorded) dismissed_.pop_front();
     dismissed_.push_back(conversation + "/" + uuid->get<std::string>());
     // Dismissing is forgetting a preview: one the service does not know (a set conversations
     // answer, a conversation of before a restart) is already forgotten.
@@ -630,7 +656,9 @@ void SupportService::install(httplib::Server& server) {
   server.Get("/report", [this](const Req& req, Res& res) {
     {
       std::lock_guard lock(mutex_);
-      for (const auto& [k, v] : req.params) reports_[k] = v;
+      for (const auto& [k, v] : req.params) {
+        if (reports_.size() < kRecorded || reports_.count(k)) reports_[k] = v.substr(0, kMaxAttributes);
+      }
     }
     res.status = 204;
   });

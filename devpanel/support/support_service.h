@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -50,7 +51,18 @@ class SupportService {
     std::chrono::milliseconds replyDelay{800};
     // The idle live channel sends a keep-alive line this often (so a gone reader is noticed).
     std::chrono::milliseconds livePing{10000};
+    // Keeps the last request's Authorization header for `lastAuthorization` (tests only: it is
+    // a credential).
+    bool recordAuthorization = false;
   };
+  // Open live channels, per contact and in all: each holds a server worker while it is open.
+  static constexpr int kLivePerContact = 4;
+  static constexpr int kLiveChannels = 32;
+  // Visitors kept (the oldest is forgotten for a new one), and the size of what each brings.
+  static constexpr std::size_t kMaxVisitors = 1000;
+  static constexpr std::size_t kMaxAttributes = 4096;
+  // Distinct paths counted, dismissals, identities and frame reports remembered.
+  static constexpr std::size_t kRecorded = 1024;
 
   // On an HTTPS server of its own on 127.0.0.1 with an ephemeral port, started at once.
   SupportService(X509* cert, EVP_PKEY* key, Options options);
@@ -156,6 +168,8 @@ class SupportService {
   std::int64_t authorised(const Req& req, Res& res);
   std::optional<SupportJson> body(const Req& req, Res& res) const;
   std::int64_t contactFor(const std::string& token, bool visitor, const std::string& name);
+  // Forgets the oldest visitor with its tokens and conversations (under the lock).
+  void forgetOldestVisitor();
   std::string newToken();
   std::string newUuid();
   Conversation* conversationOf(std::int64_t contact, const std::string& uuid);
@@ -192,12 +206,14 @@ class SupportService {
   std::map<std::string, Identity> identities_;  // jwt → identity
   std::map<std::string, Conversation> conversations_;
   std::optional<SupportJson> conversationsOverride_;
-  std::vector<std::string> dismissed_;
+  std::deque<std::string> dismissed_;
+  std::deque<std::string> identityOrder_;  // jwts of identities_, oldest first
   std::map<std::string, std::string> reports_;
   std::vector<std::shared_ptr<LiveReader>> readers_;
   std::string framePage_;
   std::string picture_;
   std::int64_t nextContact_ = 1;
+  std::size_t visitors_ = 0;
   std::int64_t nextMessage_ = 1;
 };
 

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -353,6 +354,26 @@ TEST(OwnerCheckTest, KernelLookupFindsExactlyTheClientsSocket) {
 namespace veldra::helper {
 namespace {
 
+// The program decides before it starts the helper elevated, the helper again before it serves:
+// a root-owned folder in the sticky temporary folder passes both, an open one neither.
+TEST(ProtectedLocationTest, TheStickyTemporaryFolderMayHoldAProtectedFolder) {
+  struct stat tmp {};
+  if (::geteuid() != 0 || ::stat("/tmp", &tmp) != 0 || tmp.st_uid != 0 || !(tmp.st_mode & S_ISVTX)) {
+    GTEST_SKIP() << "needs root and a sticky /tmp of root's";
+  }
+  const auto base = std::filesystem::path("/tmp") / ("helper_sticky_" + std::to_string(getpid()));
+  std::filesystem::create_directories(base);
+  const auto program = base / "VELDRAHelperService";
+  std::ofstream(program) << "x";
+  std::filesystem::permissions(base, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                         std::filesystem::perms::others_exec);
+  EXPECT_TRUE(isProtectedHelperLocation(program));
+  std::filesystem::permissions(base, std::filesystem::perms::others_write, std::filesystem::perm_options::add);
+  EXPECT_FALSE(isProtectedHelperLocation(program));
+  std::filesystem::remove_all(base);
+}
+
 TEST(ProtectedLocationTest, OwnershipAndWritersAlongTheWay) {
   // Needs a folder chain that only root owns and writes (the build folder when built as root).
   const auto base = test::bundleDir().parent_path() / ("protected_" + std::to_string(getpid()));
@@ -373,10 +394,13 @@ TEST(ProtectedLocationTest, OwnershipAndWritersAlongTheWay) {
   EXPECT_FALSE(isProtectedHelperLocation(program));
   std::filesystem::remove(base / "below" / "open");
   EXPECT_TRUE(isProtectedHelperLocation(program));
-  // So does a link, and a path that is not a regular file or not absolute.
+  // A link of root's is kept (never followed); one of another account spoils the tree.
   std::filesystem::create_symlink("/tmp", base / "below" / "link");
+  EXPECT_TRUE(isProtectedHelperLocation(program));
+  ASSERT_EQ(::lchown((base / "below" / "link").c_str(), 65534, 65534), 0);
   EXPECT_FALSE(isProtectedHelperLocation(program));
   std::filesystem::remove(base / "below" / "link");
+  // So does a path that is not a regular file or not absolute.
   EXPECT_FALSE(isProtectedHelperLocation(base / "below"));
   EXPECT_FALSE(isProtectedHelperLocation("VELDRAHelperService"));
   std::filesystem::remove_all(base);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,7 +45,9 @@ class IpcServer {
   std::vector<IpcEvent> pump(size_t budget, bool& ended);
 
   void setSink(Sink sink);
-  // Throws when no client is connected or the write fails.
+  // Hands one frame over without waiting for the client to read it: what the socket does not
+  // take at once is queued and written as it becomes writable, behind any earlier frame.
+  // Throws when no client is connected or the connection broke.
   void send(const std::string& data);
   // Drops the current client (a refused peer); the server keeps listening.
   void dropClient();
@@ -56,6 +59,11 @@ class IpcServer {
   IpcServer() = default;
   void run();
   void emit(IpcEvent event);
+  // Linux, under sendMutex_: writes queued frames as far as the socket takes them; false
+  // once the connection broke. The writable watch follows the queue.
+  bool flushOutbox();
+  void watchWritable(bool on);
+  void resetOutbox();
 
   std::string path_;
   std::intptr_t listenFd_ = -1;
@@ -76,6 +84,11 @@ class IpcServer {
   std::intptr_t pollFd_ = -1;
   std::intptr_t polledClient_ = -1;
   std::unique_ptr<FrameReader> polledFrames_;
+  // Linux: frames (or the rest of one) the client's socket has not taken yet.
+  std::deque<std::string> outbox_;
+  size_t outboxSent_ = 0;  // of the first frame
+  bool writeWatched_ = false;
+  std::optional<std::string> writeBroken_;
 };
 
 }  // namespace kelvo::native

@@ -20,17 +20,11 @@ namespace kelvo::native {
 namespace {
 std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
-bool writeAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
+// Empties the wake pipe (non-blocking); the state it signals is read afterwards.
+void drain(int fd) {
+  char sink[64];
+  while (::read(fd, sink, sizeof(sink)) > 0) {
   }
-  return true;
 }
 
 }  // namespace
@@ -65,9 +59,9 @@ std::optional<uint32_t> peerPid(int fd) {
   return std::nullopt;
 }
 
-void watch(int epoll, int fd, int op) {
+void watch(int epoll, int fd, int op, uint32_t events = EPOLLIN) {
   epoll_event ev{};
-  ev.events = EPOLLIN;
+  ev.events = events;
   ev.data.fd = fd;
   ::epoll_ctl(epoll, op, fd, &ev);
 }
@@ -78,7 +72,7 @@ std::shared_ptr<IpcServer> IpcServer::bind(const std::string& address) {
   const std::string path = pipeSocketPath(address);
   const int fd = listenAt(path);
   int wake[2];
-  if (::pipe2(wake, O_CLOEXEC) != 0) {
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
     ::close(fd);
     throw std::runtime_error(errnoText("pipe"));
   }
@@ -145,8 +139,15 @@ std::vector<IpcEvent> IpcServer::pump(size_t budget, bool& ended) {
   static thread_local char chunk[64 * 1024];
   std::optional<std::string> reason;
   bool end = false;
+  {
+    std::lock_guard lock(sendMutex_);
+    if (clientFd_ == cfd && !flushOutbox()) {
+      reason = writeBroken_;
+      end = true;
+    }
+  }
   size_t taken = 0;
-  for (;;) {
+  while (!end) {
     const ssize_t r = ::recv(cfd, chunk, sizeof(chunk), MSG_DONTWAIT);
     if (r > 0) {
       frames.append(chunk, size_t(r));
@@ -181,6 +182,7 @@ std::vector<IpcEvent> IpcServer::pump(size_t budget, bool& ended) {
       std::lock_guard lock(sendMutex_);
       dropped = clientFd_ != cfd;
       clientFd_ = -1;
+      resetOutbox();
     }
     ::epoll_ctl(epoll, EPOLL_CTL_DEL, cfd, nullptr);
     ::close(cfd);
@@ -202,7 +204,11 @@ void IpcServer::run() {
       emit({IpcEventKind::failed, std::nullopt, {}, errnoText("poll")});
       break;
     }
-    if (fds[1].revents != 0) break;
+    if (fds[1].revents != 0) {
+      drain(wake);
+      if (closing_) break;
+      if (fds[0].revents == 0) continue;
+    }
     const int cfd = ::accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
     if (cfd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -225,14 +231,31 @@ void IpcServer::run() {
         reason = frames.error();
         break;
       }
-      pollfd fds[2] = {{cfd, POLLIN, 0}, {wake, POLLIN, 0}};
+      short wanted = POLLIN;
+      {
+        std::lock_guard lock(sendMutex_);
+        if (!outbox_.empty()) wanted |= POLLOUT;
+      }
+      pollfd fds[2] = {{cfd, wanted, 0}, {wake, POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
         reason = errnoText("poll");
         break;
       }
-      if (fds[1].revents != 0) break;
-      const ssize_t r = ::recv(cfd, chunk, sizeof(chunk), 0);
+      // Woken by a send that left part of a frame queued, or by close.
+      if (fds[1].revents != 0) {
+        drain(wake);
+        if (closing_) break;
+      }
+      if (fds[0].revents & POLLOUT) {
+        std::lock_guard lock(sendMutex_);
+        if (clientFd_ == cfd && !flushOutbox()) {
+          reason = writeBroken_;
+          break;
+        }
+      }
+      if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      const ssize_t r = ::recv(cfd, chunk, sizeof(chunk), MSG_DONTWAIT);
       if (r == 0) {
         if (frames.midFrame()) reason = "connection ended inside a frame";
         break;
@@ -252,6 +275,7 @@ void IpcServer::run() {
       std::lock_guard lock(sendMutex_);
       dropped = clientFd_ != cfd;
       clientFd_ = -1;
+      resetOutbox();
     }
     ::close(cfd);
     if (closing_) break;
@@ -265,11 +289,63 @@ void IpcServer::run() {
 void IpcServer::send(const std::string& data) {
   std::lock_guard lock(sendMutex_);
   if (clientFd_ < 0) throw std::runtime_error("no client is connected");
+  if (writeBroken_) throw std::runtime_error(*writeBroken_);
   if (data.size() > kMaxFrame) throw std::runtime_error("message is too large");
   const uint32_t n = static_cast<uint32_t>(data.size());
-  std::string frame(reinterpret_cast<const char*>(&n), 4);
+  std::string frame;
+  frame.reserve(4 + data.size());
+  frame.append(reinterpret_cast<const char*>(&n), 4);
   frame += data;
-  if (!writeAll(static_cast<int>(clientFd_), frame.data(), frame.size())) throw std::runtime_error(errnoText("write"));
+  outbox_.push_back(std::move(frame));
+  if (!flushOutbox()) throw std::runtime_error(*writeBroken_);
+}
+
+bool IpcServer::flushOutbox() {
+  if (writeBroken_) return false;
+  const int fd = static_cast<int>(clientFd_);
+  while (!outbox_.empty()) {
+    const std::string& frame = outbox_.front();
+    const ssize_t w = ::send(fd, frame.data() + outboxSent_, frame.size() - outboxSent_, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      writeBroken_ = errnoText("write");
+      outbox_.clear();
+      outboxSent_ = 0;
+      watchWritable(false);
+      return false;
+    }
+    outboxSent_ += static_cast<size_t>(w);
+    if (outboxSent_ == frame.size()) {
+      outbox_.pop_front();
+      outboxSent_ = 0;
+    }
+  }
+  watchWritable(!outbox_.empty());
+  return true;
+}
+
+void IpcServer::watchWritable(bool on) {
+  if (on == writeWatched_) return;
+  writeWatched_ = on;
+  if (polled_) {
+    if (pollFd_ >= 0 && clientFd_ >= 0) {
+      watch(static_cast<int>(pollFd_), static_cast<int>(clientFd_), EPOLL_CTL_MOD, on ? EPOLLIN | EPOLLOUT : EPOLLIN);
+    }
+    return;
+  }
+  // The reader thread polls for writability while the queue holds something.
+  if (on && wakeWrite_ >= 0) {
+    const char b = 1;
+    (void)!::write(static_cast<int>(wakeWrite_), &b, 1);
+  }
+}
+
+void IpcServer::resetOutbox() {
+  outbox_.clear();
+  outboxSent_ = 0;
+  writeWatched_ = false;
+  writeBroken_.reset();
 }
 
 void IpcServer::dropClient() {
@@ -277,6 +353,8 @@ void IpcServer::dropClient() {
   if (clientFd_ >= 0) {
     ::shutdown(static_cast<int>(clientFd_), SHUT_RDWR);
     clientFd_ = -2;  // marks the connection as dropped on purpose
+    outbox_.clear();
+    outboxSent_ = 0;
   }
 }
 

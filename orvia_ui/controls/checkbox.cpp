@@ -175,8 +175,9 @@ void Checkbox::accessibleAction(const QString& action) {
 }
 
 void Checkbox::paintEvent(QPaintEvent*) {
-  // The keyboard's focus (never a click's) rings the box, a little off its outline.
-  if (!region_->hasFocus() || !FocusMovedByKey::instance().moved()) return;
+  // The region's ring (the kit's rule: never a click's focus) rings the box, a little off its
+  // outline; the region repaints what lies under it when the ring changes.
+  if (!region_->ringShown()) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box(mark_->mapTo(this, QPoint(0, 0)), QSizeF(mark_->size()));

@@ -2,14 +2,9 @@
 
 #include <QFocusEvent>
 
-#include "orvia_ui/focus/focus_traversal.h"
+#include "orvia_ui/focus/focus_ring_rule.h"
 
 namespace orvia {
-
-bool focusReasonIsKeyboard(Qt::FocusReason reason) {
-  return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason ||
-         reason == Qt::OtherFocusReason;
-}
 
 ControlBase::ControlBase(QWidget* parent)
     : QWidget(parent), theme_(this, [this] {
@@ -17,26 +12,14 @@ ControlBase::ControlBase(QWidget* parent)
         update();
       }) {
   (void)Theme::of(theme_);  // registers the dependency
-  movedWatch_ = FocusMovedByKey::instance().listen([this] {
-    if (!FocusMovedByKey::instance().moved() && focusHighlight_) dropFocusHighlight();
-  });
+  ring_ = std::make_unique<FocusRingRule>(this);
 }
 
-ControlBase::~ControlBase() = default;
+ControlBase::~ControlBase() { ring_.reset(); }
+
+bool ControlBase::focusHighlight() const { return ring_ && ring_->shown(); }
 
 ColorScheme ControlBase::scheme() const { return Theme::of(theme_)->colorScheme(); }
-
-void ControlBase::focusInEvent(QFocusEvent* event) {
-  focusHighlight_ = focusReasonIsKeyboard(event->reason()) || FocusMovedByKey::instance().moved();
-  update();
-  QWidget::focusInEvent(event);
-}
-
-void ControlBase::focusOutEvent(QFocusEvent* event) {
-  focusHighlight_ = false;
-  update();
-  QWidget::focusOutEvent(event);
-}
 
 void ControlBase::enterEvent(QEnterEvent* event) {
   hovered_ = true;
@@ -48,12 +31,6 @@ void ControlBase::leaveEvent(QEvent* event) {
   hovered_ = false;
   update();
   QWidget::leaveEvent(event);
-}
-
-void ControlBase::dropFocusHighlight() {
-  if (!focusHighlight_) return;
-  focusHighlight_ = false;
-  update();
 }
 
 }  // namespace orvia

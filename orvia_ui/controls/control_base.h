@@ -1,9 +1,11 @@
 #pragma once
 // What the kit's custom-painted controls share: the theme context of the widget (repaint on a
 // new theme), the frame clock their animations tick on, the durations passed through the
-// animation switch, and whether focus arrived by keyboard (which decides the focus ring).
+// animation switch, and whether the focus ring shows (the kit's ring rule).
 
 #include <QWidget>
+
+#include <memory>
 
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/animation_controller.h"
@@ -12,12 +14,15 @@
 
 namespace orvia {
 
+class FocusRingRule;
+
 class ControlBase : public QWidget, public AccessibleSource {
  public:
   explicit ControlBase(QWidget* parent = nullptr);
   ~ControlBase() override;
 
-  bool focusHighlight() const { return focusHighlight_; }
+  // Focused, and focus last moved by keyboard.
+  bool focusHighlight() const;
   bool hovered() const { return hovered_; }
   ColorScheme scheme() const;
   const ThemeData& theme() const { return *Theme::of(theme_); }
@@ -29,21 +34,13 @@ class ControlBase : public QWidget, public AccessibleSource {
   // Called when the theme or the animation setting the control sees changes.
   virtual void dependenciesChanged() {}
 
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
-  // A pointer down drops the keyboard ring, as the kit does everywhere.
-  void dropFocusHighlight();
 
  private:
   WidgetThemeContext theme_;
-  Subscription movedWatch_;
-  bool focusHighlight_ = false;
   bool hovered_ = false;
+  std::unique_ptr<FocusRingRule> ring_;  // last: it goes first
 };
-
-// Whether a focus reason counts as keyboard navigation.
-bool focusReasonIsKeyboard(Qt::FocusReason reason);
 
 }  // namespace orvia

@@ -117,7 +117,6 @@ void LinkText::press() {
 }
 
 void LinkText::mousePressEvent(QMouseEvent* event) {
-  dropFocusHighlight();
   if (event->button() == Qt::LeftButton && config_.onPressed) {
     held_ = true;
     update();

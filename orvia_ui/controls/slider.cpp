@@ -291,7 +291,6 @@ void Slider::mousePressEvent(QMouseEvent* event) {
     event->ignore();
     return;
   }
-  dropFocusHighlight();
   handlePointerEvent({PointerEvent::Type::down, 1, PointerKind::mouse, event->position(), clock().currentFrameTime()});
 }
 

@@ -50,53 +50,6 @@ const ThemeData& themeOfWidget(const QWidget* w) {
   return *held;
 }
 
-// A standing-off focus ring lies outside the button's shape, where the button cannot paint
-// without being clipped; this frame sits on the button's parent, above the button, and paints
-// it there.
-class FocusRingFrame : public QWidget, public AccessibleSource {
- public:
-  static constexpr int kReach = 4;  // gap and ring width, rounded up
-
-  FocusRingFrame(StyledButton* button, QWidget* host) : QWidget(host), button_(button) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-  }
-  StyledButton* button() const { return button_; }
-  void follow() {
-    setGeometry(QRect(button_->mapTo(parentWidget(), QPoint(0, 0)), button_->size()).adjusted(-kReach, -kReach, kReach, kReach));
-    raise();
-    update();
-  }
-  // The button's parent, or when the ring would be cut at its edges (a button as wide as its
-  // column) the nearest ancestor with room for it; never past the content of a scroll area,
-  // which the frame could not follow.
-  static QWidget* hostFor(const StyledButton* button) {
-    QWidget* host = button->parentWidget();
-    QRect ring = button->geometry().adjusted(-kReach, -kReach, kReach, kReach);
-    while (host && !host->rect().contains(ring) && !host->isWindow() && host->parentWidget()) {
-      QWidget* up = host->parentWidget();
-      if (up->parentWidget() && qobject_cast<QAbstractScrollArea*>(up->parentWidget()) &&
-          static_cast<QAbstractScrollArea*>(up->parentWidget())->viewport() == up)
-        break;
-      ring.translate(host->pos());
-      host = up;
-    }
-    return host;
-  }
-  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF surface = button_->surfaceRect().translated(kReach, kReach);
-    paintShapeSide(p, button_->shape(), surface, focusRingSide(themeOfWidget(button_).colorScheme(), true));
-  }
-
- private:
-  StyledButton* button_;
-};
-
 }  // namespace
 
 // ---- ButtonContentHolder ----
@@ -235,40 +188,6 @@ StyledButton::StyledButton(StyledButtonConfig config, QWidget* child, QWidget* p
 StyledButton::~StyledButton() {
   statesWatch_.cancel();
   markWatch_.cancel();
-  delete ringFrame_.data();
-}
-
-bool StyledButton::event(QEvent* e) {
-  const bool handled = PressSurface::event(e);
-  switch (e->type()) {
-    case QEvent::FocusIn:
-    case QEvent::FocusOut:
-    case QEvent::MouseButtonPress:
-    case QEvent::KeyPress:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::ParentChange:
-      syncRingFrame();
-      break;
-    default:
-      break;
-  }
-  return handled;
-}
-
-void StyledButton::syncRingFrame() {
-  const bool wanted = config().ringStandsOff && focusRingShown() && isVisible() && parentWidget();
-  if (!wanted) {
-    if (ringFrame_) ringFrame_->hide();
-    return;
-  }
-  QWidget* host = FocusRingFrame::hostFor(this);
-  if (ringFrame_ && ringFrame_->parentWidget() != host) delete ringFrame_.data();
-  if (!ringFrame_) ringFrame_ = new FocusRingFrame(this, host);
-  static_cast<FocusRingFrame*>(ringFrame_.data())->follow();
-  ringFrame_->show();
 }
 
 AccessibleNode StyledButton::accessibleNode() const {
@@ -397,7 +316,6 @@ void StyledButton::rebuild() {
   c.padding = QMarginsF();
   setConfig(std::move(c));
   holder_->rebuildBackground(resolvedBackgroundBuilder(), states_.value());
-  syncRingFrame();
   rebuilding_ = false;
   if (child()) child()->update();
 }

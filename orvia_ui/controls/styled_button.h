@@ -77,9 +77,6 @@ class StyledButton : public PressSurface {
   Tooltip* tooltip() const { return tooltip_; }
   // A press surface whose tooltip, when it has one, is its description.
   AccessibleNode accessibleNode() const override;
-  // The frame that carries a standing-off focus ring past the button's edge (none while no
-  // such ring shows).
-  QWidget* ringFrame() const { return ringFrame_ && ringFrame_->isVisible() ? ringFrame_.data() : nullptr; }
 
   // A state property resolved through the three layers for `states`.
   std::optional<Color> resolveForeground(const InteractionStates& states) const;
@@ -93,7 +90,6 @@ class StyledButton : public PressSurface {
  private:
   void syncStates();
   void rebuild();
-  void syncRingFrame();
   template <typename T>
   std::optional<T> plain(std::optional<T> ButtonStyle::*field) const;
   template <typename T>
@@ -105,11 +101,7 @@ class StyledButton : public PressSurface {
   Subscription statesWatch_;
   Subscription markWatch_;
   Tooltip* tooltip_ = nullptr;
-  QPointer<QWidget> ringFrame_;
   bool rebuilding_ = false;
-
- protected:
-  bool event(QEvent* event) override;
 };
 
 // The content of a label button: an optional glyph, then the label, in the surface's

@@ -353,7 +353,6 @@ void Switch::mousePressEvent(QMouseEvent* event) {
     event->ignore();
     return;
   }
-  dropFocusHighlight();
   handlePointerEvent({PointerEvent::Type::down, 1, PointerKind::mouse, event->position(), clock().currentFrameTime()});
   event->accept();
 }

@@ -1,5 +1,6 @@
 #include "orvia_ui/dock/navigation_dock.h"
 
+#include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/focus/roving_focus.h"
 
 #include <QAccessibleActionInterface>
@@ -20,6 +21,7 @@
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/shapes/rounded_superellipse.h"
+#include "orvia_ui/surfaces/card_surface.h"
 #include "orvia_ui/surfaces/surface_level.h"
 
 namespace orvia {
@@ -61,7 +63,10 @@ class NavigationDock::Slot : public QWidget, public AccessibleSource {
   Slot(NavigationDock* dock, int index) : QWidget(dock), dock_(dock), index_(index) {
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    ring_ = std::make_unique<FocusRingRule>(this, [dock] { dock->update(); });
   }
+  ~Slot() override { ring_.reset(); }
+  bool ringShown() const { return ring_->shown(); }
   AccessibleNode accessibleNode() const override {
     return {.role = QAccessible::Button,
             .name = dock_->destinations_[static_cast<std::size_t>(index_)].label,
@@ -81,8 +86,6 @@ class NavigationDock::Slot : public QWidget, public AccessibleSource {
     }
     QWidget::keyPressEvent(event);
   }
-  void focusInEvent(QFocusEvent*) override { dock_->update(); }
-  void focusOutEvent(QFocusEvent*) override { dock_->update(); }
 
  public:
   Tooltip* tooltip = nullptr;  // made at the first long press of a truncated label
@@ -90,6 +93,7 @@ class NavigationDock::Slot : public QWidget, public AccessibleSource {
  private:
   NavigationDock* dock_;
   int index_;
+  std::unique_ptr<FocusRingRule> ring_;  // last: it goes first
 };
 
 NavigationDock::NavigationDock(std::vector<NavigationDockDestination> destinations, int selectedIndex, QWidget* parent)
@@ -655,15 +659,17 @@ void NavigationDock::paintEvent(QPaintEvent*) {
   }
   // The keyboard focus highlight of a slot.
   for (int i = 0; i < count(); ++i) {
-    if (!slots_[static_cast<std::size_t>(i)]->hasFocus()) continue;
+    if (!slotRingShown(i)) continue;
     const QRectF r = place(QRectF(l.inset + i * l.pitch, 0, l.pitch, content.height()));
     QColor fill = scheme.onSurface.toQColor();
     fill.setAlphaF(0.1f);
     p.fillPath(pillPath(r), fill);
-    p.setPen(QPen(scheme.primary.toQColor(), 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(pillPath(r.adjusted(1, 1, -1, -1)));
+    paintShapeSide(p, AppShape::pill(), r, focusRingSide(scheme));
   }
+}
+
+bool NavigationDock::slotRingShown(int index) const {
+  return index >= 0 && index < count() && slots_[static_cast<std::size_t>(index)]->ringShown();
 }
 
 }  // namespace orvia

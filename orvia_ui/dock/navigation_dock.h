@@ -90,6 +90,8 @@ class NavigationDock : public QWidget {
   bool truncated(int index) const;
   // Whether the full label of a truncated slot shows as a tooltip (after a long press on it).
   bool labelTooltipShown(int index) const;
+  // Whether a slot shows the keyboard focus highlight (the kit's ring rule).
+  bool slotRingShown(int index) const;
   QRectF lensRect() const;     // in bar-content coordinates (start-based)
   std::optional<int> pointed() const { return pointed_; }
   bool dragging() const { return dragging_; }

@@ -163,11 +163,7 @@ class SidebarToggleContent : public QWidget {
 class SidebarButton : public PressRegion {
  public:
   SidebarButton(PressRegionConfig config, QWidget* child, bool isToggle, QWidget* parent)
-      : PressRegion(std::move(config), child, parent), isToggle_(isToggle) {
-    movedWatch_ = FocusMovedByKey::instance().listen([this] {
-      if (!FocusMovedByKey::instance().moved() && ring_) setRing(false);
-    });
-  }
+      : PressRegion(std::move(config), child, parent), isToggle_(isToggle) {}
   ~SidebarButton() override { delete tooltip_; }
 
   void setSelected(bool selected) {
@@ -181,8 +177,6 @@ class SidebarButton : public PressRegion {
     }
   }
   bool selected() const { return selected_; }
-  bool ringShown() const { return ring_; }
-
   // The kit's tooltip with `text` (none when empty). A destination's label is read from the
   // row already, so only the toggle's tooltip is in the accessibility tree.
   void setTooltipText(const QString& text) {
@@ -205,40 +199,17 @@ class SidebarButton : public PressRegion {
  protected:
   void paintEvent(QPaintEvent* event) override {
     PressRegion::paintEvent(event);
-    if (!ring_) return;
+    if (!ringShown()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     paintShapeSide(p, AppShape::all(10), QRectF(rect()), focusRingSide(schemeOf(this), false));
   }
-  void focusInEvent(QFocusEvent* event) override {
-    PressRegion::focusInEvent(event);
-    // Only a focus the keyboard brought shows the ring; a click leaves it off.
-    const Qt::FocusReason r = event->reason();
-    setRing(r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason ||
-            FocusMovedByKey::instance().moved());
-  }
-  void focusOutEvent(QFocusEvent* event) override {
-    PressRegion::focusOutEvent(event);
-    setRing(false);
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    // A key on a focused row brings its ring back after a click had hidden it.
-    if (!ring_ && hasFocus()) setRing(true);
-    PressRegion::keyPressEvent(event);
-  }
 
  private:
-  void setRing(bool on) {
-    if (ring_ == on) return;
-    ring_ = on;
-    update();
-  }
   bool isToggle_;
   bool selected_ = false;
-  bool ring_ = false;
   QString tooltipText_;
   Tooltip* tooltip_ = nullptr;
-  Subscription movedWatch_;
 };
 
 }  // namespace

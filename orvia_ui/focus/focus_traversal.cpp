@@ -631,7 +631,7 @@ class FocusRing::Overlay : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (!ring_->inside_) return;
+    if (!ring_->ringShown()) return;
     WidgetThemeContext theme(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -648,16 +648,14 @@ FocusRing::FocusRing(AppShape shape, bool standsOff, QWidget* child, QWidget* pa
   setFocusPolicy(Qt::NoFocus);
   if (child_) child_->setParent(this);
   overlay_->raise();
-  QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget*) { refresh(); });
+  rule_ = std::make_unique<FocusRingRule>(this, [this] { overlay_->update(); }, FocusRingRule::Reach::within);
 }
 
-void FocusRing::refresh() {
-  QWidget* focused = QApplication::focusWidget();
-  const bool inside = focused && child_ && isInside(focused, child_);
-  if (inside == inside_) return;
-  inside_ = inside;
-  overlay_->update();
-}
+FocusRing::~FocusRing() { rule_.reset(); }
+
+bool FocusRing::focusInside() const { return rule_->focused(); }
+
+bool FocusRing::ringShown() const { return rule_->shown(); }
 
 QSize FocusRing::sizeHint() const { return child_ ? child_->sizeHint() + QSize(8, 8) : QSize(); }
 

@@ -10,9 +10,11 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/shapes/app_shape.h"
 
@@ -127,11 +129,14 @@ struct PageTraversalPolicy {
   static bool inDirection(QWidget* current, TraversalDirection direction);
 };
 
-// Draws the kit's focus outline around `child` while focus is inside it, in front of the child.
+// Draws the kit's focus outline around `child`, in front of the child, while focus is inside it
+// and the ring rule shows rings (focus last moved by keyboard).
 class FocusRing : public QWidget {
  public:
   FocusRing(AppShape shape, bool standsOff, QWidget* child, QWidget* parent = nullptr);
-  bool focusInside() const { return inside_; }
+  ~FocusRing() override;
+  bool focusInside() const;
+  bool ringShown() const;
   QSize sizeHint() const override;
 
  protected:
@@ -139,12 +144,11 @@ class FocusRing : public QWidget {
 
  private:
   class Overlay;
-  void refresh();
   AppShape shape_;
   bool standsOff_;
   QWidget* child_;
   Overlay* overlay_;
-  bool inside_ = false;
+  std::unique_ptr<FocusRingRule> rule_;
 };
 
 }  // namespace orvia

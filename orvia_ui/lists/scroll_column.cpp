@@ -1,15 +1,46 @@
 #include "orvia_ui/lists/scroll_column.h"
 
 #include <QEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/scrollbar.h"
 #include "orvia_ui/runtime/scope.h"
+#include "orvia_ui/surfaces/card_surface.h"
+#include "orvia_ui/theme/theme.h"
 
 namespace orvia {
+
+// A column with no control in it is a Tab stop of its own, so keys can scroll it (a page of
+// long announcements): while it holds the keyboard, the kit's ring goes round the band the
+// content shows in, below the floating bar and above the bottom inset.
+class ScrollColumn::Ring : public QWidget, public AccessibleSource {
+ public:
+  explicit Ring(ScrollColumn* column) : QWidget(column), column_(column) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+  }
+  AccessibleNode accessibleNode() const override { return {.excluded = true}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const double top = column_->padding_.top.value_or(appBarInsetOf(column_));
+    const double bottom = column_->padding_.clearsBottomInset ? bottomInsetWithPaddingOf(column_) : 0.0;
+    const QRectF band = QRectF(rect()).adjusted(column_->padding_.sides, top, -column_->padding_.sides, -bottom);
+    if (band.width() <= 0 || band.height() <= 0) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintShapeSide(p, AppShape::all(16), band, focusRingSide(colorSchemeOf(WidgetThemeContext(this))));
+  }
+
+ private:
+  ScrollColumn* column_;
+};
 
 ScrollColumn::ScrollColumn(Padding padding, QWidget* parent) : QScrollArea(parent), padding_(padding) {
   setFrameShape(QFrame::NoFrame);
@@ -31,7 +62,18 @@ ScrollColumn::ScrollColumn(Padding padding, QWidget* parent) : QScrollArea(paren
   watching_.add(
       Scope<std::optional<double>>::watch(this, [this](const std::optional<double>*, AspectMask) { applyPadding(); }));
   applyPadding();
+  ring_ = new Ring(this);
+  rule_ = std::make_unique<FocusRingRule>(this, [this] {
+    ring_->setGeometry(rect());
+    ring_->setVisible(rule_->shown());
+    ring_->raise();
+    ring_->update();
+  });
 }
+
+ScrollColumn::~ScrollColumn() { rule_.reset(); }
+
+bool ScrollColumn::ringShown() const { return rule_ && rule_->shown(); }
 
 int ScrollColumn::count() const { return static_cast<QVBoxLayout*>(column_->layout())->count() - 1; }
 
@@ -50,6 +92,7 @@ void ScrollColumn::applyPadding() {
 
 bool ScrollColumn::event(QEvent* event) {
   if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) applyPadding();
+  if (event->type() == QEvent::Resize && ring_) ring_->setGeometry(rect());
   return QScrollArea::event(event);
 }
 

@@ -6,11 +6,14 @@
 // Wheel and keyboard scrolling come from Qt's scroll area; no scroll bar is drawn by it.
 #include <QScrollArea>
 
+#include <memory>
 #include <optional>
 
 #include "orvia_ui/runtime/lifetime.h"
 
 namespace orvia {
+
+class FocusRingRule;
 
 class ScrollColumn : public QScrollArea {
  public:
@@ -23,19 +26,26 @@ class ScrollColumn : public QScrollArea {
   };
   explicit ScrollColumn(Padding padding, QWidget* parent = nullptr);
   ScrollColumn() : ScrollColumn(Padding{}) {}
+  ~ScrollColumn() override;
   // Adds an entry with `gapAfter` below it.
   void add(QWidget* entry, double gapAfter = 0);
   QWidget* column() const { return column_; }
   int count() const;
+  // Whether the column holds the keyboard with its ring showing (a column without controls is a
+  // Tab stop of its own).
+  bool ringShown() const;
 
  protected:
   bool event(QEvent* event) override;
 
  private:
+  class Ring;
   void applyPadding();
   Padding padding_;
   QWidget* column_;
   Lifetime watching_;
+  Ring* ring_ = nullptr;
+  std::unique_ptr<FocusRingRule> rule_;  // last: it goes first
 };
 
 }  // namespace orvia

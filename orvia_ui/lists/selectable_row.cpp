@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/card.h"
 
@@ -13,7 +14,10 @@ RowCheckBox::RowCheckBox(QWidget* parent) : QWidget(parent), theme_(this, [this]
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   setFixedSize(48, 48);
+  ring_ = std::make_unique<FocusRingRule>(this);
 }
+
+RowCheckBox::~RowCheckBox() { ring_.reset(); }
 
 void RowCheckBox::setChecked(bool checked) {
   if (checked_ == checked) return;
@@ -54,11 +58,8 @@ void RowCheckBox::paintEvent(QPaintEvent*) {
     p.setPen(QPen(ink, 2));
     p.drawPath(AppShape::all(6).toPath(box.adjusted(1, 1, -1, -1)));
   }
-  if (hasFocus()) {
-    p.setPen(QPen(accent, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(AppShape::all(9).toPath(box.adjusted(-3, -3, 3, 3)));
-  }
+  // Off the box's edge, so it shows beside a checked box's accent fill.
+  if (ring_->shown() && theme) paintShapeSide(p, AppShape::all(6), box, focusRingSide(theme->colorScheme(), true));
 }
 
 // The press is taken here, so the card under the box does not see it as a tap on the row.

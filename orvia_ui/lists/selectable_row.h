@@ -6,12 +6,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "orvia_ui/lists/decoration_list_item.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {
+
+class FocusRingRule;
 
 enum class SelectableRowAction { select, open };
 // What a tap on the row's card does.
@@ -23,6 +26,7 @@ inline SelectableRowAction selectableRowTap(bool selecting) {
 class RowCheckBox : public QWidget, public AccessibleSource {
  public:
   explicit RowCheckBox(QWidget* parent = nullptr);
+  ~RowCheckBox() override;
   void setChecked(bool checked);
   bool checked() const { return checked_; }
   std::function<void()> onToggle;
@@ -39,6 +43,7 @@ class RowCheckBox : public QWidget, public AccessibleSource {
  private:
   bool checked_ = false;
   WidgetThemeContext theme_;
+  std::unique_ptr<FocusRingRule> ring_;  // last: it goes first
 };
 
 struct SelectedDecorationListItemConfig {

@@ -295,7 +295,7 @@ QSize AlertActionButton::sizeHint() const {
 
 AlertActions::AlertActions(std::vector<AlertActionItem> actions, std::optional<Color> fillColor, bool destructive,
                            QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), destructive_(destructive) {
   const std::size_t last = actions.empty() ? 0 : actions.size() - 1;
   for (std::size_t i = 0; i < actions.size(); ++i) {
     const AlertActionRole role = i != last        ? AlertActionRole::plain
@@ -322,7 +322,7 @@ QSize AlertActions::sizeHint() const {
 }
 
 bool AlertActions::pressDefault() const {
-  if (buttons_.empty()) return false;
+  if (buttons_.empty() || destructive_) return false;
   const AlertActionButton* last = buttons_.back();
   if (!last->isEnabled() || !last->config().onPressed) return false;
   last->config().onPressed();
@@ -448,10 +448,17 @@ AlertDialog::AlertDialog(AlertDialogConfig config, QWidget* parent)
   scroll_->setWidgetResizable(true);
   scroll_->setStyleSheet(QStringLiteral("background: transparent"));
   scroll_->setWidget(body_);
+  // The content's frame is no Tab stop of its own (it has no ring to show); its controls are.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   if (!config_.actions.empty()) actions_ = new AlertActions(config_.actions, std::nullopt, config_.destructive, this);
-  // A question opens on its default action, so Return answers it as the default says; an input
-  // dialog keeps the keyboard for its field.
-  if (actions_ && !config_.inputLayout && actions_->buttons().back()->isEnabled()) markAutofocus(actions_->buttons().back());
+  // A question opens on its default action, so Return answers it as the default says; a
+  // destructive one has no default and opens on the action before it (Cancel), so Return never
+  // confirms it by itself. An input dialog keeps the keyboard for its field.
+  if (actions_ && !config_.inputLayout) {
+    const auto& buttons = actions_->buttons();
+    AlertActionButton* opening = config_.destructive ? (buttons.size() > 1 ? buttons[buttons.size() - 2] : nullptr) : buttons.back();
+    if (opening && opening->isEnabled()) markAutofocus(opening);
+  }
   applyTheme();
 }
 

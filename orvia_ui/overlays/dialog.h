@@ -100,8 +100,10 @@ class AlertActions : public QWidget {
   bool sideBySide() const { return layout_.sideBySide; }
   // Relabels an action in place (an open dialog whose subject changed).
   void setLabel(std::size_t index, const QString& label);
-  // Presses the last action, the dialog's default (confirm); false when it is disabled.
+  // Presses the last action, the dialog's default (confirm); false when it is disabled or when
+  // the dialog is destructive (a destructive action is never the default).
   bool pressDefault() const;
+  bool destructive() const { return destructive_; }
   int heightForWidth(int width) const override;
   bool hasHeightForWidth() const override { return true; }
   QSize sizeHint() const override;
@@ -113,6 +115,7 @@ class AlertActions : public QWidget {
   std::vector<QSizeF> sizes() const;
   std::vector<AlertActionButton*> buttons_;
   AlertActionsLayout layout_;
+  bool destructive_ = false;
 };
 
 struct AlertDialogConfig {

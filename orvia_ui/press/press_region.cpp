@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/runtime/gestures.h"
 
@@ -35,8 +36,15 @@ PressRegion::PressRegion(PressRegionConfig config, QWidget* child, QWidget* pare
         update();
       }) {
   setChild(child);
+  // The focused state (and with it the focus overlay) follows the kit's ring rule.
+  ring_ = std::make_unique<FocusRingRule>(this, [this] {
+    setState(InteractionState::focused, ring_->shown());
+    update();  // an owner may paint a ring of its own
+  });
   apply();
 }
+
+bool PressRegion::ringShown() const { return ring_ && ring_->shown(); }
 
 AccessibleNode PressRegion::accessibleNode() const {
   // A region left out of semantics belongs to an owner that speaks for it.
@@ -52,6 +60,7 @@ void PressRegion::accessibleAction(const QString& action) {
 }
 
 PressRegion::~PressRegion() {
+  ring_.reset();
   fadeListening_.cancel();
   fade_.reset();
 }
@@ -207,18 +216,11 @@ void PressRegion::keyPressEvent(QKeyEvent* event) {
 }
 
 void PressRegion::focusInEvent(QFocusEvent* event) {
-  // The focus highlight follows keyboard focus: not a click, nor a focus handed back after a
-  // click (a closed dialog returning it to its opener).
-  const Qt::FocusReason r = event->reason();
-  if (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason ||
-      (r != Qt::MouseFocusReason && FocusMovedByKey::instance().moved()))
-    setState(InteractionState::focused, true);
   if (config_.onFocusChange) config_.onFocusChange(true);
   QWidget::focusInEvent(event);
 }
 
 void PressRegion::focusOutEvent(QFocusEvent* event) {
-  setState(InteractionState::focused, false);
   if (config_.onFocusChange) config_.onFocusChange(false);
   QWidget::focusOutEvent(event);
 }

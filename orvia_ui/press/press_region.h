@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -16,6 +17,8 @@
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {
+
+class FocusRingRule;
 
 // The kit's own state overlay: press (when `presses`), then focus, then hover (when `hovers`).
 struct StateOverlay {
@@ -56,7 +59,10 @@ class PressRegion : public QWidget, public AccessibleSource {
   QWidget* child() const { return child_; }
 
   bool enabled() const { return static_cast<bool>(config_.onPressed); }
+  // Active states; `focused` only while the kit's ring rule shows the ring (focus last moved by
+  // keyboard), so the focus overlay never follows a click.
   const InteractionStates& states() const { return states_; }
+  bool ringShown() const;
   // The overlay the active states resolve to (none without an overlay).
   std::optional<Color> overlayColor() const;
   // The overlay colour painted now (mid-fade included).
@@ -98,6 +104,7 @@ class PressRegion : public QWidget, public AccessibleSource {
   Color to_;
   std::optional<QPointF> downAt_;
   int stateRebuilds_ = 0;
+  std::unique_ptr<FocusRingRule> ring_;  // last: it goes first
 };
 
 }  // namespace orvia

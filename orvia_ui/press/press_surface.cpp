@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/runtime/scope.h"
 
@@ -134,10 +135,13 @@ PressSurface::PressSurface(PressSurfaceConfig config, QWidget* child, QWidget* p
     : CardSurface(parent), config_(std::move(config)), theme_(this, [this] { build(); }) {
   setChild(child);
   if (config_.statesController) config_.statesController->update(InteractionState::disabled, !enabled());
+  ring_ = std::make_unique<FocusRingRule>(this, [this] { ringChanged(); });
   build();
 }
 
 PressSurface::~PressSurface() {
+  ring_.reset();
+  standOff_.reset();
   pressTimer_.reset();
   releaseWatch_.cancel();
   if (tap_) tap_->onReject = nullptr;
@@ -163,7 +167,30 @@ double PressSurface::pressValue() const { return press_ ? press_->value() : 0.0;
 
 double PressSurface::transitionValue() const { return lookCurve_ ? lookCurve_->value() : 1.0; }
 
-bool PressSurface::focusRingShown() const { return focused_ && focusByKey_; }
+bool PressSurface::focusRingShown() const { return ring_ && ring_->shown(); }
+
+QWidget* PressSurface::ringFrame() const { return standOff_ ? standOff_->frame() : nullptr; }
+
+void PressSurface::ringChanged() {
+  // The focused state follows the ring, so every focus look of the surface's owner does too.
+  setState(InteractionState::focused, focusRingShown());
+  build();
+  syncRingFrame();
+}
+
+void PressSurface::syncRingFrame() {
+  const bool shown = config_.ringStandsOff && focusRingShown();
+  if (shown && !standOff_) {
+    // A ring that stands off lies past the surface's edge: a frame above paints the side there,
+    // as the colour transition shows it.
+    standOff_ = std::make_unique<StandOffRing>(this, [this](QPainter& p, const QRectF& at) {
+      if (!current_) return;
+      const BorderSide side = BorderSide::lerp(previous_.side, current_->side, transitionValue());
+      if (side.isVisible()) paintShapeSide(p, shape(), surfaceRect().translated(at.topLeft()), side);
+    });
+  }
+  if (standOff_) standOff_->setShown(shown);
+}
 
 void PressSurface::setConfig(PressSurfaceConfig config) {
   InteractionStatesController* oldController = config_.statesController;
@@ -171,10 +198,11 @@ void PressSurface::setConfig(PressSurfaceConfig config) {
   if (!enabled() && (pressTimer_ || pressValue() > 0.0)) cancelPress();
   if (config_.statesController && config_.statesController != oldController) {
     config_.statesController->update(InteractionState::pressed, pressValue() > 0.0);
-    config_.statesController->update(InteractionState::focused, focused_);
+    config_.statesController->update(InteractionState::focused, focusRingShown());
   }
   if (config_.statesController) config_.statesController->update(InteractionState::disabled, !enabled());
   build();
+  syncRingFrame();
 }
 
 void PressSurface::setGestureArena(GestureArena* arena) { arena_ = arena ? arena : &ownArena_; }
@@ -209,7 +237,10 @@ void PressSurface::moveLook() {
   if (!lookController_) {
     lookController_ = std::make_unique<AnimationController>(clock(), kLookDuration);
     lookCurve_ = std::make_unique<ControllerAnimation>(*lookController_, lookCurve());
-    animationsWatch_ = lookController_->listen([this] { applyThemedContent(); });
+    animationsWatch_ = lookController_->listen([this] {
+      applyThemedContent();
+      if (standOff_) standOff_->repaint();
+    });
   }
   lookController_->setDuration(motion(kLookDuration));
   lookController_->forward(0.0);
@@ -425,9 +456,7 @@ void PressSurface::mousePressEvent(QMouseEvent* event) {
     event->ignore();
     return;
   }
-  focusByKey_ = false;
   handlePointerEvent(PointerEvent{PointerEvent::Type::down, 1, PointerKind::mouse, event->position(), clock().currentFrameTime()});
-  if (focused_) build();
   event->accept();
 }
 
@@ -451,29 +480,7 @@ void PressSurface::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if (focused_ && !focusByKey_) {
-    // Keys bring the focus ring back, as after moving focus by keyboard.
-    focusByKey_ = true;
-    build();
-  }
   CardSurface::keyPressEvent(event);
-}
-
-void PressSurface::focusInEvent(QFocusEvent* event) {
-  focused_ = true;
-  const Qt::FocusReason reason = event->reason();
-  focusByKey_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason ||
-                reason == Qt::OtherFocusReason;
-  setState(InteractionState::focused, true);
-  build();
-  CardSurface::focusInEvent(event);
-}
-
-void PressSurface::focusOutEvent(QFocusEvent* event) {
-  focused_ = false;
-  setState(InteractionState::focused, false);
-  build();
-  CardSurface::focusOutEvent(event);
 }
 
 void PressSurface::changeEvent(QEvent* event) {

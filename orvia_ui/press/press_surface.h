@@ -2,9 +2,11 @@
 // The kit's pressable surface: a card surface whose press logic lives here. It tracks the
 // pointer through its own tap recogniser, waits 150 ms before showing a `none` or `tint` press
 // inside a view that can scroll, shows the ink, tint or nothing of its `PressLook`, activates
-// from the keyboard (Enter, Space) and accessibility, draws the focus ring after keyboard focus,
-// reports hover, focus, press and disabled to an optional states controller, and cross-fades
-// its colours and side over 200 ms whenever they change. Everything runs on the frame clock of
+// from the keyboard (Enter, Space) and accessibility, draws the focus ring as the kit's ring rule
+// says (focused, and focus last moved by keyboard), reports hover, focus, press and disabled to
+// an optional states controller, and cross-fades its colours and side over 200 ms whenever they
+// change. A ring that stands off the shape is painted past the surface's edge by a frame above
+// it. Everything runs on the frame clock of
 // the widget, so tests step it on a fake clock.
 
 #include <QMarginsF>
@@ -23,6 +25,9 @@
 class QKeyEvent;
 
 namespace orvia {
+
+class FocusRingRule;
+class StandOffRing;
 
 // The description of a press surface. Kit callers pass look ink, side none, padding zero,
 // minimum unconstrained, tap target zero and showsHover true unless they have a reason not to.
@@ -110,7 +115,11 @@ class PressSurface : public CardSurface {
   double transitionValue() const;
   bool inkShown() const { return inkShown_; }
   bool pressPending() const { return pressTimer_ != nullptr; }
+  // Whether the surface shows its focus ring (the focused interaction state follows it).
   bool focusRingShown() const;
+  // The frame that carries a standing-off focus ring past the surface's edge (none while no
+  // such ring shows).
+  QWidget* ringFrame() const;
   PressSparkles& sparkles() { return sparkles_; }
   // The foreground colour the content sees now (mid-transition included).
   std::optional<Color> currentForeground() const;
@@ -128,8 +137,6 @@ class PressSurface : public CardSurface {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -144,6 +151,8 @@ class PressSurface : public CardSurface {
   class ControllerAnimation;
 
   void build();
+  void ringChanged();
+  void syncRingFrame();
   void moveLook();
   BorderSide sideOf() const;
   void applyThemedContent();
@@ -182,10 +191,10 @@ class PressSurface : public CardSurface {
   GestureArena* arena_ = &ownArena_;
   bool inkArmed_ = false;
   bool inkShown_ = false;
-  bool focused_ = false;
-  bool focusByKey_ = false;
   Subscription releaseWatch_;
   Subscription animationsWatch_;
+  std::unique_ptr<StandOffRing> standOff_;
+  std::unique_ptr<FocusRingRule> ring_;  // last: it goes first
 };
 
 }  // namespace orvia

@@ -110,7 +110,8 @@ void Card::rebuild() {
   c.look = PressLook::ink;
   c.side = BorderSide::none();
   if (card_.hasError) c.focusColor = s.error;
-  c.ringStandsOff = false;
+  // A ring in primary inside a selection's primary fill would not show: it stands off the card.
+  c.ringStandsOff = highlighted && !card_.hasError;
   if (highlighted) c.inkColor = content.text;
   c.padding = paddingOf(*theme, card_.padding.value_or(QMarginsF()));
   c.minimum = minimumOf(*theme);

@@ -15,6 +15,7 @@
 
 #include "orvia_ui/controls/control_base.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -109,7 +110,9 @@ SearchField::SearchField(SearchFieldConfig config, QWidget* parent) : QWidget(pa
     if (config_.onSubmitted) config_.onSubmitted();
   };
   field_ = new TextField(fc, this);
-  field_->editor()->installEventFilter(this);
+  // The pill's ring follows the kit's ring rule: a pointer's focus (or a search button's, which
+  // focuses the field through a shortcut) shows none.
+  ring_ = std::make_unique<FocusRingRule>(field_->editor(), [this] { rebuild(); });
   QObject::connect(field_->editor(), &QLineEdit::textChanged, this, [this] { rebuild(); });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -125,16 +128,9 @@ void SearchField::clear() {
   if (config_.onChanged) config_.onChanged(QString());
 }
 
-bool SearchField::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == field_->editor() && event->type() == QEvent::FocusIn) {
-    keyboardFocus_ = focusReasonIsKeyboard(static_cast<QFocusEvent*>(event)->reason());
-    rebuild();
-  } else if (watched == field_->editor() && event->type() == QEvent::MouseButtonPress && keyboardFocus_) {
-    keyboardFocus_ = false;
-    rebuild();
-  }
-  return QWidget::eventFilter(watched, event);
-}
+SearchField::~SearchField() { ring_.reset(); }
+
+bool SearchField::ringShown() const { return ring_ && ring_->shown(); }
 
 void SearchField::rebuild() {
   WidgetThemeContext theme(this);
@@ -143,7 +139,7 @@ void SearchField::rebuild() {
   const InputBorder pill = InputBorder::defaultOutline().withRadius(1000).withSide(BorderSide::none());
   InputDecoration d;
   d.border = d.enabledBorder = pill;
-  d.focusedBorder = keyboardFocus_ ? pill.withSide(solidSide(scheme.primary, 2.0)) : pill;
+  d.focusedBorder = ringShown() ? pill.withSide(focusRingSide(scheme)) : pill;
   d.filled = false;
   d.contentPadding = QMarginsF(0, 0, empty && !config_.trailing ? 12 : 0, 0);
   d.prefixIcon = prefix_;

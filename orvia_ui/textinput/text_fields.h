@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "orvia_ui/icons/glyph.h"
@@ -14,6 +15,7 @@
 
 namespace orvia {
 
+class FocusRingRule;
 class IconButton;
 class LabelButton;
 class GlyphIcon;
@@ -35,13 +37,13 @@ struct SearchFieldConfig {
 class SearchField : public QWidget {
  public:
   explicit SearchField(SearchFieldConfig config, QWidget* parent = nullptr);
+  ~SearchField() override;
   TextField* field() const { return field_; }
   IconButton* clearButton() const { return clear_; }
   bool clearShown() const;
   void clear();
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Whether the pill shows the focus ring.
+  bool ringShown() const;
 
  private:
   void rebuild();
@@ -50,7 +52,7 @@ class SearchField : public QWidget {
   QWidget* prefix_ = nullptr;
   QWidget* suffix_ = nullptr;
   IconButton* clear_ = nullptr;
-  bool keyboardFocus_ = false;
+  std::unique_ptr<FocusRingRule> ring_;  // last: it goes first
 };
 
 struct SecretFieldConfig {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "tools/kit_gallery/gallery_registry.h"
 #include "tools/kit_gallery/gallery_shot.h"
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
   qtArgs.push_back(nullptr);
   QApplication app(qtArgc, qtArgs.data());
   QApplication::setApplicationName(QStringLiteral("veldra-kit-gallery"));
+  // As an application of the kit: its rings follow the keyboard (the adapter keeps the flag
+  // listening for the gallery's life).
+  orvia::RemoteFocusAdapter keyboardRings(false);
 
   if (list) {
     QTextStream out(stdout);

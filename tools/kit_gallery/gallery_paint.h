@@ -1,6 +1,9 @@
 #pragma once
 // Small painting helpers shared by the gallery's pages.
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -9,6 +12,22 @@
 #include "tools/kit_gallery/gallery_look.h"
 
 namespace orvia::gallery {
+
+// The keyboard in use, as the kit's rings see it: a navigation key reaches the application (a
+// bystander takes it). A page that shows a press after a focus ring calls it again, since any
+// press ends the keyboard's turn.
+inline void keyboardInUse() {
+  QWidget bystander;
+  QKeyEvent select(QEvent::KeyPress, Qt::Key_Select, Qt::NoModifier);
+  QApplication::sendEvent(&bystander, &select);
+}
+
+// A widget focused as Tab focuses it, so it shows its ring.
+inline void focusByKeyboard(QWidget* w) {
+  keyboardInUse();
+  QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(w, &e);
+}
 
 inline void paintCard(QPainter& p, const QRectF& r, const QColor& fill, double radius = 16) {
   p.save();

@@ -10,6 +10,7 @@
 
 #include "components/app_glyphs.h"
 #include "components/record/record_rows.h"
+#include "l10n/intl/messages_all.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/icons/glyph_painter.h"
 
@@ -62,6 +63,10 @@ RecordTableFrame::RecordTableFrame(state::Container& container, Config config, Q
     : QWidget(parent), config_(std::move(config)), widths_(container, config_.tableId) {
   header_ = new RecordTableHeader(this);
   header_->hide();
+  // Another theme measures the texts anew.
+  theme_ = std::make_unique<orvia::WidgetThemeContext>(this, [this] {
+    if (table_) relayout();
+  });
 }
 
 RecordTableFrame::~RecordTableFrame() = default;
@@ -108,7 +113,7 @@ void RecordTableFrame::relayout() {
     if (hadTable && config_.onChanged) config_.onChanged();
     return;
   }
-  const Inputs inputs{w, widths_.columnWidths(), rowHeightOf(this)};
+  const Inputs inputs{w, widths_.columnWidths(), rowHeightOf(this), intl::currentDefaultLocale(), orvia::Theme::of(*theme_).get()};
   if (inputs_ && *inputs_ == inputs && table_) {
     place();
     return;

@@ -14,6 +14,7 @@
 #include "components/record/record_sort.h"
 #include "orvia_ui/lists/table_layout.h"
 #include "state/container/provider.h"
+#include "orvia_ui/theme/theme.h"
 
 namespace veldra {
 
@@ -102,13 +103,17 @@ class RecordTableFrame : public QWidget {
   TableColumnWidths widths_;
   std::optional<RecordTable> table_;
   std::optional<RecordSort> sort_;
+  // What the layout measured from: a table from equal inputs is kept.
   struct Inputs {
     double width = -1;
     orvia::TableWidthOverrides widths;
     double rowHeight = 0;
+    QString locale;
+    const void* theme = nullptr;
     bool operator==(const Inputs&) const = default;
   };
   std::optional<Inputs> inputs_;
+  std::unique_ptr<orvia::WidgetThemeContext> theme_;
   RecordTableHeader* header_ = nullptr;
   QWidget* body_ = nullptr;
 };

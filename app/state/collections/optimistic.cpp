@@ -1,6 +1,9 @@
 #include "state/collections/optimistic.h"
 
 #include "base/completion.h"
+#include "l10n/app_localizations.h"
+#include "system/error_texts.h"
+#include "state/global_state.h"
 
 namespace veldra::state {
 
@@ -42,7 +45,12 @@ void setOptimisticFailureBanner(std::function<void()> show) { banner() = std::mo
 
 void reportOptimisticFailure(std::exception_ptr error) {
   logWarning("Optimistic database write failed: " + compactError(error));
-  if (banner()) banner()();
+  if (banner()) {
+    banner()();
+    return;
+  }
+  // Shown whether or not the value went back: the user's edit may have vanished.
+  GlobalState::instance().showBanner(currentAppLocalizations().databaseWriteFailedTip(), true);
 }
 
 void reportReread(std::exception_ptr error) { logWarning("Database read-back failed: " + compactError(error)); }

@@ -66,7 +66,8 @@ class Writes {
 // Where a failed optimistic write is shown (the banner "databaseWriteFailedTip"); logged always.
 void reportOptimisticFailure(std::exception_ptr error);
 void reportReread(std::exception_ptr error);
-// The interface installs the banner; tests count the reports.
+// Replaces the banner through the global state's dialogs (tests count the reports); empty
+// gives that banner back.
 void setOptimisticFailureBanner(std::function<void()> show);
 
 }  // namespace veldra::state

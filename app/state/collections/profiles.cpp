@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "database/profiles_dao.h"
+#include "database/proxy_groups_dao.h"
+#include "models/references.h"
 
 namespace veldra::state {
 
@@ -151,17 +153,58 @@ QCoro::Task<void> Profiles::rewriteStep(Database* db, std::function<ProfileRewri
 
 void Profiles::put(const Profile& profile) { put(profile, {}); }
 
+std::function<QCoro::Task<void>()> Profiles::renameCarryOver(std::vector<qint64> ids, QString oldLabel,
+                                                              QString newLabel) {
+  return [this, ids, oldLabel, newLabel, alive = lifetime_.watch(), db = db_]() -> QCoro::Task<void> {
+    if (!alive.alive()) co_return;
+    // The forms current when the step runs, as in putLatest.
+    std::vector<RawProfile> rows;
+    for (qint64 id : ids) {
+      if (auto profile = getProfile(state(), id)) rows.push_back(toCompanion(*profile, profile->order));
+    }
+    // One transaction: the groups' uses and the profiles commit or roll back together.
+    Batch batch;
+    batch.add([oldLabel, newLabel](Session& s) {
+      ProxyGroupsDao::renameUse(s, ProfilesDao::customIds(s), newLabel, oldLabel);
+    });
+    auto sealing = db->profilesDao().putAllWithBatch(batch, std::move(rows));
+    co_await sealing;
+    auto task = db->execute(std::move(batch));
+    co_await task;
+  };
+}
+
 void Profiles::put(const Profile& profile, std::function<QCoro::Task<void>()> before) {
   const Profile next = labeled(profile);
   ProfileList list = state();
+  std::optional<QString> oldLabel;
   auto existing = std::find_if(list.begin(), list.end(), [&](const Profile& p) { return p.id == next.id; });
   if (existing != list.end()) {
+    oldLabel = existing->realLabel();
     *existing = next;
   } else {
     auto at = std::find_if(list.begin(), list.end(), [&](const Profile& p) { return !ProfilesDao::compare(p, next); });
     list.insert(at, next);
   }
-  std::function<QCoro::Task<void>()> write = putLatest({next.id});
+  std::function<QCoro::Task<void>()> write;
+  const QString newLabel = next.realLabel();
+  if (next.type != ProfileType::custom && oldLabel && *oldLabel != newLabel) {
+    // Custom profiles name a subscription they take proxies from by its label: they follow
+    // the rename, in their provider keys and in their groups' uses.
+    const Renames renames{{*oldLabel, newLabel}};
+    std::vector<qint64> changed;
+    for (Profile& p : list) {
+      if (p.type != ProfileType::custom) continue;
+      ProfileOverrides renamed = renamedProxyProviders(p.overrides, renames);
+      if (renamed == p.overrides) continue;
+      p.overrides = std::move(renamed);
+      changed.push_back(p.id);
+    }
+    changed.push_back(next.id);
+    write = renameCarryOver(std::move(changed), *oldLabel, newLabel);
+  } else {
+    write = putLatest({next.id});
+  }
   if (before) {
     write = [before = std::move(before), write = std::move(write)]() -> QCoro::Task<void> {
       try {

@@ -60,6 +60,9 @@ class Profiles : public Notifier<ProfileList> {
   void optimistic(ProfileList next, std::function<QCoro::Task<void>()> persist);
   std::function<QCoro::Task<void>()> serial(std::function<QCoro::Task<void>()> step);
   std::function<QCoro::Task<void>()> putLatest(std::vector<qint64> ids);
+  // One transaction: the custom profiles' groups that use `oldLabel` switch to `newLabel`, and
+  // the current forms of `ids` are written.
+  std::function<QCoro::Task<void>()> renameCarryOver(std::vector<qint64> ids, QString oldLabel, QString newLabel);
   void reread();
   QCoro::Task<void> rereadTask(LifeWatch alive, Database* db);
   void assign(ProfileList next);

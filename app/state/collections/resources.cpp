@@ -38,7 +38,10 @@ void Scripts::del(qint64 id) {
 void Scripts::order(int oldIndex, int newIndex) {
   ScriptList list = value();
   if (oldIndex < 0 || oldIndex >= list.size()) return;
-  list.insert(std::clamp<qsizetype>(newIndex, 0, list.size() - 1), list.takeAt(oldIndex));
+  // Taken out first, then put in at the index as given: one statement would leave the order of
+  // the two calls (and so the list's length the index is clamped to) to the compiler.
+  Script moved = list.takeAt(oldIndex);
+  list.insert(std::clamp<qsizetype>(newIndex, 0, list.size()), std::move(moved));
   std::vector<RawScript> changed;
   for (int i = 0; i < list.size(); ++i) {
     if (list[i].order == i) continue;

@@ -56,10 +56,10 @@ const Provider<ProfilesState> profilesStateProvider("profilesStateProvider", Lif
   return ProfilesState{ref.watch(profilesProvider), ref.watch(currentProfileIdProvider)};
 });
 
-const Provider<QMap<QString, qint64>> profileProvidersProvider(
+const Provider<OrderedMap<qint64>> profileProvidersProvider(
     "profileProvidersProvider", Lifespan::autoDispose,
     [](Ref& ref) {
-      QMap<QString, qint64> labels;
+      OrderedMap<qint64> labels;
       for (const auto& p : ref.watch(profilesProvider)) {
         if (p.type == ProfileType::custom) continue;
         labels.insert(p.realLabel(), p.id);

@@ -22,8 +22,9 @@
 namespace veldra::state {
 
 extern const Provider<ProfilesState> profilesStateProvider;
-// Display label -> id of every profile that is not custom; a later equal label wins.
-extern const Provider<QMap<QString, qint64>> profileProvidersProvider;
+// Display label -> id of every profile that is not custom, in the order of the profile list; a
+// later equal label wins (at the first one's place).
+extern const Provider<OrderedMap<qint64>> profileProvidersProvider;
 extern const Family<std::optional<qint64>, Provider<ExtendType>> extendTypeProvider;
 // A profile's outbounds as the core reads its stored file; empty for a custom profile.
 extern const Family<qint64, AsyncProvider<ClashConfig>> clashConfigProvider;

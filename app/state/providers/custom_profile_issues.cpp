@@ -21,16 +21,31 @@ ProfileOverrides watchOverrides(Ref& ref, qint64 profileId) {
 
 }  // namespace
 
-CustomProfileIssuesState::Check& CustomProfileIssuesState::check() {
-  if (!check_) {
-    check_ = std::make_shared<Check>([](const CustomCheckRequest& request) { return collectIssues(request); },
-                                     [this](CustomProfileIssues issues) { setState(std::move(issues)); });
-  }
-  return *check_;
+CustomProfileCheck::CustomProfileCheck(Compute compute)
+    : latest_(std::move(compute), [this](CustomProfileIssues issues) {
+        if (deliver_) deliver_(std::move(issues));
+      }) {}
+
+void CustomProfileCheck::run(CustomCheckRequest request, std::function<void(CustomProfileIssues)> deliver) {
+  deliver_ = std::move(deliver);
+  latest_.run(std::move(request));
 }
+
+void CustomProfileCheck::cancel() {
+  deliver_ = nullptr;
+  latest_.cancel();
+}
+
+const Family<qint64, Provider<std::shared_ptr<CustomProfileCheck>>> customProfileCheckProvider(
+    "customProfileCheckProvider", [](QString name, const qint64&) {
+      return std::make_unique<Provider<std::shared_ptr<CustomProfileCheck>>>(
+          std::move(name), Lifespan::autoDispose, [](Ref&) { return std::make_shared<CustomProfileCheck>(); });
+    });
 
 CustomProfileIssues CustomProfileIssuesState::build() {
   Ref r = ref();
+  // The profile's one check: a rebuild's notifier queues behind the check still running.
+  check_ = r.watch(customProfileCheckProvider(profileId_));
   const auto data = r.watch(customProfileDataProvider(profileId_));
   const auto pool = r.watch(customProxiesProvider).valueOrNull();
   const auto rules = r.watch(profileRulesProvider(profileId_)).valueOrNull();
@@ -60,13 +75,14 @@ void CustomProfileIssuesState::afterBuild() {
   if (!backgroundRequest_) return;
   auto request = std::move(*backgroundRequest_);
   backgroundRequest_.reset();
-  Check& c = check();
-  // A rebuild or disposal cancels the check in flight: its result would be stale.
-  std::weak_ptr<Check> weak = check_;
+  // A rebuild or disposal cancels the answer in flight: it would be stale.
+  std::weak_ptr<CustomProfileCheck> weak = check_;
   ref().onDispose([weak] {
     if (auto live = weak.lock()) live->cancel();
   });
-  c.run(std::move(request));
+  check_->run(std::move(request), [this, alive = lifetime_.watch()](CustomProfileIssues issues) {
+    if (alive && mounted()) setState(std::move(issues));
+  });
 }
 
 const Family<qint64, NotifierProvider<CustomProfileIssuesState>> customProfileIssuesProvider(

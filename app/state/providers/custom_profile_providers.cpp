@@ -58,7 +58,11 @@ const Family<ProviderKind, Provider<QStringList>> appProviderNamesProvider(
       return std::make_unique<Provider<QStringList>>(
           std::move(name), Lifespan::autoDispose,
           [kind](Ref& ref) -> QStringList {
-            if (kind == ProviderKind::proxy) return ref.watch(profileProvidersProvider).keys();
+            if (kind == ProviderKind::proxy) {
+              QStringList labels;
+              for (const auto& [label, id] : ref.watch(profileProvidersProvider)) labels << label;
+              return labels;
+            }
             QStringList labels;
             QSet<QString> seen;
             const auto list = ref.watch(clashProvidersProvider).valueOrNull();

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,11 +44,28 @@ extern const Family<ProfileNameKey, Provider<bool>> customProfileTargetIsValidPr
 extern const Family<ProfileNameKey, Provider<bool>> customProfileProxyProviderIsValidProvider;
 extern const Family<ProfileNameKey, Provider<bool>> customProfileRuleProviderIsValidProvider;
 
+// The background check of one custom profile, kept across the rebuilds of its issues: one
+// check runs at a time, a request that comes meanwhile waits for it, and only the answer to
+// the newest request is handed on.
+class CustomProfileCheck {
+ public:
+  using Compute = std::function<CustomProfileIssues(const CustomCheckRequest&)>;
+  explicit CustomProfileCheck(Compute compute = collectIssues);
+  void run(CustomCheckRequest request, std::function<void(CustomProfileIssues)> deliver);
+  // Nothing asked so far is handed on.
+  void cancel();
+
+ private:
+  std::function<void(CustomProfileIssues)> deliver_;
+  LatestCompute<CustomCheckRequest, CustomProfileIssues> latest_;
+};
+
+extern const Family<qint64, Provider<std::shared_ptr<CustomProfileCheck>>> customProfileCheckProvider;
+
 // The issues of one custom profile: computed at once for small profiles, in a background
 // worker for large ones (the previous issues stay on view until the newest check answers).
 class CustomProfileIssuesState : public Notifier<CustomProfileIssues> {
  public:
-  using Check = LatestCompute<CustomCheckRequest, CustomProfileIssues>;
   explicit CustomProfileIssuesState(qint64 profileId) : profileId_(profileId) {}
   CustomProfileIssues build() override;
   bool updateShouldNotify(const CustomProfileIssues& a, const CustomProfileIssues& b) const override {
@@ -59,11 +77,10 @@ class CustomProfileIssuesState : public Notifier<CustomProfileIssues> {
   void afterBuild() override;
 
  private:
-  Check& check();
-
   qint64 profileId_;
-  std::shared_ptr<Check> check_;
+  std::shared_ptr<CustomProfileCheck> check_;
   std::optional<CustomCheckRequest> backgroundRequest_;
+  Lifetime lifetime_;  // last: its watches end first
 };
 
 extern const Family<qint64, NotifierProvider<CustomProfileIssuesState>> customProfileIssuesProvider;

@@ -19,6 +19,7 @@ QCoro::Task<void> LocationPermissions::refresh() {
   if (ref().read(safeModeProvider)) co_return;
   WifiSsidManager* manager = ref().read(wifiSsidManagerProvider);
   const LifeWatch alive = lifetime_.watch();
+  const quint64 asked = ++asked_;
   std::optional<WifiSsidPermission> answer;
   try {
     answer = co_await manager->checkPermission();
@@ -27,6 +28,10 @@ QCoro::Task<void> LocationPermissions::refresh() {
     co_return;
   }
   if (!alive || !mounted()) co_return;
+  // An answer to an older question that comes after a newer one's is out of date: a start-up
+  // check answering "denied" late must not undo the "granted" of a resume's check.
+  if (asked < answered_) co_return;
+  answered_ = asked;
   if (*answer == WifiSsidPermission::granted || state() != WifiSsidPermission::permanentlyDenied) setState(*answer);
   if (ref().read(excludeSSIDsProvider).isEmpty()) {
     autoRequested_ = false;
@@ -46,11 +51,15 @@ QCoro::Task<std::optional<WifiSsidPermission>> LocationPermissions::request() {
   requesting_ = true;
   WifiSsidManager* manager = ref().read(wifiSsidManagerProvider);
   const LifeWatch alive = lifetime_.watch();
+  const quint64 asked = ++asked_;
   try {
     const WifiSsidPermission answer = co_await manager->requestPermission();
     if (alive) {
       requesting_ = false;
-      setState(answer);
+      if (asked >= answered_) {
+        answered_ = asked;
+        setState(answer);
+      }
     }
     co_return answer;
   } catch (...) {

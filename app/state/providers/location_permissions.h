@@ -28,6 +28,10 @@ class LocationPermissions : public Notifier<WifiSsidPermission> {
  private:
   bool requesting_ = false;
   bool autoRequested_ = false;
+  // Numbers of the questions to the platform: the last one asked, and the one whose answer
+  // the state holds (answers to older questions are dropped).
+  quint64 asked_ = 0;
+  quint64 answered_ = 0;
   Lifetime lifetime_;  // last: its watches end first
 };
 

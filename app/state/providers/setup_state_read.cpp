@@ -18,7 +18,7 @@ QList<Rule> rulesOf(const std::vector<RawRule>& rows) {
 }
 
 QCoro::Task<SetupState> readSetupState(Database* db, std::optional<qint64> id, std::optional<Profile> profile,
-                                       ProfileOverrides overrides, QMap<QString, qint64> labels) {
+                                       ProfileOverrides overrides, OrderedMap<qint64> labels) {
   SetupState state;
   state.profileId = id;
   state.overrides = std::move(overrides);
@@ -44,7 +44,7 @@ QCoro::Task<SetupState> readSetupState(Database* db, std::optional<qint64> id, s
   for (const auto& row : co_await db->clashProvidersDao().query().get()) state.clashProviders << row;
   for (const auto& row : co_await db->customProxiesDao().query().get()) state.appProxies << toCustomProxy(row);
   for (const auto& row : co_await db->proxyDialersDao().query(*id).get()) state.proxyDialers[row.proxyId] = row.target;
-  for (auto it = labels.cbegin(); it != labels.cend(); ++it) state.profileProviders.insert(it.key(), it.value());
+  state.profileProviders = std::move(labels);
   co_return state;
 }
 
@@ -52,7 +52,8 @@ QCoro::Task<SetupState> readSetupState(Database* db, std::optional<qint64> id, s
 
 // A large custom profile takes hundreds of milliseconds to read; the last read is kept and
 // served again until one of the tables it came from is written (a write during a read makes
-// that read count as stale).
+// that read count as stale). It is served only while the connection has nothing to do: a
+// write already handed to it counts once it ends, and the setup must see it.
 struct SetupStateCache {
   Database* db = nullptr;
   Subscription watch;
@@ -78,7 +79,8 @@ std::shared_ptr<SetupStateCache> newSetupStateCache() { return std::make_shared<
 
 QCoro::Task<SetupState> readSetupStateCached(std::shared_ptr<SetupStateCache> cache, Database* db, SetupReadKey key) {
   cache->follow(db);
-  if (cache->entry && cache->entryGeneration == cache->generation && cache->entry->first == key) {
+  const bool idle = !db || db->jobsInFlight() == 0;
+  if (idle && cache->entry && cache->entryGeneration == cache->generation && cache->entry->first == key) {
     SetupState kept = cache->entry->second;
     co_return kept;
   }

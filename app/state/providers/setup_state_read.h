@@ -24,7 +24,7 @@ struct SetupReadKey {
   std::optional<qint64> id;
   std::optional<Profile> profile;
   ProfileOverrides overrides;
-  QMap<QString, qint64> labels;
+  OrderedMap<qint64> labels;
   bool operator==(const SetupReadKey&) const = default;
 };
 

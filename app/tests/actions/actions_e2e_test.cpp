@@ -7,8 +7,10 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include "actions_test_support.h"
+#include "dev_core_rig.h"
 #include "core/core_launchers.h"
 #include "core/core_service.h"
 #include "core/pipe_server.h"
@@ -19,38 +21,6 @@ using namespace veldra;
 using namespace veldra::test;
 
 namespace {
-
-class ActionsDirectResolver : public CoreLauncherResolver {
- public:
-  QCoro::Task<std::shared_ptr<CoreProcessLauncher>> resolve() override {
-    std::shared_ptr<CoreProcessLauncher> l = std::make_shared<DirectCoreLauncher>(QStringLiteral(VELDRA_OUT_DIR "/VELDRACore"));
-    co_return l;
-  }
-};
-
-// Counts the calls that reach the real core.
-class CountingCore : public CoreHandlerInterface {
- public:
-  explicit CountingCore(CoreService& inner) : inner_(inner) {}
-  QMap<CoreMethod, int> counts;
-  QCoro::Task<Json> invokeMethod(CoreMethod method, std::optional<Json> arguments,
-                                 std::optional<Millis> timeout) override {
-    ++counts[method];
-    co_return co_await inner_.invokeMethod(method, std::move(arguments), timeout);
-  }
-  QCoro::Task<CoreLifecycleResult> start() override { co_return co_await inner_.start(); }
-  QCoro::Task<CoreLifecycleResult> restart() override { co_return co_await inner_.restart(); }
-  QCoro::Task<CoreLifecycleResult> close() override { co_return co_await inner_.close(); }
-
- protected:
-  QCoro::Task<QList<TrackerInfo>> invokeConnections() override {
-    ++counts[CoreMethod::connectionList];
-    co_return co_await inner_.getConnections();
-  }
-
- private:
-  CoreService& inner_;
-};
 
 class HelloHttp {
  public:
@@ -91,37 +61,6 @@ bool portOpen(quint16 port) {
   s.abort();
   return ok;
 }
-
-struct DevCoreRig {
-  CoreEventManager events;
-  std::unique_ptr<CoreService> service;
-  std::unique_ptr<CountingCore> counting;
-  std::unique_ptr<ActionsRig> rig;
-
-  DevCoreRig() {
-    if (!kelvo::isKelvoLibInitialized()) runSync(kelvo::KelvoLib::initFrom(VELDRA_OUT_DIR "/libkelvo.so"));
-    const QString address = QString::fromLatin1(kPipeNamePrefix) + randomPipeId();
-    auto lifecycle = std::make_unique<DesktopCoreLifecycle>(
-        std::make_shared<ActionsDirectResolver>(),
-        [address] { return std::make_unique<IpcCoreTransport>(address, nativePipeBind()); });
-    // The spill folder is read with the same key the rig hands the core.
-    auto keyHolder = std::make_shared<std::optional<QByteArray>>(QByteArray(32, '\x21'));
-    auto spill = std::make_shared<SpilledResults>(QDir::tempPath(), [keyHolder] { return *keyHolder; });
-    service = std::make_unique<CoreService>(std::move(lifecycle), spill, events);
-    counting = std::make_unique<CountingCore>(*service);
-    rig = std::make_unique<ActionsRig>(std::vector<Override>{}, counting.get());
-    rig->c().notifier(versionProvider).setState(1);
-    runSync(rig->c().notifier(coreActionProvider).startCore());
-  }
-  ~DevCoreRig() {
-    rig.reset();
-    try {
-      runSync(service->close());
-    } catch (...) {
-    }
-  }
-  int calls(CoreMethod m) const { return counting->counts.value(m); }
-};
 
 }  // namespace
 
@@ -189,6 +128,20 @@ TEST(ActionsEndToEnd, StoredProfileRunsThroughTheMixedPortAndStops) {
   EXPECT_FALSE(portOpen(mixed));
   EXPECT_FALSE(rig.c().read(runTimeProvider).has_value());
   EXPECT_EQ(rig.c().read(totalTrafficProvider), Traffic{});
+}
+
+// The core start absorbs a core the system cannot start: the status ends disconnected and one
+// banner gives the failure's text form.
+TEST(ActionsEndToEnd, ACoreThatCannotStartEndsDisconnectedWithOneBanner) {
+  QTemporaryDir folder;
+  DevCoreRig dev(folder.filePath(QStringLiteral("VELDRACore")));
+  ActionsRig& rig = *dev.rig;
+  EXPECT_EQ(rig.c().read(coreStatusProvider), CoreStatus::disconnected);
+  spinUntil([] { return false; }, 200);
+  ASSERT_EQ(rig.banners.size(), 1) << rig.banners.join("; ").toStdString();
+  EXPECT_TRUE(rig.banners[0].startsWith(QStringLiteral("DesktopCoreFailure(start_failed, DesktopCorePhase.starting")))
+      << rig.banners[0].toStdString();
+  EXPECT_TRUE(rig.banners[0].contains(QStringLiteral("Core could not be started: "))) << rig.banners[0].toStdString();
 }
 
 TEST(ActionsEndToEnd, BusyMixedPortRetriesOnAFreePort) {

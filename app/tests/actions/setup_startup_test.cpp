@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <csignal>
+
 #include "actions_test_support.h"
 #include "base/timing.h"
 
@@ -61,4 +68,35 @@ TEST(SetupStartup, PortChangesWithinTheWindowGiveOneHotUpdate) {
   for (const auto& call : rig.scripted.calls) {
     if (call.method == CoreMethod::configUpdate) EXPECT_EQ(call.arguments["mixed-port"], 7893);
   }
+}
+
+// A geo database written only part-way (here the file size limit stands in for a full disk)
+// leaves nothing that a later start would take as present: that start writes it whole.
+TEST(SetupStartup, AGeoDatabaseCutShortIsNotLeftAsIfPresent) {
+  ActionsRig rig;
+  const QByteArray asset(4096, 'g');
+  CoreController::Parts parts;
+  parts.paths = rig.paths.get();
+  parts.loadAsset = [asset](const QString&) { return asset; };
+  CoreController controller(rig.scripted, std::move(parts));
+  const QString home = runSync(rig.paths->homeDirPath());
+  ASSERT_TRUE(QDir().mkpath(home));
+  rlimit previous{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  rlimit small = previous;
+  small.rlim_cur = 1000;
+  ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool failed = false;
+  try {
+    runSync(controller.initGeo());
+  } catch (const std::exception&) {
+    failed = true;
+  }
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  ::signal(SIGXFSZ, SIG_DFL);
+  EXPECT_TRUE(failed);
+  for (const QString& name : CoreController::geoFileNames()) EXPECT_FALSE(QFileInfo::exists(home + "/" + name)) << name.toStdString();
+  runSync(controller.initGeo());
+  for (const QString& name : CoreController::geoFileNames()) EXPECT_EQ(QFileInfo(home + "/" + name).size(), asset.size());
 }

@@ -72,6 +72,19 @@ TEST_F(FileUtils, RenameSucceedingOnALaterAttemptWritesTheContent) {
   EXPECT_EQ(readAll(target), QByteArray("new"));
 }
 
+// Once renamed, the new content is in place: a folder flush that fails is logged, and the
+// write counts as done.
+TEST_F(FileUtils, FailedFolderFlushAfterTheRenameIsLoggedAndTheWriteDone) {
+  const QString target = path("prefs.json");
+  writeFile(target, "old");
+  AtomicWriteHooks hooks;
+  hooks.syncFolder = [](const std::string&) { return platform::FileOpResult{5, "cannot flush folder: I/O error"}; };
+  test::LogCapture log;
+  EXPECT_NO_THROW(blocking::writeAsBytesAtomically(target, "new", hooks));
+  EXPECT_EQ(readAll(target), QByteArray("new"));
+  EXPECT_EQ(log.lines(LogLevel::warning).filter("was not flushed").size(), 1) << log.lines().join("\n").toStdString();
+}
+
 TEST_F(FileUtils, FailureOtherThanFileSystemIsRaisedAtOnce) {
   const QString target = path("prefs.json");
   int attempts = 0;

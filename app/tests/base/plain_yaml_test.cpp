@@ -24,7 +24,7 @@ TEST(PlainYaml, MergeKeys) {
        "a: &a {k: a, p: 1}\nb: &b {k: b, q: 2}\nm:\n  <<: [*a, *b]\n",
        parse(R"({"a":{"k":"a","p":1},"b":{"k":"b","q":2},"m":{"k":"a","p":1,"q":2}})")},
       {"a scalar merge source is ignored", "m:\n  <<: 5\n  k: 1\n", parse(R"({"m":{"k":1}})")},
-      {"a quoted \"<<\" is an ordinary key", "m:\n  \"<<\": {x: 1}\n", parse(R"({"m":{"<<":{"x":1}}})")},
+      {"a quoted \"<<\" merges too", "m:\n  \"<<\": {x: 1}\n  '<<': {x: 2, y: 2}\n", parse(R"({"m":{"x":1,"y":2}})")},
       {"explicit merge tag", "a: &a {x: 1}\nm:\n  !!merge q: *a\n", parse(R"({"a":{"x":1},"m":{"x":1}})")},
       {"merge inside an anchored mapping carries over",
        "a: &a {x: 1}\nb: &b {<<: *a, y: 2}\nc: {<<: *b}\n",
@@ -40,6 +40,42 @@ TEST(PlainYaml, MergeKeys) {
 TEST(PlainYaml, KeysBecomeTheirTextForm) {
   const Json j = loadPlainYaml(std::string_view("1: a\ntrue: b\n~: c\n0x10: d\n1.5: e\n\"2\": f\n"));
   EXPECT_EQ(j, parse(R"({"1":"a","true":"b","null":"c","16":"d","1.5":"e","2":"f"})"));
+  // Keys that differ as read but share a text form are one entry, the later value winning at
+  // the first one's place; keys equal as read are a repeat.
+  const struct {
+    const char* yaml;
+    Json expected;
+  } shared[] = {
+      {"1: a\nx: 0\n'1': b\n", parse(R"({"1":"b","x":0})")},
+      {"true: a\n\"true\": b\n", parse(R"({"true":"b"})")},
+      {"~: a\n'null': b\n", parse(R"({"null":"b"})")},
+  };
+  for (const auto& c : shared) EXPECT_EQ(loadPlainYaml(c.yaml), c.expected) << c.yaml;
+  for (const char* repeat : {"a: 1\na: 2\n", "1: a\n'1': b\n1: c\n", "0: a\n-0: b\n", "'x': 1\nx: 2\n"}) {
+    EXPECT_THROW(loadPlainYaml(repeat), YamlException) << repeat;
+  }
+}
+
+// An explicit empty key, which yaml-cpp reads as a key holding the mapping {null: v}.
+TEST(PlainYaml, ExplicitEmptyKeyIsTheKeyNull) {
+  const struct {
+    const char* yaml;
+    Json expected;
+  } cases[] = {
+      {"? \n: v\n", parse(R"({"null":"v"})")},
+      {"?\n: v\nb: 1\n", parse(R"({"null":"v","b":1})")},
+      {"a:\n  ? \n  : v\n  b: 1\n", parse(R"({"a":{"null":"v","b":1}})")},
+      {"- ? \n  : v\n", parse(R"([{"null":"v"}])")},
+      {"{? : v, x: y}", parse(R"({"null":"v","x":"y"})")},
+      {"? \n: \n", parse(R"({"null":null})")},
+      {"? \n: v\n? x\n: y\n", parse(R"({"null":"v","x":"y"})")},
+      // A mapping as the key stays one: the key is its JSON text.
+      {"? a: 1\n: v\n", parse(R"({"{\"a\":1}":"v"})")},
+      {"? : w\n: v\n", parse(R"({"{\"null\":\"w\"}":"v"})")},
+      {"[: b]", parse(R"([{"null":"b"}])")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(loadPlainYaml(c.yaml), c.expected) << c.yaml;
+  EXPECT_THROW(loadPlainYaml("? \n: v\n: w\n"), YamlException);  // two values of the empty key
 }
 
 TEST(PlainYaml, ScalarTyping) {
@@ -164,6 +200,29 @@ TEST(PlainYaml, AliasExpansionIsLimited) {
     FAIL() << "expected the limit to stop the copies";
   } catch (const YamlException& e) {
     EXPECT_TRUE(e.message().contains("aliases expand to more nodes than allowed")) << e.message().toStdString();
+  }
+}
+
+// A real shape: one anchored list of every proxy name that each group takes, about half a
+// million copied names in a 133 KB file.
+TEST(PlainYaml, SharedProxyListsOfLargeFilesRead) {
+  const auto file = [](int proxies, int groups) {
+    std::string yaml = "proxies:\n";
+    for (int i = 0; i < proxies; ++i) {
+      yaml += "  - {name: node-" + std::to_string(i) +
+              ", type: ss, server: 192.0.2.1, port: 8388, cipher: aes-128-gcm, password: pass}\n";
+    }
+    yaml += "names: &all [";
+    for (int i = 0; i < proxies; ++i) yaml += (i ? ", node-" : "node-") + std::to_string(i);
+    yaml += "]\nproxy-groups:\n";
+    for (int g = 0; g < groups; ++g) yaml += "  - {name: group-" + std::to_string(g) + ", type: select, proxies: *all}\n";
+    return yaml;
+  };
+  for (const auto& [proxies, groups] : {std::pair{1000, 500}, std::pair{5000, 300}}) {
+    const std::string yaml = file(proxies, groups);
+    const Json read = loadPlainYaml(yaml);
+    ASSERT_EQ(read["proxy-groups"].size(), std::size_t(groups)) << yaml.size();
+    EXPECT_EQ(read["proxy-groups"].back()["proxies"].size(), std::size_t(proxies));
   }
 }
 

@@ -50,7 +50,7 @@ TEST_F(ScriptHook, PassesTheConfigurationAndReturnsTheScriptsObject) {
 }
 
 TEST_F(ScriptHook, AnswersThatAreNoConfigurationFail) {
-  for (const char* answer : {"[1,2]", "3", "null", "\"text\"", "", "undefined", "{not json"}) {
+  for (const char* answer : {"[1,2]", "3", "null", "\"text\"", "", "undefined"}) {
     fake->answer = answer;
     Json config = Json::object();
     try {
@@ -59,6 +59,17 @@ TEST_F(ScriptHook, AnswersThatAreNoConfigurationFail) {
     } catch (const MessageException& e) {
       EXPECT_EQ(e.message(), "script did not return a configuration object") << answer;
     }
+  }
+  // Text that is no JSON at all fails with the JSON reader's own error.
+  fake->answer = "{not json";
+  Json config = Json::object();
+  try {
+    test::runSync(handleEvaluate("s", config));
+    ADD_FAILURE() << "accepted";
+  } catch (const MessageException& e) {
+    ADD_FAILURE() << e.message().toStdString();
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()), "") << "the reader's error";
   }
 }
 

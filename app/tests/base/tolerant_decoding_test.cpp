@@ -124,7 +124,9 @@ TEST(DecodeSalvaging, FailsOnlyWhenNothingCanBeKeptAndTheEmptyObjectFails) {
 }
 
 // A map of many widths with scattered damaged ones. Every probe used to decode the whole
-// document rebuilt so far, so the values decoded grew with the square of the entries.
+// document rebuilt so far, so the values decoded grew with the square of the entries. Now
+// entries are probed apart, and a value dropped whole gets one probe beside the entries kept
+// before it: about the document once, and once more per dropped value.
 TEST(DecodeSalvaging, ScatteredDamageCostsAboutTheDocumentNotItsSquare) {
   constexpr int kEntries = 4000;
   Json widths = Json::object();
@@ -151,7 +153,7 @@ TEST(DecodeSalvaging, ScatteredDamageCostsAboutTheDocumentNotItsSquare) {
   const auto kept = decodeSalvaging("table settings", Json{{"widths", widths}}, decode);
   EXPECT_EQ(kept.size(), static_cast<std::size_t>(kEntries - damaged.size()));
   EXPECT_TRUE(std::none_of(kept.begin(), kept.end(), [](const auto& e) { return e.second % 97 == 13; }));
-  EXPECT_LT(decoded, std::size_t{20} * kEntries);
+  EXPECT_LT(decoded, std::size_t{20} * kEntries + static_cast<std::size_t>(damaged.size()) * kEntries);
   ASSERT_EQ(warnings(log).size(), 1);
   EXPECT_TRUE(warnings(log)[0].startsWith("[APP] Discarded damaged table settings values " + damaged.join(", ") + ": "));
 }
@@ -176,6 +178,22 @@ TEST(DecodeSalvaging, EntriesThatHoldTogetherAreProbedInTheirDocument) {
               return std::make_pair(in.req<QString>("id"), in.opt<QString>("y", ""));
             }),
             std::make_pair(QStringLiteral("a"), QStringLiteral("b")));
+}
+
+// A value allowed only beside an earlier sibling ("b" needs "a") is kept: it is probed in the
+// document rebuilt so far, not on its own.
+TEST(DecodeSalvaging, AValueAllowedOnlyBesideAnEarlierSiblingIsKept) {
+  const auto decode = [](const Json& j) {
+    JsonIn in(j);
+    if (in.find("b") && !in.find("a")) throw JsonError("b", "needs a");
+    return std::make_tuple(in.opt<int>("a", 0), in.opt<int>("b", 0), in.opt<int>("c", 0));
+  };
+  test::LogCapture log;
+  EXPECT_EQ(decodeSalvaging("probe", Json::parse(R"({"a":1,"b":2,"c":"bad"})"), decode), std::make_tuple(1, 2, 0));
+  ASSERT_EQ(warnings(log).size(), 1);
+  EXPECT_TRUE(warnings(log)[0].startsWith("[APP] Discarded damaged probe values c: ")) << warnings(log)[0].toStdString();
+  // Later entries are not part of an earlier one's test: "b" before "a" goes.
+  EXPECT_EQ(decodeSalvaging("probe", Json::parse(R"({"b":2,"a":1,"c":"bad"})"), decode), std::make_tuple(1, 0, 0));
 }
 
 TEST(DecodeOrRestoreDefault, FallsBackWithOneLogLine) {

@@ -160,6 +160,17 @@ TEST(CustomImport, RepeatsAndRenamesAcrossTheDocument) {
   EXPECT_EQ(r.rules[2].ruleTarget, "h");
 }
 
+// Every repeat takes the first number that is free, whether the numbers before it went to
+// earlier repeats or belong to other proxies of the document.
+TEST(CustomImport, RepeatsOfOneNameTakeTheFirstFreeNumbers) {
+  QByteArray y = "proxies:\n";
+  const QStringList names{"a", "a", "a", "a", "a-02", "DIRECT", "DIRECT", "a"};
+  for (int i = 0; i < names.size(); ++i) {
+    y += "  - {name: " + names[i].toUtf8() + ", type: http, server: s" + QByteArray::number(i) + ", port: 1}\n";
+  }
+  EXPECT_EQ(definitionNames(importText(y.constData())), (QStringList{"a", "a-01", "a-03", "a-04", "a-02", "DIRECT-01", "DIRECT-02", "a-05"}));
+}
+
 TEST(CustomImport, ReservedAndStoredNames) {
   const auto r = importText(
       "proxies: [{name: DIRECT, type: http, server: h, port: 1}]\n"

@@ -2,6 +2,12 @@
 // English kit texts for widgets built outside the application's frame.
 #include <QWidget>
 
+#include <vector>
+
+#include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/theme/ui_localizations.h"
 
@@ -31,9 +37,45 @@ class ComponentTexts : public orvia::UiLocalizations {
   QString submit() const override { return QStringLiteral("Submit"); }
 };
 
+// The widgets of type W under `root`, in tree order. The kit's and the screens' widgets have no
+// meta-object of their own, so `findChild<W*>` cannot tell them from any other widget.
+template <typename W>
+std::vector<W*> childrenOf(const QWidget* root) {
+  std::vector<W*> out;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* t = dynamic_cast<W*>(w)) out.push_back(t);
+  return out;
+}
+template <typename W>
+W* childOf(const QWidget* root) {
+  const std::vector<W*> all = childrenOf<W>(root);
+  return all.empty() ? nullptr : all.front();
+}
+
 inline void installComponentTexts(QWidget* host) {
   static ComponentTexts texts;
   orvia::setUiLocalizationsOf(host, &texts);
 }
+
+// A hidden themed window of `size` on a fake frame clock, animations on, with a navigator over
+// it showing a first page: a page pushed on it moves as the clock is pumped.
+struct NavigatorRig {
+  explicit NavigatorRig(QSize size, orvia::ThemeDataPtr theme = orvia::ThemeData::create({})) : host(std::move(theme)) {
+    orvia::setFrameClockOf(&host, &clock);
+    installComponentTexts(&host);
+    host.resize(size);
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    navigator = new orvia::Navigator(&host);
+    navigator->setGeometry(host.rect());
+    host.show();
+    navigator->push(std::make_unique<orvia::CardPageRoute>([](QWidget* parent) { return new QWidget(parent); }));
+    clock.pumpUntilIdle();
+  }
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  orvia::ScopedAnimationsDisabled animations{false};
+  orvia::Theme host;
+  orvia::Navigator* navigator = nullptr;
+};
 
 }  // namespace veldra::test

@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QPalette>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include "actions/actions_test_support.h"
@@ -342,6 +344,81 @@ TEST(CustomDialers, PageLoadsAndThePickerFollowsTheData) {
   rig.c->notifier(state::proxyGroupsProvider(id)).setAll(
       {editorGroup(901, "G", {"A"}), editorGroup(902, "H", {"B"}), editorGroup(903, "Fresh", {"DIRECT"})});
   EXPECT_TRUE(test::spinUntil([&] { return offered().contains("Fresh"); })) << offered().join(",").toStdString();
+}
+
+// The page over 5,000 listed proxies holds only the rows near its view; a dialer chosen for a
+// proxy shows on that proxy's row in place (the same row, keyed by the proxy's id), and a
+// dialer that does not exist marks the row with its issue. Pictures at 1280 and 400, light
+// and dark.
+TEST(CustomDialers, ThePageHoldsTheRowsNearItsViewAndAPickChangesItsRowInPlace) {
+  CustomEditorRig rig;
+  const qint64 id = rig.addCustom();
+  constexpr int kProxies = 5000;
+  state::CustomProxyList many;
+  QStringList names;
+  for (int i = 0; i < kProxies; ++i) {
+    many << editorProxy(i + 1, QStringLiteral("node-%1").arg(i, 4, 10, QLatin1Char('0')));
+    names << many.back().name();
+  }
+  rig.c->notifier(state::customProxiesProvider).putAll(many);
+  rig.load(id);
+  rig.keep += rig.c->listen(state::customProfileIssuesProvider(id), [](const auto&, const auto&) {}, false);
+  rig.c->notifier(state::proxyGroupsProvider(id)).setAll({editorGroup(901, "All", names)});
+  ASSERT_TRUE(test::spinUntil([&] {
+    const auto data = rig.c->read(state::customProfileDataProvider(id));
+    return data && data->namedProxies().size() == kProxies;
+  }, 60000));
+  QWidget* page = rig.show(makeCustomDialersView(*rig.c, id, rig.theme));
+  const auto rows = [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<ListItem*> out;
+    for (auto* row : page->findChildren<ListItem*>(QStringLiteral("dialerRow")))
+      if (row->isVisible()) out << row;
+    return out;
+  };
+  ASSERT_TRUE(test::spinUntil([&] { return !rows().isEmpty(); }));
+  EXPECT_LT(page->findChildren<ListItem*>(QStringLiteral("dialerRow")).size(), 60) << "only the rows near the view";
+  const auto proxies = rig.c->read(state::customProxiesProvider).valueOrNull().value_or(QList<CustomProxy>{});
+  ASSERT_EQ(proxies.size(), kProxies);
+  const auto rowOf = [&](const QString& name) -> ListItem* {
+    for (ListItem* row : rows())
+      if (row->accessibleName() == name) return row;
+    return nullptr;
+  };
+  ListItem* first = rowOf(QStringLiteral("node-0000"));
+  ASSERT_NE(first, nullptr);
+  QPointer<QWidget> holder = first->parentWidget();
+  const auto showsDialer = [](ListItem* row) {
+    for (QLabel* label : row->findChildren<QLabel*>())
+      if (label->text() == u"node-0001") return true;
+    return false;
+  };
+  rig.c->notifier(state::proxyDialersProvider(id)).set(proxies[0].id, QStringLiteral("node-0001"));
+  ASSERT_TRUE(test::spinUntil([&] {
+    ListItem* row = rowOf(QStringLiteral("node-0000"));
+    return row && showsDialer(row);
+  })) << "the dialer under the name";
+  ListItem* picked = rowOf(QStringLiteral("node-0000"));
+  ASSERT_NE(picked, nullptr);
+  EXPECT_EQ(picked->parentWidget(), holder.data()) << "the proxy's row changed in place";
+  rig.c->notifier(state::proxyDialersProvider(id)).set(proxies[1].id, QStringLiteral("Nowhere"));
+  EXPECT_TRUE(test::spinUntil([&] {
+    ListItem* row = rowOf(QStringLiteral("node-0001"));
+    return row && row->config().error;
+  }, 20000)) << "a missing dialer marks its row";
+  for (const bool dark : {false, true}) {
+    for (const int width : {1280, 400}) {
+      const auto scheme = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
+                                                   orvia::Color::fromArgb(0xFF007AFF));
+      rig.theme->setData(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+      QPalette pal = rig.theme->palette();
+      pal.setColor(QPalette::Window, orvia::ThemeData::pageColorOf(scheme).toQColor());
+      rig.theme->setPalette(pal);
+      orvia::ViewScope::provide(rig.theme, orvia::ViewFacts{QSizeF(width, 800), orvia::isMobileWidth(width), QSizeF()});
+      rig.theme->resize(width, 800);
+      EXPECT_GT(rig.shoot(QStringLiteral("custom_dialers_5000_%1_%2").arg(width).arg(dark ? "dark" : "light")), 8);
+    }
+  }
 }
 
 // A data change under an open picker replaces its candidates in place: the sheet, the search

@@ -228,7 +228,7 @@ TEST(CustomEditorProgram, AGroupBuiltInItsEditorAndTheSectionsModesReachTheRunni
     QWidget* row = nullptr;
     ASSERT_TRUE(test::spinUntil([&] {
       for (QWidget* w : picker->findChildren<QWidget*>(QStringLiteral("memberEntry")))
-        if (w->isVisible() && w->toolTip() == QString::fromUtf8(pick.name)) row = w;
+        if (w->isVisible() && w->accessibleName() == QString::fromUtf8(pick.name)) row = w;
       return row != nullptr;
     })) << pick.name;
     const auto& entries = categories.front().entries;
@@ -262,7 +262,7 @@ TEST(CustomEditorProgram, AGroupBuiltInItsEditorAndTheSectionsModesReachTheRunni
   QWidget* directRow = members->list()->rowAt(2);
   QWidget* jpRow = members->list()->rowAt(0);
   ASSERT_TRUE(directRow && jpRow);
-  EXPECT_EQ(directRow->toolTip(), QStringLiteral("DIRECT"));
+  EXPECT_EQ(directRow->accessibleName(), QStringLiteral("DIRECT"));
   const QPoint from = directRow->rect().center();
   const QPoint to = directRow->mapFromGlobal(jpRow->mapToGlobal(QPoint(jpRow->width() / 2, 4)));
   QTest::mousePress(directRow, Qt::LeftButton, {}, from);
@@ -307,7 +307,7 @@ TEST(CustomEditorProgram, AGroupBuiltInItsEditorAndTheSectionsModesReachTheRunni
   ASSERT_TRUE(test::spinUntil([&] { return members->list()->rowCount() == 6u && members->list()->rowAt(3); }));
   auto* goneRow = dynamic_cast<ListItem*>(members->list()->rowAt(3));
   ASSERT_NE(goneRow, nullptr);
-  EXPECT_EQ(goneRow->toolTip(), QStringLiteral("Gone"));
+  EXPECT_EQ(goneRow->accessibleName(), QStringLiteral("Gone"));
   EXPECT_TRUE(goneRow->config().error);
   EXPECT_FALSE(dynamic_cast<ListItem*>(members->list()->rowAt(0))->config().error);
   EXPECT_NE(goneRow->findChild<QWidget*>(QStringLiteral("memberInvalidTip")), nullptr);

@@ -138,7 +138,7 @@ TEST(ProxyGroupEditor, UrlTestGroupWithOrderedMembersFilterAndOptionsSavesAndRea
   // The rows moved with the data, the moved row itself kept (not built again).
   EXPECT_EQ(members->list()->rowAt(0), sgRow.data());
   QStringList shownOrder;
-  for (std::size_t i = 0; i < members->list()->rowCount(); ++i) shownOrder << members->list()->rowAt(i)->toolTip();
+  for (std::size_t i = 0; i < members->list()->rowCount(); ++i) shownOrder << members->list()->rowAt(i)->accessibleName();
   EXPECT_EQ(shownOrder, (QStringList{"sg", "expire", "hk", "jp", "HK|JP"}));
 
   ASSERT_TRUE(test::runSync(editor->saveProxyGroup()));

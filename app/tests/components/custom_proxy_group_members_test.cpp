@@ -129,7 +129,7 @@ TEST(GroupMembersList, BuildsTheRowsNearTheViewAndKeepsThemThroughMovesAndDrags)
     int checked = 0;
     for (std::size_t i = 0; i < list->rowCount(); ++i)
       if (QWidget* row = list->rowAt(i)) {
-        EXPECT_EQ(row->toolTip(), now.value(qsizetype(i))) << i;
+        EXPECT_EQ(row->accessibleName(), now.value(qsizetype(i))) << i;
         EXPECT_EQ(row->parentWidget()->geometry().top(), int(i) * list->rowExtent()) << i;
         ++checked;
       }
@@ -235,7 +235,7 @@ TEST(GroupMembersList, RemovedRowsFoldAwayAndTheRowsBelowRise) {
   ASSERT_EQ(list->rowCount(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     ASSERT_NE(list->rowAt(i), nullptr);
-    EXPECT_EQ(list->rowAt(i)->toolTip(), proxies()[qsizetype(i)]);
+    EXPECT_EQ(list->rowAt(i)->accessibleName(), proxies()[qsizetype(i)]);
     EXPECT_EQ(m.topOfRow(i), int(i) * e) << i;
     EXPECT_EQ(m.heightOfRow(i), e) << i;
   }
@@ -309,7 +309,7 @@ TEST(GroupMembersList, AddedRowsUnfoldAndTheRowsBelowMoveDown) {
   m.frames(60);  // open far enough to fade in
   rig.shoot(QStringLiteral("members_row_arriving"));
   clock.pumpUntilIdle(orvia::milliseconds(10));
-  ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(1) && list->rowAt(1)->toolTip() == QStringLiteral("x"); }))
+  ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(1) && list->rowAt(1)->accessibleName() == QStringLiteral("x"); }))
       << "an open row is built again as a plain row";
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(m.topOfRow(i), int(i) * e) << i;
@@ -347,7 +347,7 @@ TEST(GroupMembersList, AddedRowsUnfoldAndTheRowsBelowMoveDown) {
   auto focused = [&] { return page.column->window()->focusWidget(); };
   ASSERT_EQ(focused(), handle);
   clock.pumpUntilIdle(orvia::milliseconds(10));
-  ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(4) && list->rowAt(4)->toolTip() == QStringLiteral("z"); }));
+  ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(4) && list->rowAt(4)->accessibleName() == QStringLiteral("z"); }));
   ASSERT_NE(focused(), nullptr);
   EXPECT_TRUE(list->rowAt(4)->isAncestorOf(focused()));
 }

@@ -29,7 +29,14 @@
 #include "database/database.h"
 #include "database/proxy_groups_dao.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/lists/animated_entries.h"
+#include "orvia_ui/overlays/dialog.h"
+#include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/widgets/null_status.h"
+#include "components/page_bits.h"
+#include "database/icon_records_dao.h"
 #include "orvia_ui/lists/reorderable_column.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/runtime/animation_switch.h"
@@ -295,6 +302,74 @@ TEST(GroupIconPicker, SourcesSuggestionsAndAddresses) {
             (std::pair<QString, std::optional<QString>>{QStringLiteral("Mine"), QStringLiteral("cdn.test")}));
 }
 
+// The picker's tiles: the chosen icon carries a 22 px check at its square's top-right corner,
+// 4 px out of it; a long press on a recent icon asks to delete it, as a right click does; with
+// no icon sets and no recent icons the page shows the icons illustration.
+TEST(GroupIconPicker, TheChosenTileIsCheckedAndALongPressAsksToDelete) {
+  GroupsRig rig;
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  orvia::OrviaAppConfig config;
+  config.title = QStringLiteral("VELDRA");
+  config.theme = orvia::ThemeData::create(
+      orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))});
+  config.followPlatformBrightness = false;
+  QPointer<QWidget> home;
+  config.home = [&](QWidget* parent) -> QWidget* { return home = new QWidget(parent); };
+  auto app = std::make_unique<orvia::OrviaApp>(config);
+  test::installComponentTexts(app.get());
+  app->resize(1280, 800);
+  app->setAttribute(Qt::WA_DontShowOnScreen);
+  app->show();
+  clock.pumpUntilIdle();
+  ASSERT_TRUE(home);
+  const auto open = [&](const QString& current) {
+    auto* picker = new IconPickerView(*rig.c, current, QStringLiteral("Japan"), {}, home);
+    picker->resize(home->size());
+    picker->show();
+    test::spinUntil([&] {
+      clock.pump();
+      return picker->loaded();
+    });
+    clock.pumpUntilIdle();
+    return picker;
+  };
+  {
+    IconPickerView* empty = open(QString());
+    auto* status = empty->findChild<orvia::NullStatus*>(QStringLiteral("iconSetsEmpty"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->illustration()->subject(), illustrationOf(NullStatusIllustration::icons));
+    delete empty;
+  }
+  const QString url = QStringLiteral("https://i.test/r/Japan.png");
+  test::runSync(rig.actions.db->iconRecordsDao().put(url));
+  IconPickerView* picker = open(url);
+  QWidget* tile = nullptr;
+  for (QWidget* w : picker->findChildren<QWidget*>(QStringLiteral("iconTile")))
+    if (w->isVisible() && w->toolTip() == QStringLiteral("Japan")) tile = w;
+  ASSERT_NE(tile, nullptr);
+  auto* check = tile->findChild<QWidget*>(QStringLiteral("iconTileCheck"));
+  ASSERT_NE(check, nullptr) << "the chosen icon is checked";
+  EXPECT_EQ(check->size(), QSize(22, 22));
+  const QWidget* square = test::childOf<orvia::Card>(tile);
+  ASSERT_NE(square, nullptr);
+  EXPECT_EQ(check->geometry().right(), square->geometry().right() + 4);
+  EXPECT_EQ(check->geometry().top(), square->geometry().top() - 4);
+  const auto asked = [&] {
+    for (QWidget* w : app->findChildren<QWidget*>())
+      if (dynamic_cast<orvia::AlertDialog*>(w)) return true;
+    return false;
+  };
+  QTest::mousePress(tile, Qt::LeftButton, {}, tile->rect().center());
+  for (int i = 0; i < 20; ++i) clock.pump(orvia::milliseconds(16));  // 320 ms: not yet
+  EXPECT_FALSE(asked());
+  for (int i = 0; i < 20; ++i) clock.pump(orvia::milliseconds(16));
+  QApplication::processEvents();
+  EXPECT_TRUE(asked()) << "a long press asks to delete the recent icon";
+  QTest::mouseRelease(tile, Qt::LeftButton, {}, tile->rect().center());
+  delete picker;
+}
+
 TEST(ProviderOptions, StartValuesAndTheProfileEntry) {
   ProxyProviderOptions o;
   EXPECT_TRUE(shownProviderOptions(o).empty());
@@ -323,6 +398,47 @@ TEST(ProviderOptions, StartValuesAndTheProfileEntry) {
   EXPECT_EQ(moved.overrides.proxyProviders.entries().back().first, QStringLiteral("a"));
   const Profile cleared = withProviderOptions(p, QStringLiteral("a"), ProxyProviderOptions{});
   EXPECT_FALSE(cleared.overrides.proxyProviders.contains(QStringLiteral("a"))) << "empty options remove the entry";
+}
+
+// A setting's row folds away where it stood when removed, and a setting added unfolds at its
+// place.
+TEST(ProviderOptions, RowsThatEnterOrLeaveAreAnimated) {
+  GroupsRig rig;
+  const qint64 id = rig.addCustom();
+  orvia::ScopedAnimationsDisabled moving{false};
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  ProxyProviderOptions options;
+  options.healthCheck.url = defaultHealthCheckUrl();
+  options.healthCheck.interval = 300;
+  auto scope = std::make_shared<state::Container>(*rig.c, std::vector<state::Override>{state::proxyProviderOptionsProvider.overrideWithValue(options)});
+  auto* view = rig.show(new ProxyProviderOptionsView(*scope, id, QStringLiteral("Airport"), {}, rig.theme));
+  clock.pumpUntilIdle();
+  auto* section = view->findChild<orvia::AnimatedSection*>(QStringLiteral("providerOptionsSection"));
+  ASSERT_NE(section, nullptr);
+  orvia::AnimatedEntries* entries = section->entries();
+  const QString url = QStringLiteral("option:") + QString::number(int(ProviderOption::url));
+  const QString interval = QStringLiteral("option:") + QString::number(int(ProviderOption::interval));
+  const QString timeout = QStringLiteral("option:") + QString::number(int(ProviderOption::timeout));
+  EXPECT_EQ(entries->shownKeys(), (std::vector<QString>{url, interval, QStringLiteral("add")}));
+  view->handleRemoveOption(ProviderOption::url);
+  clock.pump(orvia::milliseconds(16));
+  ASSERT_NE(entries->transitionOf(url), nullptr) << "the removed row is still there, leaving";
+  EXPECT_TRUE(entries->transitionOf(url)->leaving());
+  clock.pump(orvia::milliseconds(100));
+  EXPECT_GT(entries->transitionOf(url)->value(), 0.0);
+  EXPECT_LT(entries->transitionOf(url)->value(), 1.0) << "folding, not gone at once";
+  clock.pumpUntilIdle();
+  QApplication::processEvents();
+  EXPECT_EQ(entries->shownKeys(), (std::vector<QString>{interval, QStringLiteral("add")}));
+  view->handleAddedOption(ProviderOption::timeout);
+  clock.pump(orvia::milliseconds(100));
+  ASSERT_NE(entries->transitionOf(timeout), nullptr);
+  EXPECT_FALSE(entries->transitionOf(timeout)->leaving());
+  EXPECT_LT(entries->transitionOf(timeout)->value(), 1.0) << "unfolding at its place";
+  EXPECT_EQ(entries->shownKeys(), (std::vector<QString>{interval, timeout, QStringLiteral("add")}));
+  clock.pumpUntilIdle();
+  delete view;
 }
 
 TEST(ProxyGroupScreens, RenderInLightAndDarkAtDesktopMiddleAndPhoneWidths) {

@@ -378,6 +378,17 @@ TEST(DashboardProxyGroups, FigureTilesEmptyStatesAndTimedOutGroups) {
     EXPECT_EQ(card->moreShown(), QString::fromLatin1(s.more)) << s.groups;
     EXPECT_EQ(card->emptyTitle(), QString());
   }
+  // The count stands in the dashboard's figure style of the display size.
+  {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const orvia::WidgetThemeContext context(card);
+    const orvia::TextStyle display = DashboardText::figure(*orvia::Theme::of(context), orvia::AppTextStyle::display);
+    const DashboardLine* count = nullptr;
+    for (auto* line : test::childrenOf<DashboardLine>(card))
+      if (line->text() == u"6") count = line;
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->resolvedStyle().fontSize, display.fontSize);
+  }
   // The direct mode has no groups to show, whatever the configuration holds.
   c.notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
     p.mode = Mode::direct;

@@ -420,6 +420,34 @@ std::function<QCoro::Task<T>()> answering(T answer, int* asked) {
 
 }  // namespace
 
+// The sheet, and its guard with it, may go while the guard's question is open (the window's
+// routes torn down): the answer then closes and saves nothing and reads nothing of the gone
+// guard (the sanitizer build and valgrind see such reads).
+TEST(NestedFormSheets, AGuardGoneWhileItsQuestionIsOpenTouchesNothingOfIt) {
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "save question" : "exit question");
+    auto alive = std::make_shared<bool>(true);
+    int confirms = 0, saves = 0, closes = 0, saved = 0;
+    auto guard = std::make_unique<NestedFormGuard>(
+        [changed] { return changed; },
+        NestedFormGuard::Env{.confirmExit = answering<bool>(true, &confirms),
+                             .saveChanges = answering<std::optional<bool>>(true, &saves),
+                             .close = [&] { ++closes; },
+                             .alive = [alive] { return *alive; }});
+    guard->bindSave([&]() -> QCoro::Task<void> {
+      ++saved;
+      co_return;
+    });
+    auto pending = guard->handleDismiss(true);
+    EXPECT_EQ(confirms + saves, 1) << "the question is open";
+    *alive = false;  // as the sheet's destructor marks it
+    guard.reset();
+    test::runSync(std::move(pending));
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(saved, 0);
+  }
+}
+
 TEST(NestedFormSheets, LeaveGuard) {
   struct Case {
     bool changed;

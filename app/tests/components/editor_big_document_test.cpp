@@ -80,7 +80,7 @@ struct BigFile {
     return [path = path]() -> QCoro::Task<std::shared_ptr<orvia::TextStore>> {
       QFile file(path);
       if (!file.open(QIODevice::ReadOnly)) co_return std::shared_ptr<orvia::TextStore>();
-      co_return makeTextDocument(QString::fromUtf8(file.readAll()));
+      co_return co_await textDocumentFromBytes(file.readAll());
     };
   }
   QTemporaryDir dir;
@@ -270,6 +270,44 @@ TEST(EditorRopeStore, EditsInsideALineKeepTheStoreAsTheRopeReads) {
     const QStringList lines = store->text().split(u'\n');
     ASSERT_EQ(store->lineCount(), lines.size());
     for (int i = 0; i < store->lineCount(); ++i) EXPECT_EQ(store->line(i), lines[i]) << i;
+  }
+}
+
+// A file's bytes become a document only when they are UTF-8: in one call up to 256 KiB, in
+// chunks above it (a character cut by a chunk's end still reads whole); other bytes fail the
+// open instead of reading with replacement characters.
+TEST(EditorRopeStore, BytesOpenOnlyAsUtf8WhateverTheirSize) {
+  if (!kelvo::isKelvoLibInitialized()) test::runSync(kelvo::KelvoLib::initFrom(VELDRA_OUT_DIR "/libkelvo.so"));
+  const QByteArray euro = QStringLiteral("\u20AC").toUtf8();  // three bytes
+  QByteArray across(256 * 1024 - 1, 'a');  // the euro sign spans the first chunk's end
+  across += euro + QByteArray(10, 'b');
+  QByteArray latin1Big(300 * 1024, 'c');
+  latin1Big += "caf\xE9";
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool opens;
+  } cases[] = {
+      {"small UTF-8", "key: " + euro, true},
+      {"small Latin-1", "caf\xE9: 1", false},
+      {"large UTF-8 cut inside a character", across, true},
+      {"large Latin-1", latin1Big, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<orvia::TextStore> store;
+    std::optional<kelvo::EditorOpenErrorKind> failure;
+    try {
+      store = test::runSync(textDocumentFromBytes(c.bytes));
+    } catch (const kelvo::EditorOpenError& e) {
+      failure = e.kind();
+    }
+    if (c.opens) {
+      ASSERT_TRUE(store);
+      EXPECT_EQ(store->text(), QString::fromUtf8(c.bytes));
+    } else {
+      EXPECT_EQ(failure, kelvo::EditorOpenErrorKind::notUtf8);
+    }
   }
 }
 

@@ -5,6 +5,12 @@
 #include <QRegularExpression>
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <cmath>
 #include <QScrollBar>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -15,6 +21,8 @@
 #include "components/components_test_support.h"
 #include "components/custom_issue_views.h"
 #include "components/form_kit.h"
+#include "components/tooltip_text.h"
+#include "views/profiles/edit_proxy_group.h"
 #include "orvia_ui/runtime/live_region.h"
 #include "components/rule_form.h"
 #include "components/rule_item.h"
@@ -367,8 +375,103 @@ TEST(FormKitWidgets, BannerTakesNoSpaceWithoutMessageAndButtonsShowTheirTooltips
   EXPECT_FALSE(formSaveAction(page).has_value());
 }
 
+// A click on a row's title gives the keyboard to the row's field, so what the user types next
+// lands in it, also when the field sits in a box beside other controls (an e-mail address with
+// its domain picker); such a box takes the rest of the row, so an ordinary address shows whole.
+TEST(FormKitWidgets, AClickOnARowTitleFocusesItsFieldAndFieldsTakeTheRestOfTheRow) {
+  ThemedHost host;
+  host.theme->resize(400, 300);
+  auto* column = new QWidget;
+  auto* layout = new QVBoxLayout(column);
+  auto* plainField = formRowTextField(FormFieldConfig{});
+  auto* plainRow = new FormRow(FormRowConfig{.title = QStringLiteral("Confirm password"), .trailing = plainField});
+  auto* box = new QWidget;
+  auto* boxLayout = new QHBoxLayout(box);
+  boxLayout->setContentsMargins(0, 0, 0, 0);
+  auto* emailField = formRowTextField(FormFieldConfig{.text = QStringLiteral("omer11@example.com")}, box);
+  boxLayout->addWidget(emailField, 1);
+  auto* boxRow = new FormRow(FormRowConfig{.title = QStringLiteral("E-mail"), .trailing = box});
+  // A secret field in a box of its own, as the sign-up form places it.
+  auto* secretBox = new QWidget;
+  auto* secretLayout = new QHBoxLayout(secretBox);
+  secretLayout->setContentsMargins(0, 0, 0, 0);
+  auto* secret = new FormRowSecretTextField(FormFieldConfig{}, secretBox);
+  secretLayout->addWidget(secret, 1);
+  auto* secretRow = new FormRow(FormRowConfig{.title = QStringLiteral("Password"), .trailing = secretBox});
+  for (QWidget* row : {static_cast<QWidget*>(plainRow), static_cast<QWidget*>(boxRow), static_cast<QWidget*>(secretRow)})
+    layout->addWidget(row);
+  layout->addStretch();
+  host.theme->setChild(column);
+  host.theme->show();
+  QApplication::setActiveWindow(host.theme);
+  ASSERT_TRUE(test::spinUntil([&] { return QApplication::activeWindow() == host.theme; }));
+  const struct {
+    FormRow* row;
+    orvia::TextField* field;
+  } rows[] = {{plainRow, plainField}, {boxRow, emailField}, {secretRow, secret->field()}};
+  for (const auto& r : rows) {
+    QWidget* title = r.row->titleLabel();
+    QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
+    EXPECT_TRUE(r.field->isAncestorOf(QApplication::focusWidget()) || r.field->hasFocus())
+        << title->property("text").toString().toStdString();
+  }
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed"));
+  EXPECT_EQ(secret->field()->text(), QStringLiteral("typed"));
+  // The address's box takes the rest of the row after its title, as a plain field does.
+  for (const auto& r : rows) {
+    QWidget* trailing = r.row->trailingControl();
+    EXPECT_EQ(trailing->width(), trailing->parentWidget()->width() - r.row->titleLabel()->width() - 16);
+  }
+}
+
 // The info button is made before its row joins the window: its error colour is the one of the
 // theme it is shown under, and follows a theme set later.
+// Beside a trailing control a form row's title gets half the room and two lines, then it is cut
+// with the whole title as its tooltip; a short title stays whole and has none. The picker value
+// of a group form row keeps one line and is cut when the row leaves it too little room.
+TEST(FormKitWidgets, RowTitlesTakeTwoLinesThenCutWithATooltip) {
+  orvia::Theme host(orvia::ThemeData::create({}));
+  host.resize(400, 400);
+  test::installComponentTexts(&host);
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  const QString longTitle = QStringLiteral("Address of the subscription server that this profile downloads from every day");
+  auto* longRow = new FormRow(FormRowConfig{.title = longTitle, .trailing = formRowTextField(FormFieldConfig{.hint = QStringLiteral("URL")})});
+  auto* shortRow = new FormRow(FormRowConfig{.title = QStringLiteral("Name"), .trailing = formRowTextField(FormFieldConfig{})});
+  auto* picker = new QWidget;
+  picker->setFixedWidth(150);
+  auto* pickerLayout = new QVBoxLayout(picker);
+  pickerLayout->setContentsMargins(0, 0, 0, 0);
+  pickerLayout->addWidget(formPickerTrailing(QStringLiteral("a-default-proxy-name-that-does-not-fit-here"), {}));
+  column->addWidget(longRow);
+  column->addWidget(shortRow);
+  column->addWidget(picker);
+  column->addStretch(1);
+  host.setChild(page);
+  host.show();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  auto* title = dynamic_cast<TooltipText*>(longRow->titleLabel());
+  ASSERT_NE(title, nullptr);
+  const int line = int(std::ceil(QFontMetricsF(title->font()).lineSpacing()));
+  EXPECT_EQ(title->linesAt(title->width()).lines.size(), 2);
+  EXPECT_LE(title->height(), 2 * line) << "two lines, not five";
+  EXPECT_LE(title->width(), (longRow->width() - 16) / 2) << "half of the room";
+  ASSERT_TRUE(title->cut());
+  EXPECT_EQ(title->tooltip()->message(), longTitle);
+  auto* whole = dynamic_cast<TooltipText*>(shortRow->titleLabel());
+  ASSERT_NE(whole, nullptr);
+  EXPECT_FALSE(whole->cut());
+  EXPECT_EQ(whole->tooltip(), nullptr);
+  auto* value = dynamic_cast<TooltipText*>(picker->findChild<QWidget*>(QStringLiteral("pickerValue")));
+  ASSERT_NE(value, nullptr);
+  EXPECT_LE(value->geometry().right(), picker->width()) << "inside its row";
+  EXPECT_TRUE(value->cut());
+  const QStringList shown = value->linesAt(value->width()).lines;
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown.front().startsWith(QStringLiteral("a-default")) && shown.front().endsWith(QChar(0x2026)))
+      << "cut at its end with an ellipsis: " << shown.front().toStdString();
+}
+
 TEST(FormKitWidgets, InfoButtonTakesTheErrorColourOfTheThemeItIsShownUnder) {
   const auto seed = orvia::Color::fromArgb(0xFF007AFF);
   const auto dark = orvia::seededColorScheme(orvia::Brightness::dark, seed);

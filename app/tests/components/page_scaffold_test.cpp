@@ -7,12 +7,16 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "components/app_glyphs.h"
 #include "components/components_test_support.h"
 #include "components/page_activity.h"
 #include "components/page_scaffold.h"
 #include "components/scaffold_search.h"
 #include "components/search_motion.h"
 #include "orvia_ui/controls/button_style.h"
+#include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/theme/ui_localizations.h"
 #include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/overlays/dialog.h"
@@ -397,4 +401,63 @@ TEST(Scaffold, TheFootConfirmShowsTheBarIndicatorWhileLoading) {
     QApplication::processEvents();
     EXPECT_EQ(pressed, loading ? 0 : 1);
   }
+}
+
+// The docked search's cancel is the × glyph named "Cancel", a 48 × 48 button at the row's end
+// once the field holds the focus or text; it comes in from 24 back along the reading
+// direction, scaled about its start edge. A press empties the field.
+TEST(Scaffold, TheDockedSearchCancelIsACrossAtTheRowsEnd) {
+  struct Case {
+    double v;
+    bool rtl;
+    QPointF startEdge;  // where the button's start edge (its middle) is drawn
+    double scale;
+  };
+  for (const Case& k : {Case{1, false, {0, 24}, 1}, Case{0.5, false, {12, 24}, 0.5}, Case{0.75, true, {48 - 6, 24}, 0.75},
+                        Case{0, false, {24, 24}, 0}}) {
+    const QTransform t = DockedSearch::cancelTransform(k.v, k.rtl);
+    const QPointF start(k.rtl ? 48 : 0, 24);
+    EXPECT_EQ(t.map(start), k.startEdge) << k.v << " " << k.rtl;
+    EXPECT_DOUBLE_EQ(t.m11(), k.scale);
+  }
+  orvia::ScopedAnimationsDisabled still{true};
+  QWidget host;
+  test::installComponentTexts(&host);
+  orvia::SheetProvider::provide(&host, orvia::SheetProvider{orvia::SheetType::formSheet});
+  host.resize(440, 600);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  QString query = QStringLiteral("unset");
+  auto* scaffold = new Scaffold(ScaffoldConfig{.body = new QWidget,
+                                               .title = QStringLiteral("Pick"),
+                                               .searchState = AppBarSearchState{.onChanged = [&](const QString& t) { query = t; }}},
+                                &host);
+  scaffold->setGeometry(host.rect());
+  host.show();
+  QApplication::processEvents();
+  auto* docked = test::childOf<DockedSearch>(scaffold);
+  ASSERT_NE(docked, nullptr);
+  EXPECT_FALSE(docked->cancelButton()->isVisibleTo(docked)) << "hidden while the field is idle";
+  QTest::keyClicks(docked->field()->field()->editor(), QStringLiteral("ab"));
+  QApplication::processEvents();
+  EXPECT_EQ(query, QStringLiteral("ab"));
+  QWidget* cancel = docked->cancelButton();
+  ASSERT_TRUE(cancel->isVisibleTo(docked));
+  auto* button = dynamic_cast<orvia::IconButton*>(cancel);
+  ASSERT_NE(button, nullptr) << "a glyph button, not a text one";
+  EXPECT_EQ(button->iconConfig().icon, AppGlyphs::close());
+  const orvia::WidgetThemeContext context(button);
+  EXPECT_EQ(button->iconConfig().tooltip, orvia::UiLocalizations::of(context).cancel());
+  const QRect r(cancel->mapTo(docked, QPoint(0, 0)), cancel->size());
+  EXPECT_EQ(r.size(), QSize(48, 48));
+  EXPECT_EQ(r.right() + 1, docked->width() - 16) << "at the row's end";
+  EXPECT_EQ(docked->field()->geometry().right() + 1, docked->width() - 16 - 60) << "the field gives up 60 at its end";
+  {
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+    QDir().mkpath(dir);
+    host.grab().save(dir + QStringLiteral("/scaffold_docked_search_440.png"));
+  }
+  QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+  QApplication::processEvents();
+  EXPECT_EQ(query, QString());
+  EXPECT_TRUE(docked->field()->field()->text().isEmpty());
 }

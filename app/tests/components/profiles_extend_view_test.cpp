@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QDir>
 #include <QLabel>
@@ -236,6 +237,32 @@ TEST(ExternalProviders, FileKindsMenusAndCounts) {
   EXPECT_EQ(providerMenuActions(http, ProviderFileKind::binary, false), (std::vector<A>{A::upload, A::sync, A::subscriptionInfo}));
   EXPECT_EQ(providerCountText(http, profilesEn), profilesEn.proxiesCount(3, "3"));
   EXPECT_EQ(providerCountText(file, profilesEn), profilesEn.rulesCount(1, "1"));
+}
+
+// The list builds only the rows near what the page shows, and a row stays the same widget under
+// its provider's name when the providers change.
+TEST(ExternalProviders, RowsAreBuiltNearTheViewAndKeptByName) {
+  ProfilesRig rig({}, std::nullopt, QSize(400, 600));
+  QList<ExternalProvider> many;
+  for (int i = 0; i < 300; ++i)
+    many << ExternalProvider{.name = QStringLiteral("p%1").arg(i), .type = "Proxy", .count = i + 1, .vehicleType = "File"};
+  auto* column = new orvia::ScrollColumn;
+  auto* list = new ExternalProvidersList(*rig.c, many);
+  column->add(list);
+  rig.theme->setChild(column);
+  rig.theme->show();
+  rig.settle();
+  const std::vector<ProviderItem*> built = list->items();
+  ASSERT_FALSE(built.empty());
+  EXPECT_LT(built.size(), 60u) << "only the rows near the view";
+  QPointer<ProviderItem> first = built.front();
+  many[0].count = 99;
+  many.removeAt(5);
+  list->setProviders(many);
+  rig.settle();
+  ASSERT_FALSE(list->items().empty());
+  EXPECT_EQ(list->items().front(), first.data()) << "kept by name";
+  EXPECT_EQ(first->provider().count, 99) << "showing the provider as it is now";
 }
 
 // The list's rows: the name (a chip title) as the title with the count below it, each row in

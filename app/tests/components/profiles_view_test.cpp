@@ -20,6 +20,8 @@
 #include "l10n/date_format.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "actions/action_env.h"
 #include "actions/actions_test_support.h"
@@ -75,6 +77,11 @@
 #include "views/dashboard/cards/profile_cards.h"
 #include "components/rule_presets.h"
 #include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/navigation/page_push.h"
+#include "orvia_ui/runtime/page_storage.h"
+#include "orvia_ui/sheets/paged_sheet.h"
+#include <QScrollBar>
 #include "orvia_ui/navigation/navigator.h"
 
 #include <QScrollBar>
@@ -231,6 +238,56 @@ TEST(ProfilesPage, EmptyStateOffersTheAddMenuAndManyProfilesAreBuiltOnDemand) {
   ASSERT_NE(view->grid()->itemFor(many[199].id), nullptr);
   EXPECT_FALSE(view->grid()->itemFor(many[199].id)->isHidden());
   EXPECT_TRUE(view->grid()->itemFor(many[0].id)->isHidden()) << "cards scrolled away are hidden";
+}
+
+// Editing a custom profile pushes its editor as a page of the profiles page's navigator (not a
+// sheet over the sheet); a grid built again within a page starts at the offset the page kept
+// for "profiles".
+TEST(ProfilesPage, ACustomProfilesEditorIsAPageAndTheGridKeepsItsOffset) {
+  QList<Profile> many;
+  Profile custom = Profile::custom(QStringLiteral("Mine"));
+  many.push_back(custom);
+  for (int i = 0; i < 60; ++i) many.push_back(urlProfile(QStringLiteral("P%1").arg(i), QStringLiteral("https://h%1.test/s").arg(i)));
+  ProfilesRig rig(many, custom.id);
+  auto* navigator = new orvia::Navigator(rig.theme);
+  rig.theme->setChild(navigator);
+  rig.theme->show();
+  ProfilesView* view = nullptr;
+  navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) { return view = new ProfilesView(*rig.c, true, parent); }));
+  rig.settle();
+  ASSERT_NE(view, nullptr);
+  const int routes = navigator->depth();
+  view->runMenu(custom, ProfileMenuAction::edit);
+  rig.settle();
+  EXPECT_EQ(navigator->depth(), routes + 1) << "one page more on the same navigator";
+  EXPECT_NE(dynamic_cast<orvia::FadePageRoute*>(navigator->current()), nullptr);
+  QWidget* editor = nullptr;
+  for (QWidget* w : navigator->findChildren<QWidget*>())
+    if (w->objectName() == u"customProfileView") editor = w;
+  EXPECT_NE(editor, nullptr);
+  EXPECT_EQ(test::childOf<orvia::NestedPagedSheet>(navigator), nullptr) << "no sheet over the sheet";
+  (void)navigator->pop();
+  rig.settle();
+
+  auto* host = new QWidget;
+  orvia::PageStorage::provide(host);
+  rig.theme->setChild(host);
+  auto grid = [&] {
+    auto* g = new ProfilesGrid(*rig.c, {}, host);
+    g->resize(rig.theme->size());
+    g->setProfiles(many, custom.id);
+    g->show();
+    rig.settle();
+    return g;
+  };
+  ProfilesGrid* first = grid();
+  ASSERT_GT(first->scroll()->verticalScrollBar()->maximum(), 300);
+  first->scroll()->verticalScrollBar()->setValue(300);
+  rig.settle();
+  delete first;
+  ProfilesGrid* second = grid();
+  EXPECT_EQ(second->scroll()->verticalScrollBar()->value(), 300) << "started where the first grid stood";
+  EXPECT_EQ(orvia::PageStorage::of(second)->read(ProfilesGrid::kStorageKey), std::optional<double>(300));
 }
 
 TEST(EditProfileRules, IssuesInFieldOrderAndTheEditedRecord) {
@@ -402,6 +459,56 @@ TEST(ProfileDetailSheetSubscription, TheUsageViewShowsOnlyWithATotal) {
       delete sheet;
     }
   }
+}
+
+// "Sync" on the detail sheet loads while the profile updates, from the card or from the sheet,
+// and takes no second press meanwhile: two presses download the profile once.
+TEST(ProfileDetailSheetSync, LoadsWhileTheProfileUpdatesAndDownloadsOnce) {
+  test::LocalServer origin;
+  std::atomic<int> fetched{0};
+  std::atomic<bool> release{false};
+  origin.on().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+    ++fetched;
+    for (int i = 0; i < 1000 && !release.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    res.set_content("proxies:\n  - {name: a, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: x}\n",
+                    "text/yaml");
+  });
+  origin.start();
+  Profile slow = urlProfile(QStringLiteral("Slow"), origin.url(QStringLiteral("/slow")));
+  ProfilesRig rig({slow}, slow.id);
+  auto* sheet = new ProfileDetailSheet(*rig.c, rig.theme);
+  rig.theme->setChild(sheet);
+  rig.theme->show();
+  rig.settle();
+  auto* scaffold = test::childOf<Scaffold>(sheet);
+  ASSERT_NE(scaffold, nullptr);
+  const auto syncLoading = [&] {
+    for (const auto& a : scaffold->config().actions)
+      if (a.tooltip == profilesEn.sync()) return a.isLoading;
+    ADD_FAILURE() << "no Sync action";
+    return false;
+  };
+  const auto syncButton = [&]() -> QWidget* {
+    for (QWidget* w : sheet->findChildren<QWidget*>()) {
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+      if (a && a->text(QAccessible::Name) == profilesEn.sync() && w->isVisible()) return w;
+    }
+    return nullptr;
+  };
+  EXPECT_FALSE(syncLoading());
+  QWidget* button = syncButton();
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+  ASSERT_TRUE(test::spinUntil([&] { return fetched.load() == 1; }, 10000));
+  EXPECT_TRUE(syncLoading()) << "the sheet follows the profile's updating key";
+  if (QWidget* again = syncButton()) QTest::mouseClick(again, Qt::LeftButton, {}, again->rect().center());
+  rig.settle();
+  release = true;
+  EXPECT_TRUE(test::spinUntil([&] { return !rig.c->read(state::isUpdatingProvider(profileUpdatingKey(slow.id))); }, 10000));
+  rig.settle();
+  EXPECT_EQ(fetched.load(), 1) << "a second press while updating downloads nothing";
+  EXPECT_FALSE(syncLoading());
+  delete sheet;
 }
 
 // The card's update line says "Updated {time}" only when that fits beside the badge, and the

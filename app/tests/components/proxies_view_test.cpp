@@ -27,6 +27,7 @@
 #include "orvia_ui/lists/scroll_mixins.h"
 #include "orvia_ui/lists/tab_view.h"
 #include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/runtime/fake_frame_clock.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
@@ -488,7 +489,7 @@ TEST(ProxiesScreens, ListAndTabLayoutsAtTwoWidthsLightAndDark) {
       }
     }
   }
-  EXPECT_LE(fetched, 2) << "each https icon is fetched once, then read from the file cache";
+  EXPECT_LE(fetched, 3) << "each icon address (https or plain http) is fetched once, then read from the file cache";
   setIconCacheForTesting(nullptr);
 }
 
@@ -649,4 +650,72 @@ TEST(ProxiesScreens, ListTooltipsAtTwoWidthsLightAndDark) {
       }
     }
   }
+}
+
+namespace {
+// How strongly the picture departs from `base` inside `area`: the largest channel sum.
+int inkIn(const QImage& image, const QRect& area, QColor base) {
+  int most = 0;
+  for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+    for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      most = std::max(most, std::abs(c.red() - base.red()) + std::abs(c.green() - base.green()) + std::abs(c.blue() - base.blue()));
+    }
+  return most;
+}
+}  // namespace
+
+// A delay result fades in over the face it replaces in 300 ms: half way through it is drawn at
+// about half its strength, then whole.
+TEST(ProxiesList, ADelayResultCrossFadesIn) {
+  ProxiesRig rig(fixtureGroups(), {"Sel"});
+  orvia::ScopedAnimationsDisabled moving{false};
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  ProxiesListView* view = rig.list();
+  clock.pumpUntilIdle();
+  const QString url = rig.c->read(realTestUrlProvider(std::nullopt));
+  const QRectF card = *view->cardRect("Sel", 0);
+  const auto& m = view->metrics();
+  const double lowerTop = card.top() + 8 + 2 * m.lines().subheadline + 8;
+  const QRect face = QRectF(card.right() - 12 - 60, lowerTop, 60, m.lines().footnote).toAlignedRect();
+  const auto shot = [&] { return view->grab().toImage().scaled(view->size()); };
+  const QColor fill = shot().pixelColor(QPoint(int(card.left()) + 30, int(card.bottom()) - 4));
+  rig.c->notifier(delayDataSourceProvider).setDelays({Delay{"Sel-0", url, 86}});
+  (void)shot();  // the frame the result arrives in: the fade starts here
+  clock.pump(orvia::milliseconds(150));
+  const int half = inkIn(shot(), face, fill);
+  clock.pump(orvia::milliseconds(200));
+  clock.pumpUntilIdle();
+  const int whole = inkIn(shot(), face, fill);
+  ASSERT_GT(whole, 120) << "the result is drawn";
+  EXPECT_LT(half, whole * 0.8) << "half way through the fade the result is not yet whole";
+  EXPECT_GT(half, whole * 0.2);
+}
+
+// A lifted header casts the two soft shadows: the wide one reaches well below its edge and
+// fades out with the distance; nothing shows once the lift is gone.
+TEST(ProxiesList, ALiftedHeaderCastsSoftShadows) {
+  const orvia::ThemeDataPtr theme = orvia::ThemeData::create(orvia::ThemeDataParams{
+      .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))});
+  const ProxiesPaintStyle style = ProxiesPaintStyle::of(*theme, 1.0);
+  const auto paint = [&](double lift) {
+    QImage image(400, 160, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    GroupHeaderLook look;
+    look.name = QStringLiteral("Group");
+    look.lift = lift;
+    look.floating = 1;
+    look.iconStyle = ProxiesIconStyle::hidden;
+    paintGroupHeader(p, QRectF(20, 20, 360, 56), look, nullptr, style, 0);
+    return image;
+  };
+  const QImage lifted = paint(1), resting = paint(0);
+  const auto darkness = [](const QImage& image, int y) { return 255 - qGray(image.pixel(200, y)); };
+  const int bottom = 76;
+  EXPECT_GT(darkness(lifted, bottom + 8), 0) << "the wide shadow is blurred beyond the header";
+  EXPECT_GT(darkness(lifted, bottom + 3), darkness(lifted, bottom + 12)) << "and fades with the distance";
+  EXPECT_EQ(darkness(lifted, bottom + 60), 0);
+  EXPECT_EQ(darkness(resting, bottom + 8), 0) << "no lift, no shadow";
 }

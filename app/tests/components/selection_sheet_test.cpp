@@ -13,7 +13,15 @@
 #include "components/list_item.h"
 #include "components/page_bits.h"
 #include "components/selection_sheet.h"
+#include "components/tooltip_text.h"
+#include "orvia_ui/controls/tooltip.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/lists/list_row.h"
+#include "orvia_ui/navigation/card_transition.h"
+#include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/navigation/route.h"
+#include "orvia_ui/runtime/animation_switch.h"
+#include "l10n/app_localizations.h"
 #include "orvia_ui/lists/widget_list_view.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
@@ -308,6 +316,149 @@ TEST(SelectionSheetKeys, ArrowsAndTabReachTheRowsBeyondTheView) {
   EXPECT_EQ(focusedRow()->accessibleName(), last->accessibleName());
 }
 
+namespace {
+// A hidden themed window of `width` × 800 in `scheme`, with the page colour behind, to grab.
+std::unique_ptr<orvia::Theme> shotWindow(const orvia::ColorScheme& scheme, int width) {
+  auto theme = std::make_unique<orvia::Theme>(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+  test::installComponentTexts(theme.get());
+  orvia::ViewScope::provide(theme.get(), orvia::ViewFacts{QSizeF(width, 800), orvia::isMobileWidth(width), QSizeF()});
+  theme->resize(width, 800);
+  theme->setAutoFillBackground(true);
+  QPalette pal = theme->palette();
+  pal.setColor(QPalette::Window, orvia::ThemeData::pageColorOf(scheme).toQColor());
+  theme->setPalette(pal);
+  theme->setAttribute(Qt::WA_DontShowOnScreen);
+  return theme;
+}
+}  // namespace
+
+// Without options: an empty list when nothing is to be said, the empty status with the given
+// text, and the no-results status for a search that matches nothing.
+TEST(SelectionSheetEmpty, AnEmptyListUnlessATextOrASearchAsksForAStatus) {
+  struct Case {
+    std::optional<QString> emptyText;
+    QString query;
+    bool status;
+    std::optional<QString> title;
+  };
+  const AppLocalizations t;
+  const std::vector<Case> cases{
+      {std::nullopt, QString(), false, std::nullopt},
+      {QStringLiteral("Nothing here"), QString(), true, QStringLiteral("Nothing here")},
+      {std::nullopt, QStringLiteral("zz"), true, t.noSearchResults()},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.query.toStdString() + "/" + k.emptyText.value_or(QStringLiteral("-")).toStdString());
+    QWidget host;
+    test::installComponentTexts(&host);
+    host.resize(440, 560);
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* sheet = new SelectionSheet(SelectionSheetConfig{.title = QStringLiteral("Pick"),
+                                                          .sections = {{std::nullopt, {}, {}}},
+                                                          .selected = [] { return std::optional<QString>(); },
+                                                          .onSelected = [](const QString&) {},
+                                                          .emptyText = k.emptyText},
+                                     &host);
+    sheet->setGeometry(host.rect());
+    host.show();
+    if (!k.query.isEmpty()) sheet->handleSearch(k.query);
+    SheetRig::settle();
+    auto* status = test::childOf<orvia::NullStatus>(sheet);
+    EXPECT_EQ(status != nullptr && status->isVisible(), k.status);
+    if (k.status && status) EXPECT_EQ(status->title(), k.title);
+    if (!k.status) {
+      ASSERT_NE(sheet->list(), nullptr) << "an empty list";
+      EXPECT_EQ(sheet->list()->rowCount(), 0u);
+    }
+  }
+}
+
+// While a status shows in place of the options, a page pushed with the sheet holds its arrival
+// for them; the options arriving let it go.
+TEST(SelectionSheetStatus, APushedPageWaitsForTheOptions) {
+  test::NavigatorRig rig(QSize(440, 800));
+  orvia::FakeFrameClock& clock = rig.clock;
+  orvia::Navigator* navigator = rig.navigator;
+  SelectionSheet* sheet = nullptr;
+  navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
+    sheet = new SelectionSheet(SelectionSheetConfig{.title = QStringLiteral("Pick"),
+                                                    .sections = {{std::nullopt, numbered(20), {}}},
+                                                    .selected = [] { return std::optional<QString>(); },
+                                                    .onSelected = [](const QString&) {},
+                                                    .status = new orvia::NullStatus(orvia::Illustration::search())},
+                               parent);
+    return sheet;
+  }));
+  orvia::Route* route = navigator->current();
+  ASSERT_NE(sheet, nullptr);
+  for (int i = 0; i < 4; ++i) clock.pump(orvia::milliseconds(16));
+  EXPECT_TRUE(route->isPushHeld()) << "the push waits while the options load";
+  sheet->setStatus(nullptr);
+  EXPECT_FALSE(route->isPushHeld());
+  clock.pumpUntilIdle();
+  EXPECT_FALSE(sheet->rows().empty());
+}
+
+// An option's label keeps one line, cut with an ellipsis, and carries its whole text as a
+// tooltip only when cut; a subtitle takes two lines at most. A long label at 400 px leaves the
+// row as tall as a short one. Pictures at 1280 and 400, light and dark.
+TEST(SelectionSheetRows, LongLabelsKeepOneLineWithATooltipOnlyWhenCut) {
+  const QString longLabel = QStringLiteral("A proxy group name long enough that it cannot fit on one line of a phone's sheet");
+  const QString longSubtitle =
+      QStringLiteral("A subtitle that runs on and on, far longer than two lines of the sheet can hold at the width of a phone, "
+                     "so that its end is cut with an ellipsis");
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(dir);
+  for (const bool dark : {false, true}) {
+    for (const int width : {1280, 400}) {
+      SCOPED_TRACE(testing::Message() << width << (dark ? " dark" : " light"));
+      const auto scheme = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
+                                                   orvia::Color::fromArgb(0xFF007AFF));
+      const auto window = shotWindow(scheme, width);
+      auto* sheet = new SelectionSheet(
+          SelectionSheetConfig{.title = QStringLiteral("Proxy group"),
+                               .sections = {{std::nullopt,
+                                             {QStringLiteral("Short"), longLabel, QStringLiteral("With subtitle")},
+                                             [&](const QString& v) {
+                                               return v == u"With subtitle" ? std::optional<QString>(longSubtitle) : std::nullopt;
+                                             }}},
+                               .selected = [] { return std::optional<QString>(QStringLiteral("Short")); },
+                               .onSelected = [](const QString&) {}},
+          window.get());
+      window->setChild(sheet);
+      window->show();
+      SheetRig::settle();
+      ListItem *shortRow = nullptr, *longRow = nullptr, *subtitled = nullptr;
+      for (QWidget* w : sheet->rows()) {
+        if (w->accessibleName() == u"Short") shortRow = static_cast<ListItem*>(w);
+        if (w->accessibleName() == longLabel) longRow = static_cast<ListItem*>(w);
+        if (w->accessibleName() == u"With subtitle") subtitled = static_cast<ListItem*>(w);
+      }
+      ASSERT_TRUE(shortRow && longRow && subtitled);
+      auto* shortTitle = dynamic_cast<TooltipText*>(shortRow->row()->title());
+      auto* longTitle = dynamic_cast<TooltipText*>(longRow->row()->title());
+      ASSERT_TRUE(shortTitle && longTitle);
+      EXPECT_FALSE(shortTitle->cut());
+      EXPECT_EQ(shortTitle->tooltip(), nullptr) << "no tooltip on a label shown whole";
+      EXPECT_EQ(longRow->height(), shortRow->height()) << "the long label stays on one line";
+      EXPECT_EQ(longTitle->cut(), width == 400);
+      if (width == 400) {
+        ASSERT_NE(longTitle->tooltip(), nullptr);
+        EXPECT_EQ(longTitle->tooltip()->message(), longLabel);
+        EXPECT_TRUE(longTitle->linesAt(longTitle->width()).lines.value(0).endsWith(QChar(0x2026)));
+      }
+      QWidget* subtitle = nullptr;
+      for (auto* text : test::childrenOf<TooltipText>(subtitled))
+        if (text->text() == longSubtitle) subtitle = text;
+      ASSERT_NE(subtitle, nullptr);
+      const int line = int(std::ceil(QFontMetricsF(subtitle->font()).lineSpacing()));
+      EXPECT_LE(subtitle->height(), 2 * line) << "two lines at most";
+      const QString suffix = QStringLiteral("_%1_%2.png").arg(width).arg(dark ? "dark" : "light");
+      EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/selection_sheet_long_title") + suffix));
+    }
+  }
+}
+
 TEST(SelectionSheetRows, TheTitleBuilderReplacesTheLabelGivenTheDefaultOne) {
   QWidget host;
   test::installComponentTexts(&host);
@@ -337,21 +488,6 @@ TEST(SelectionSheetRows, TheTitleBuilderReplacesTheLabelGivenTheDefaultOne) {
   EXPECT_EQ(static_cast<ListItem*>(sheet->rows()[0])->row()->title()->objectName(), QStringLiteral("sample"));
 }
 
-namespace {
-// A hidden themed window of `width` × 800 in `scheme`, with the page colour behind, to grab.
-std::unique_ptr<orvia::Theme> shotWindow(const orvia::ColorScheme& scheme, int width) {
-  auto theme = std::make_unique<orvia::Theme>(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
-  test::installComponentTexts(theme.get());
-  orvia::ViewScope::provide(theme.get(), orvia::ViewFacts{QSizeF(width, 800), orvia::isMobileWidth(width), QSizeF()});
-  theme->resize(width, 800);
-  theme->setAutoFillBackground(true);
-  QPalette pal = theme->palette();
-  pal.setColor(QPalette::Window, orvia::ThemeData::pageColorOf(scheme).toQColor());
-  theme->setPalette(pal);
-  theme->setAttribute(Qt::WA_DontShowOnScreen);
-  return theme;
-}
-}  // namespace
 
 // Pictures: the sheet while loading and the font picker, at 1280 and 400, light and dark.
 TEST(SelectionSheetShots, LoadingSheetAndFontPickerLightAndDark) {

@@ -267,10 +267,17 @@ TEST(ColorPalette, PickersShareOneColourAndTheHexFieldAppliesOnlyCompleteColours
     EXPECT_EQ(field.field()->text(), partial) << "the typed text stays";
   }
   EXPECT_TRUE(applied.empty()) << "nothing applied meanwhile";
-  type(QStringLiteral("12AB34"));
+  type(QStringLiteral("12ab34"));
+  EXPECT_EQ(field.field()->text(), QStringLiteral("12AB34")) << "written in capitals";
   EXPECT_FALSE(field.invalid());
   ASSERT_EQ(applied.size(), 1U);
   EXPECT_EQ(applied[0], QColor(0x12, 0xAB, 0x34));
+  // A filled pill, 16 across and 12 down inside.
+  const orvia::InputDecoration look = field.field()->effectiveDecoration();
+  EXPECT_EQ(look.filled, std::optional<bool>(true));
+  ASSERT_TRUE(look.border.has_value());
+  EXPECT_EQ(look.border->radius, 1000);
+  EXPECT_EQ(look.contentPadding, std::optional<QMarginsF>(QMarginsF(16, 12, 16, 12)));
   // The hint stays through an invalid text and back.
   type(QString());
   EXPECT_EQ(field.field()->effectiveDecoration().hintText, std::optional<QString>(AppLocalizations().hex()));
@@ -650,6 +657,40 @@ TEST(FontFamilyView, TheRevealWaitsWhileThePickersListMoves) {
   EXPECT_EQ(reveal.waiting(), 0);
 }
 
+// A label that goes while it waits (its row scrolled away) is skipped: the ones behind it still
+// come, one family a frame, and none is left waiting.
+TEST(FontFamilyView, AGoneLabelStrandsNoneBehindIt) {
+  RevealHost rig;
+  std::vector<QPointer<QLabel>> labels;
+  QStringList families;
+  for (int i = 0; i < 4; ++i) {
+    labels.push_back(new QLabel(QStringLiteral("row %1").arg(i), &rig.host));
+    families << QStringLiteral("Gone Label Test Family %1").arg(i);
+  }
+  rig.host.show();
+  FontReveal& reveal = FontReveal::instance();
+  for (int i = 0; i < 4; ++i) reveal.request(labels[std::size_t(i)], families[i]);
+  delete labels[1].data();
+  const auto shownCount = [&] {
+    int n = 0;
+    for (const QString& f : families) n += reveal.shown(f) ? 1 : 0;
+    return n;
+  };
+  int before = 0;
+  for (int frame = 0; frame < 10; ++frame) {
+    rig.clock.pump(orvia::milliseconds(16));
+    const int now = shownCount();
+    EXPECT_LE(now - before, 1) << "two families in frame " << frame;
+    before = now;
+  }
+  EXPECT_TRUE(reveal.shown(families[0]));
+  EXPECT_FALSE(reveal.shown(families[1]));
+  EXPECT_TRUE(reveal.shown(families[2]));
+  EXPECT_TRUE(reveal.shown(families[3])) << "stranded behind the gone label";
+  EXPECT_EQ(labels[3]->font().families().value(0), families[3]);
+  EXPECT_EQ(reveal.waiting(), 0);
+}
+
 // The text scale preview draws the theme's title3 and subheadline sizes times its own scale,
 // and a new scale resizes it over 200 ms instead of at once.
 TEST(ThemeView, TheTextScalePreviewScalesItsTextAndResizesOverTime) {
@@ -686,37 +727,55 @@ TEST(ThemeView, TheTextScalePreviewScalesItsTextAndResizesOverTime) {
 }
 
 // On a phone the font family card opens the picker as a page pushed from the card; on a wide
-// view it opens it in a sheet.
+// view it opens it in a sheet. The card is pressed where the laid-out page shows it: a row the
+// page's layout gives no height is neither drawn nor reachable.
 TEST(ThemeView, TheFontFamilyCardOpensAPageOnAPhoneAndASheetElsewhere) {
   for (const bool mobile : {true, false}) {
-    orvia::FakeFrameClock clock;
-    orvia::FrameClockOverride override_{clock};
-    orvia::ScopedAnimationsDisabled animations{false};
-    state::Container c;
-    QWidget host;
-    orvia::setFrameClockOf(&host, &clock);
-    test::installComponentTexts(&host);
-    const QSize size(mobile ? 400 : 1280, 800);
-    orvia::ViewScope::provide(&host, orvia::ViewFacts{QSizeF(size), mobile, QSizeF()});
-    host.resize(size);
-    host.setAttribute(Qt::WA_DontShowOnScreen);
-    auto* navigator = new orvia::Navigator(&host);
-    navigator->setGeometry(host.rect());
-    host.show();
-    navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) { return new ThemeView(c, parent); }));
-    clock.pumpUntilIdle();
-    orvia::PressRegion* card = nullptr;
-    for (auto* region : host.findChildren<orvia::PressRegion*>()) {
-      if (region->accessibleName().startsWith(QStringLiteral("Font family"))) card = region;
+    for (const bool dark : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "mobile " << mobile << " dark " << dark);
+      state::Container c;
+      const auto scheme = orvia::seededColorScheme(dark ? orvia::Brightness::dark : orvia::Brightness::light,
+                                                   orvia::Color::fromArgb(0xFF007AFF));
+      const QSize size(mobile ? 400 : 1280, 800);
+      test::NavigatorRig rig(size, orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+      orvia::Theme& host = rig.host;
+      orvia::FakeFrameClock& clock = rig.clock;
+      orvia::Navigator* navigator = rig.navigator;
+      host.setAutoFillBackground(true);
+      QPalette pal = host.palette();
+      pal.setColor(QPalette::Window, orvia::ThemeData::pageColorOf(scheme).toQColor());
+      host.setPalette(pal);
+      orvia::ViewScope::provide(&host, orvia::ViewFacts{QSizeF(size), mobile, QSizeF()});
+      navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) { return new ThemeView(c, parent); }));
+      clock.pumpUntilIdle();
+      orvia::PressRegion* card = nullptr;
+      for (auto* region : host.findChildren<orvia::PressRegion*>()) {
+        if (region->accessibleName().startsWith(QStringLiteral("Font family"))) card = region;
+      }
+      ASSERT_NE(card, nullptr);
+      QScrollArea* page = nullptr;
+      for (QWidget* w = card; w && !page; w = w->parentWidget()) page = qobject_cast<QScrollArea*>(w);
+      ASSERT_NE(page, nullptr);
+      page->ensureWidgetVisible(card, 0, 120);
+      clock.pumpUntilIdle();
+      EXPECT_GE(card->height(), 56) << "the font family row has the height of its card";
+      EXPECT_TRUE(card->isVisible());
+      {
+        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+        QDir().mkpath(dir);
+        host.grab().save(dir + QStringLiteral("/theme_font_row_%1_%2.png").arg(size.width()).arg(dark ? "dark" : "light"));
+      }
+      const QPoint centre = card->mapTo(&host, card->rect().center());
+      QWidget* hit = host.childAt(centre);
+      ASSERT_TRUE(hit == card || (hit && card->isAncestorOf(hit))) << "something else lies where the card is drawn";
+      QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&host, centre));
+      clock.pumpUntilIdle();
+      orvia::Route* route = navigator->current();
+      ASSERT_NE(route, nullptr);
+      EXPECT_EQ(dynamic_cast<orvia::SheetCoverRoute*>(route) != nullptr, !mobile);
+      if (mobile) EXPECT_NE(dynamic_cast<orvia::CardPageRoute*>(route), nullptr);
+      EXPECT_NE(host.findChild<QWidget*>(QStringLiteral("fontFamilyView")), nullptr);
     }
-    ASSERT_NE(card, nullptr) << mobile;
-    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
-    clock.pumpUntilIdle();
-    orvia::Route* route = navigator->current();
-    ASSERT_NE(route, nullptr);
-    EXPECT_EQ(dynamic_cast<orvia::SheetCoverRoute*>(route) != nullptr, !mobile) << mobile;
-    if (mobile) EXPECT_NE(dynamic_cast<orvia::CardPageRoute*>(route), nullptr);
-    EXPECT_NE(host.findChild<QWidget*>(QStringLiteral("fontFamilyView")), nullptr) << mobile;
   }
 }
 

@@ -36,6 +36,16 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000) {
   return done();
 }
 
+// The process-wide icon cache over `dir`, its downloads answered with `png` and noted in `fetched`.
+void useCacheServing(const QTemporaryDir& dir, QStringList& fetched, const QByteArray& png) {
+  setIconCacheForTesting(std::make_unique<IconCache>(IconCache::Options{
+      .fetch = [&fetched, png](QUrl url, qint64) -> QCoro::Task<std::optional<QByteArray>> {
+        fetched << url.toString();
+        co_return png;
+      },
+      .directory = dir.path()}));
+}
+
 }  // namespace
 
 TEST(IconBytesCache, EvictsLeastRecentlyUsedWithinTheBudget) {
@@ -73,7 +83,8 @@ TEST(TargetIcon, IconStringsAreClassifiedAndBounded) {
       {"", IconSourceKind::none, false},
       {"https://example.org/a.png", IconSourceKind::https, false},
       {"https://example.org/A.SVG?x=1", IconSourceKind::https, true},
-      {"http://example.org/a.png", IconSourceKind::refused, false},
+      {"http://example.org/a.png", IconSourceKind::http, false},
+      {"http:///a.png", IconSourceKind::refused, false},
       {"file:///etc/passwd", IconSourceKind::refused, false},
       {"ftp://example.org/a.png", IconSourceKind::refused, false},
       {"not an address", IconSourceKind::refused, false},
@@ -158,13 +169,33 @@ TEST(TargetIcon, ASecondViewReadsTheFileCacheInsteadOfFetching) {
   EXPECT_EQ(third.phase(), TargetIconSource::Phase::shown);
   EXPECT_EQ(fetched, 1);
 
-  // Unreachable, broken and refused icons end in the fallback; a refused one is never fetched.
+  // Unreachable and refused icons end in the fallback; a refused one is never fetched.
   TargetIconSource gone("https://icons.test/gone.png", {});
-  TargetIconSource plain("http://icons.test/a.png", {});
-  EXPECT_EQ(plain.phase(), TargetIconSource::Phase::fallback);
+  TargetIconSource local("file:///tmp/a.png", {});
+  EXPECT_EQ(local.phase(), TargetIconSource::Phase::fallback);
   ASSERT_TRUE(waitFor([&] { return gone.phase() != TargetIconSource::Phase::loading; }));
   EXPECT_EQ(gone.phase(), TargetIconSource::Phase::fallback);
-  EXPECT_EQ(fetched, 2) << "only the https address was fetched";
+  EXPECT_EQ(fetched, 2) << "the file address was not fetched";
+  setIconCacheForTesting(nullptr);
+}
+
+// A group's or proxy's icon at a plain http address is fetched and shown; pictures that load
+// through the cache otherwise (notices, the support preview) keep to https.
+TEST(TargetIcon, AnHttpGroupIconLoadsWhereOtherPicturesKeepToHttps) {
+  QTemporaryDir dir;
+  QStringList fetched;
+  useCacheServing(dir, fetched, pngOf(32, 32));
+  TargetIconSource plain("http://icons.test/group.png", {});
+  ASSERT_TRUE(waitFor([&] { return plain.phase() != TargetIconSource::Phase::loading; }));
+  EXPECT_EQ(plain.phase(), TargetIconSource::Phase::shown);
+  EXPECT_FALSE(plain.image(24).isNull());
+  EXPECT_EQ(fetched, QStringList{"http://icons.test/group.png"});
+  bool done = false, delivered = false;
+  Subscription notice = iconCache().loadRemoteIcon(
+      "http://icons.test/notice.png", [&](const QByteArray&) { delivered = true; }, [&] { done = true; });
+  EXPECT_TRUE(done) << "refused at once";
+  EXPECT_FALSE(delivered);
+  EXPECT_EQ(fetched.size(), 1) << "a notice picture at http is not fetched";
   setIconCacheForTesting(nullptr);
 }
 
@@ -187,13 +218,7 @@ TEST(TargetIcon, MonogramMarks) {
 TEST(TargetIcon, TheGroupsIconsAreWarmedWhenTheGroupsChange) {
   QTemporaryDir dir;
   QStringList fetched;
-  const QByteArray png = pngOf(32, 32);
-  setIconCacheForTesting(std::make_unique<IconCache>(IconCache::Options{
-      .fetch = [&fetched, png](QUrl url, qint64) -> QCoro::Task<std::optional<QByteArray>> {
-        fetched << url.toString();
-        co_return png;
-      },
-      .directory = dir.path()}));
+  useCacheServing(dir, fetched, pngOf(32, 32));
   state::Container c;
   Subscription warm = installTargetIconPrecache(c);
   const auto group = [](const QString& name, const QString& icon) {

@@ -41,6 +41,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/date_format.h"
 #include "l10n/locale.h"
+#include "l10n/intl/messages_all.h"
 #include "orvia_ui/lists/keyed_animated_list.h"
 #include "orvia_ui/lists/scrollbar.h"
 #include "core/core_controller.h"
@@ -1082,4 +1083,103 @@ TEST(RequestsViewTest, liveRowsShowTheirConnectionAfterEveryPoll) {
   time.advance(Millis(1000));
   view->applyConnections(open, time.now());
   expectFreshRows("a narrower table", false);
+}
+
+// A traffic update of the recent requests (their counters) rebuilds no card of the list
+// layout: the cards are built from what they show. A new request builds its own card.
+TEST(RequestsViewTest, recentCardsIgnoreCounterUpdates) {
+  state::Container c;
+  addRequests(c, 0, 6);
+  TrafficHost host(false, {400, 800});
+  auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
+  ASSERT_FALSE(view->frame()->table()) << "cards below 720 px";
+  ASSERT_EQ(view->shownRecords().size(), 6u);
+  view->repaint();
+  trafficSettle();
+  const int built = view->rowBuilds();
+  ASSERT_GT(built, 0);
+  QHash<QString, std::pair<qint64, qint64>> traffic;
+  for (int i = 0; i < 6; ++i) traffic.insert(QStringLiteral("r%1").arg(i), {5000 + i, 600 + i});
+  c.notifier(state::requestsProvider).updateTraffic(traffic);
+  QTest::qWait(400);
+  trafficSettle();
+  view->repaint();
+  trafficSettle();
+  EXPECT_EQ(view->shownRecords().front().download, 5005) << "the update arrived";
+  EXPECT_EQ(view->rowBuilds(), built) << "no card built again for counters";
+  addRequests(c, 6, 7);
+  QTest::qWait(400);
+  trafficSettle();
+  view->repaint();
+  trafficSettle();
+  EXPECT_GT(view->rowBuilds(), built) << "a new request is built";
+}
+
+// The record table's layout is kept for equal inputs; another theme or another language lays
+// the table out again (its texts measure anew).
+TEST(RecordTable, TheLayoutIsKeptForEqualInputsAndRedoneForAnotherThemeOrLanguage) {
+  state::Container c;
+  const auto scheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF));
+  orvia::Theme host(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
+  host.resize(1000, 600);
+  int changes = 0;
+  auto* frame = new RecordTableFrame(c,
+                                     RecordTableFrame::Config{.tableId = QStringLiteral("cacheTest"),
+                                                              .columnsOf =
+                                                                  [](double) {
+                                                                    return std::vector<RecordColumnDef>{
+                                                                        {orvia::TableColumn{.id = "a", .label = "A", .flex = 1}},
+                                                                        {orvia::TableColumn{.id = "b", .label = "B", .width = 120.0}}};
+                                                                  },
+                                                              .onChanged = [&] { ++changes; }},
+                                     &host);
+  frame->resize(host.size());
+  host.show();
+  frame->relayout();
+  trafficSettle();
+  ASSERT_TRUE(frame->table());
+  const int laidOut = changes;
+  frame->relayout();
+  EXPECT_EQ(changes, laidOut) << "equal inputs keep the table";
+  host.setData(orvia::ThemeData::create(orvia::ThemeDataParams{
+      .colorScheme = orvia::seededColorScheme(orvia::Brightness::dark, orvia::Color::fromArgb(0xFF007AFF))}));
+  trafficSettle();
+  frame->relayout();
+  EXPECT_EQ(changes, laidOut + 1) << "another theme";
+  const QString language = intl::currentDefaultLocale();
+  intl::setCurrentDefaultLocale(QStringLiteral("fr"));
+  frame->relayout();
+  intl::setCurrentDefaultLocale(language);
+  EXPECT_EQ(changes, laidOut + 2) << "another language";
+}
+
+// The flags are a run of chips that wraps at the row's end: one line when they fit, more on a
+// narrow sheet, never past the share of the row a value takes.
+TEST(IpQualitySheetTest, flagsWrapAtTheRowsEnd) {
+  for (const int width : {1280, 360}) {
+    TrafficQualityFixture f([](QString ip, CancelToken) -> QCoro::Task<IpQuality> {
+      IpQuality q;
+      q.ip = ip;
+      q.type = IpType::hosting;
+      q.isTor = q.isAbuser = q.isVpn = q.isProxy = true;
+      co_return q;
+    });
+    TrafficHost host(false, {width, 900});
+    auto* sheet = host.host(new IpQualitySheet(*f.c, QStringLiteral("203.0.113.7"), host.theme));
+    QWidget* flags = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (flags = sheet->findChild<QWidget*>(QStringLiteral("ipFlags"))) != nullptr; }));
+    trafficSettle();
+    std::vector<orvia::MetaChip*> chips;
+    for (auto* chip : test::childrenOf<orvia::MetaChip>(flags)) chips.push_back(chip);
+    ASSERT_EQ(chips.size(), 4u);
+    QSet<int> lines;
+    for (auto* chip : chips) {
+      lines.insert(chip->y());
+      EXPECT_TRUE(flags->rect().contains(chip->geometry()));
+    }
+    EXPECT_EQ(chips.back()->geometry().right(), flags->width() - 1) << "at the row's end";
+    if (width == 1280) EXPECT_EQ(lines.size(), 1) << width;
+    else EXPECT_GT(lines.size(), 1) << "wrapped at " << width;
+    host.shoot(QStringLiteral("ip_quality_flags_%1_light").arg(width));
+  }
 }

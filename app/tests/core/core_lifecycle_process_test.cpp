@@ -11,6 +11,7 @@
 
 #include "base/ids.h"
 #include "core/core_controller.h"
+#include "core/core_launch_policy.h"
 #include "core/core_process_platform.h"
 #include "core/core_service.h"
 #include "core/sealed_data.h"
@@ -223,6 +224,42 @@ TEST(CoreLifecycleProcessTest, StartWhileRunningKeepsTheCoreAndRestartReplacesIt
   EXPECT_FALSE(platform::isProcessAlive(first));
   EXPECT_EQ(coresAliveOn(rig.address), 1);
   EXPECT_FALSE(runSync(rig.service->isInit()));  // the new core answers
+}
+
+// A core the system refuses to start fails the start with the system's own code; the
+// refusal comes back from the event loop, so the process object outlives its signal.
+TEST(CoreLifecycleProcessTest, ACoreTheSystemRefusesFailsTheStartWithTheSystemsCode) {
+  QTemporaryDir folder;
+  const QString plain = folder.filePath("not-executable");
+  QFile file(plain);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("#!/bin/sh\n");
+  file.close();
+  ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  const struct {
+    QString path;
+    qint64 osError;
+  } cases[] = {{folder.filePath("missing"), 2}, {plain, 13}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    ServiceRig rig(std::make_shared<DirectCoreLauncher>(c.path));
+    const DesktopCoreFailure failure = lifecycleFailureOf(rig.lifecycle().start());
+    EXPECT_EQ(failure.code(), "start_failed");
+    EXPECT_EQ(failure.phase(), DesktopCorePhase::starting);
+    try {
+      std::rethrow_exception(failure.cause());
+    } catch (const ProcessStartError& e) {
+      EXPECT_EQ(e.osError(), c.osError);
+      EXPECT_TRUE(e.message().startsWith("Core could not be started: ")) << e.message().toStdString();
+    } catch (...) {
+      ADD_FAILURE() << "not a process start error: " << compactError(failure.cause()).toStdString();
+    }
+    const auto asError = std::make_exception_ptr(failure);
+    EXPECT_EQ(launchOsError(asError), std::optional<qint64>(c.osError));
+    EXPECT_FALSE(isPolicyBlockedLaunch(asError));
+    spinUntil([] { return false; }, 200);  // what Qt still does with the process runs here
+    EXPECT_EQ(rig.lifecycle().state().phase, DesktopCorePhase::failed);
+  }
 }
 
 TEST(CoreLifecycleProcessTest, AKilledCoreIsReportedAsOneCrash) {

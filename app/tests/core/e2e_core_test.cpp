@@ -213,6 +213,21 @@ TEST(E2eCoreTest, DrivesTheDevelopmentCoreOverThePipe) {
   }
 }
 
+// Requests far larger than the pipe's buffer reach the core whole, and the pipe stays in step:
+// a small call after each one is answered too.
+TEST(E2eCoreTest, LargeRequestsKeepThePipeInStep) {
+  CoreRig rig;
+  TransportConnectionWaiter waiter(rig.binding.events());
+  test::runSync(waiter.future());
+  for (const qsizetype size : {qsizetype(64) << 10, qsizetype(1) << 20, qsizetype(16) << 20}) {
+    SCOPED_TRACE(size);
+    const Json padded = {{"padding", std::string(size_t(size), 'p')}};
+    EXPECT_EQ(rig.call(CoreMethod::coreInitialized, padded), false);
+    EXPECT_EQ(rig.call(CoreMethod::coreInitialized), false);
+  }
+  EXPECT_FALSE(rig.stderrText.join("\n").contains("unreadable request")) << rig.stderrText.join("\n").toStdString();
+}
+
 TEST(E2eCoreTest, AForkedChildIsRefusedAndNeverHearsAnything) {
   test::LogCapture logs;
   CoreRig rig({"--fault-forked-child"});

@@ -42,6 +42,7 @@ struct CoreManagerRig {
   int globalRuleApplies = 0;
   QStringList logCalls;
   bool resumed = true;
+  int coreGone = 0;
   std::vector<std::function<void()>> frame;
   std::function<QCoro::Task<std::optional<ExternalProvider>>(QString)> provider;
   std::unique_ptr<CoreManager> manager;
@@ -72,6 +73,7 @@ struct CoreManagerRig {
     };
     h.getExternalProvider = [this](QString name) { return provider(name); };
     h.showErrorBanner = [this](const QString& text) { banners << text; };
+    h.coreGone = [this] { ++coreGone; };
     h.isResumed = [this] { return resumed; };
     h.afterFrame = [this](std::function<void()> fn) { frame.push_back(std::move(fn)); };
     manager = std::make_unique<CoreManager>(*container, nullptr, std::move(o));
@@ -241,6 +243,7 @@ TEST(CoreManager, CrashChangesOnlyAConnectedCoreAndShowsABannerOnlyInTheForegrou
     rig.send(CoreEventType::crash, Json("core died"));
     EXPECT_EQ(rig.c().read(coreStatusProvider), c.after);
     EXPECT_EQ(rig.banners.size(), c.banners);
+    EXPECT_EQ(rig.coreGone, c.before == CoreStatus::connected ? 1 : 0) << "the run state stops with a connected core";
   }
 }
 

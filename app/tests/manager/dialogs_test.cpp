@@ -4,6 +4,7 @@
 // secrets in addresses, and external links that name their host or are refused.
 
 #include <QApplication>
+#include <QSet>
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
@@ -199,6 +200,36 @@ TEST(Dialogs, AskersTakeTurnsInOrderAndEachGetsItsOwnAnswer) {
   EXPECT_EQ(r.navigator->depth(), 1);
   EXPECT_EQ(r.dialogs->openCount(), 0);
   EXPECT_EQ(r.dialogs->waitingCount(), 0);
+}
+
+// A question opens with the keyboard on its default, Confirm, so Return confirms it; a
+// destructive one (sign out, delete) opens on Cancel, so Return, Return never confirms it. Tab
+// visits the two actions only: the frame around the dialog is no stop of its own.
+TEST(Dialogs, AQuestionOpensOnItsDefaultADestructiveOneOnCancelAndTabVisitsOnlyTheActions) {
+  for (const bool destructive : {false, true}) {
+    SCOPED_TRACE(destructive ? "destructive" : "plain");
+    DialogsRig r;
+    r.home->setFocus();
+    MessageOptions options;
+    options.context = r.home;
+    options.title = QStringLiteral("Sign out");
+    options.destructive = destructive;
+    auto answer = Completion<std::optional<bool>>::from(r.dialogs->showMessage(QStringLiteral("Sure?"), options));
+    r.settle();
+    ASSERT_NE(r.alert(), nullptr);
+    const auto& buttons = r.alert()->actions()->buttons();
+    EXPECT_EQ(QApplication::focusWidget(), buttons[destructive ? 0 : 1]);
+    QSet<QWidget*> stops;
+    for (int i = 0; i < 4; ++i) {
+      r.key(QApplication::focusWidget(), Qt::Key_Tab);
+      stops.insert(QApplication::focusWidget());
+    }
+    EXPECT_EQ(stops, (QSet<QWidget*>{buttons[0], buttons[1]}));
+    // Back where it opened (an even number of Tabs), Return answers as the opening focus says.
+    r.key(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(answer.isDone());
+    EXPECT_EQ(answer.get(), std::optional<bool>(!destructive));
+  }
 }
 
 TEST(Dialogs, AnAlertHasOnlyConfirmAndMayRefuseToBeDismissed) {

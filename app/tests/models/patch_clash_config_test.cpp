@@ -154,6 +154,11 @@ TEST(Tun, ReadingClampsAndCoreJson) {
     EXPECT_EQ(Tun::fromJson(j).mtu, out);
     EXPECT_EQ(ProfileTun::fromJson(j).mtu, in);
   }
+  // Numbers beyond every integer range clamp as well.
+  for (auto [in, out] : std::vector<std::pair<const char*, int>>{
+           {R"({"mtu":1e30})", 65535}, {R"({"mtu":18446744073709551615})", 65535}, {R"({"mtu":-1e30})", 9000}}) {
+    EXPECT_EQ(Tun::fromJson(J(in)).mtu, out) << in;
+  }
   EXPECT_EQ(Tun::fromJson(J(R"({"congestion-controller":""})")).congestionController, "cubic");
   EXPECT_EQ(ProfileTun::fromJson(J(R"({"congestion-controller":""})")).congestionController, "");
   EXPECT_EQ(Tun::fromJson(Json::object()), Tun{});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 #include "base/clock.h"
 #include "models/profile.h"
 #include "support/test_support.h"
@@ -94,6 +96,23 @@ TEST(Profile, ReadingRules) {
                 .lastUpdateDate->time(),
             QTime(9, 10, 11, 123));
   EXPECT_EQ(Profile::fromJson(js(R"({"id":1,"autoUpdateDuration":5,"ageSecretKey":"k"})")).ageSecretKey, "k");
+  // Any ISO 8601 form, the basic one without separators too.
+  const QDateTime may6(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::LocalTime);
+  const std::pair<const char*, QDateTime> forms[] = {
+      {"20240506T070809", may6},
+      {"20240506 070809", may6},
+      {"20240506T0708", QDateTime(QDate(2024, 5, 6), QTime(7, 8), Qt::LocalTime)},
+      {"2024-05-06T07:08:09,5", QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 500), Qt::LocalTime)},
+      {"20240506T070809Z", QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC)},
+      {"20240506T070809+0130", QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), QTimeZone(5400))},
+  };
+  for (const auto& [text, expected] : forms) {
+    Json j = js(R"({"id":1,"autoUpdateDuration":5})");
+    j["lastUpdateDate"] = text;
+    const auto read = Profile::fromJson(j).lastUpdateDate;
+    ASSERT_TRUE(read.has_value()) << text;
+    EXPECT_EQ(*read, expected) << text;
+  }
 
   const std::pair<const char*, const char*> bad[] = {
       {R"({"autoUpdateDuration":5})", "id: missing required key"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <set>
@@ -95,6 +96,75 @@ TEST(ZAvedoControllerTest, SignInRestoreAfterRestartAndUnauthorizedSignsOut) {
   EXPECT_FALSE(test::runSync(rig.secrets->read(QString::fromLatin1(kZAvedoSessionKey))).has_value());
   // Sign-out and expiry keep the remembered sign-in.
   EXPECT_TRUE(test::runSync(c->readRememberedLogin()).has_value());
+}
+
+// Every removal of the stored session says why in the log; a stored session that does not
+// read now is kept for the next start, and says so.
+TEST(ZAvedoControllerTest, EverySessionRemovalIsLoggedWithItsReason) {
+  TestPanel panel(1);
+  ControllerRig rig(panel);
+  const auto removals = [](const test::LogCapture& log) { return log.lines().filter("panel session removed: "); };
+  {
+    test::LogCapture log;
+    auto c = rig.make();
+    test::runSync(c->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+    ASSERT_TRUE(c->session());
+    test::runSync(c->logout());
+    EXPECT_EQ(removals(log), QStringList{"[APP] panel session removed: signed out"});
+  }
+  {
+    auto c = rig.make();
+    test::runSync(c->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+    ASSERT_TRUE(c->session());
+    test::LogCapture log;
+    panel.setFault(0, PanelFault::unauthorized);
+    test::runSync(c->refresh());
+    EXPECT_EQ(removals(log), QStringList{"[APP] panel session removed: the panel refused it"});
+    panel.setFault(0, PanelFault::none);
+  }
+  {
+    test::LogCapture log;
+    test::runSync(rig.secrets->write(QString::fromLatin1(kZAvedoSessionKey), QStringLiteral("{\"panel\":1}")));
+    auto c = rig.make();
+    EXPECT_EQ(removals(log), QStringList{"[APP] panel session removed: the stored session does not read"});
+  }
+  {
+    auto signedIn = rig.make();
+    test::runSync(signedIn->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+    ASSERT_TRUE(signedIn->session());
+    test::LogCapture log;
+    ControllerRig other(panel);
+    other.secrets = rig.secrets;
+    other.config.baseUrl = QStringLiteral("https://other.example");
+    auto c = other.make();
+    EXPECT_FALSE(c->session());
+    EXPECT_EQ(removals(log), QStringList{"[APP] panel session removed: it belongs to another panel"});
+  }
+  {
+    // A store that does not open (here sealed with another key) keeps its session.
+    auto signedIn = rig.make();
+    test::runSync(signedIn->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+    ASSERT_TRUE(signedIn->session());
+    signedIn.reset();
+    const QString path = rig.dir.filePath(QString::fromLatin1(ZAvedoSealedFileSecretStore::kFileName));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    file.close();
+    test::LogCapture log;
+    QByteArray damaged = stored;
+    damaged[damaged.size() - 1] = char(damaged[damaged.size() - 1] ^ 0x5a);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(damaged);
+    file.close();
+    auto c = rig.make();
+    EXPECT_FALSE(c->session());
+    EXPECT_TRUE(removals(log).isEmpty());
+    EXPECT_EQ(log.lines(LogLevel::warning).filter("the stored panel session could not be read").size(), 1);
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+  }
 }
 
 // One run at a time: a sign-out, a sign-in or a second refresh that arrives while another run

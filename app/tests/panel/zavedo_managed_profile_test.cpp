@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <map>
 
+#include "base/app_path.h"
+#include "base/completion.h"
+#include "base/file_utils.h"
 #include "base/ids.h"
 #include "base/local_config_encryption.h"
 #include "core/core_controller.h"
@@ -14,6 +19,7 @@
 #include "core/pipe_server.h"
 #include "core/transport.h"
 #include "kelvo_api/kelvo_lib.h"
+#include "net/profile_file.h"
 #include "base/common_print.h"
 #include "base/plain_yaml.h"
 #include "panel/zavedo_managed_profile.h"
@@ -450,6 +456,51 @@ TEST(ZAvedoManagedProfileTest, TokensAreRedactedInLogs) {
             "https://p.example/sub?flag=clash&token=REDACTED");
   EXPECT_EQ(zavedoRedactedUrl(QUrl(QStringLiteral("https://m.example/s/%1/x").arg(token)), token), "https://m.example/s/REDACTED/x");
   EXPECT_EQ(zavedoRedactedUrl(QUrl(QStringLiteral("https://u:pw@m.example/a#f"))), "https://m.example/a");
+}
+
+}  // namespace
+}  // namespace veldra
+
+namespace veldra {
+namespace {
+
+// The panel's sync and a profile update write the same file: the sync waits for the update in
+// the file's write queue instead of sharing its temporary name (which lost one of them), and
+// its files are the owner's alone, in owner-only folders.
+TEST(ZAvedoManagedProfileTest, TheSyncWritesThroughTheProfileFilesQueueOwnerOnly) {
+  QTemporaryDir dir;
+  AppFolderSources sources;
+  const QString data = dir.filePath("data");
+  sources.data = [data]() -> QCoro::Task<QString> { co_return data; };
+  sources.cache = sources.download = sources.temporary = sources.data;
+  AppPath paths(sources);
+  const qint64 id = 4242;
+  const QString file = test::runSync(profileFilePath(id, paths));
+  Completion<> validated;
+  const ProfileValidator slow = [validated](QString, QString) -> QCoro::Task<std::optional<QString>> {
+    Completion<> wait = validated;
+    co_await wait.wait();
+    co_return std::nullopt;
+  };
+  // The update holds its candidate at the shared temporary name while it is validated.
+  auto update = Completion<>::from(replaceProfileFile(id, "update: 1\n", QString(), slow, paths));
+  test::spinUntil([&] { return QFileInfo::exists(blocking::atomicTempPath(file)); });
+  auto nothing = []() -> QCoro::Task<void> { co_return; };
+  auto accept = [](QString) -> QCoro::Task<void> { co_return; };
+  auto sync = Completion<>::from(updateZAvedoProfileFile(nothing, "sync: 2\n", false, file, nothing, accept));
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  validated.complete();
+  const auto settled = [](Completion<> done) -> QCoro::Task<void> { co_await done.wait(); };
+  EXPECT_NO_THROW(test::runSync(settled(update)));
+  EXPECT_NO_THROW(test::runSync(settled(sync)));
+  QFile written(file);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), QByteArray("sync: 2\n"));
+  const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                      QFileDevice::WriteOther | QFileDevice::ExeOther;
+  for (const QString& path : {file, QFileInfo(file).absolutePath(), data}) {
+    EXPECT_EQ(QFileInfo(path).permissions() & others, QFileDevice::Permissions()) << path.toStdString();
+  }
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using SupportFault = devpanel::SupportFault;
 
 class TestSupportService : public devpanel::SupportService {
  public:
-  explicit TestSupportService(const TestCa& ca) : SupportService(ca.serverCert(), ca.serverKey(), Options{}) {}
+  explicit TestSupportService(const TestCa& ca) : SupportService(ca.serverCert(), ca.serverKey(), Options{.recordAuthorization = true}) {}
   QString origin() const { return QString::fromStdString(SupportService::origin()); }
 };
 

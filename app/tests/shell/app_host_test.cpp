@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "base/app_path.h"
+#include "base/json.h"
 #include "base/local_config_encryption.h"
 #include "database/database.h"
 #include "kelvo_api/kelvo_lib.h"
@@ -87,6 +88,42 @@ TEST(AppHostStartUp, UnreadableDatabaseShowsTheErrorPageAndClearingLeadsToAClean
   std::shared_ptr<state::Container> container;
   EXPECT_NO_THROW(container = runSync(next.init(0)));
   EXPECT_NE(container, nullptr);
+}
+
+// An older installation's panel data comes over at the start, before the data folder is
+// claimed; the marker beside the folders records it, and existing data always wins.
+TEST(AppHostStartUp, TheOlderInstallationsPanelDataIsImportedOnce) {
+  if (!ownsProcess()) return;
+  QTemporaryDir root;
+  qputenv("XDG_DATA_HOME", root.filePath("data").toUtf8());
+  qputenv("XDG_CACHE_HOME", root.filePath("cache").toUtf8());
+  const QString legacy = root.filePath("data/com.tindle/clash");
+  ASSERT_TRUE(QDir().mkpath(legacy));
+  {
+    QFile prefs(legacy + "/preferences.json");
+    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+    prefs.write(R"({"corvane.zavedo.server":"https://panel.example","corvane.config":"{}","other":1})");
+  }
+  LocalConfigEncryption::installKeyLoader(std::make_shared<HostFixedKey>());
+  if (!kelvo::isKelvoLibInitialized()) runSync(kelvo::KelvoLib::initFrom(VELDRA_OUT_DIR "/libkelvo.so"));
+  QWidget window;
+  HostOptions options;
+  options.window = &window;
+  options.dialogs = DialogAnswer::cancel;
+  options.packageInfo = {"VELDRA", "0.1.0"};
+  options.exitProcess = [](int) {};
+  AppHost host(std::move(options));
+  runSync(host.run());
+  ASSERT_NE(host.root(), nullptr) << "the program started";
+  const QString data = runSync(appPath().homeDirPath());
+  QFile prefs(data + "/preferences.json");
+  ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+  const Json stored = parseJson(prefs.readAll());
+  EXPECT_EQ(stored.value("corvane.zavedo.server", ""), "https://panel.example");
+  EXPECT_FALSE(stored.contains("other")) << "only the panel's preferences";
+  QFile marker(root.filePath("data/com.veldra/.client-migration-v1"));
+  ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
+  EXPECT_EQ(marker.readAll(), QByteArray("\x01", 1));
 }
 
 TEST(AppHostExit, TheExitSavesTheWindowsBoundsAndTheScaleItIsShownAt) {

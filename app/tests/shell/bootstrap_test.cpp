@@ -12,6 +12,7 @@
 #include "models/config.h"
 #include "shell/app_entry.h"
 #include "shell_test_support.h"
+#include "state/collections/profiles.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
 
@@ -24,6 +25,15 @@ namespace {
 Config storedConfig(ShellBootRig& rig) {
   const auto json = runSync(rig.preferences->getConfigMap());
   return json ? Config::fromJson(*json) : Config{};
+}
+
+// The rig's folder "data" as every folder of the application.
+AppFolderSources dataFolders(const ShellBootRig& rig) {
+  AppFolderSources sources;
+  const QString data = rig.path("data");
+  sources.data = [data]() -> QCoro::Task<QString> { co_return data; };
+  sources.cache = sources.download = sources.temporary = sources.data;
+  return sources;
 }
 
 }  // namespace
@@ -66,11 +76,7 @@ TEST(BootstrapOrder, FreshFolderGivesASeededContainerAfterTheLock) {
 // a whole subscription with its credentials, for good: the start removes it, and only it.
 TEST(BootstrapOrder, ProfileFilesNoProfileNamesAreRemovedAtStart) {
   ShellBootRig rig;
-  AppFolderSources sources;
-  const QString data = rig.path("data");
-  sources.data = [data]() -> QCoro::Task<QString> { co_return data; };
-  sources.cache = sources.download = sources.temporary = sources.data;
-  AppPath paths(sources);
+  AppPath paths(dataFolders(rig));
   const QString folder = runSync(paths.profilesPath());
   ASSERT_TRUE(QDir().mkpath(folder + "/providers"));
   auto db = std::make_unique<Database>(rig.path("database.sqlite"), &rig.encryption);
@@ -94,6 +100,43 @@ TEST(BootstrapOrder, ProfileFilesNoProfileNamesAreRemovedAtStart) {
   expected.sort();
   EXPECT_EQ(left, expected);
   EXPECT_TRUE(QDir(folder + "/providers").exists());
+}
+
+// A row this release cannot read (here an extension mode a newer release added) is skipped
+// from the list, but it is still the profile's row: its file, perhaps the only copy of the
+// profile, stays, and the start goes on with the profiles that read.
+TEST(BootstrapOrder, AnUnreadableRowKeepsItsProfileFile) {
+  ShellBootRig rig;
+  AppPath paths(dataFolders(rig));
+  const QString folder = runSync(paths.profilesPath());
+  ASSERT_TRUE(QDir().mkpath(folder));
+  auto db = std::make_unique<Database>(rig.path("database.sqlite"), &rig.encryption);
+  RawProfile readable;
+  readable.id = 11;
+  readable.label = "readable";
+  RawProfile later;
+  later.id = 12;
+  later.label = "newer";
+  const qint64 readableId = runSync(db->profilesDao().put(readable));
+  const qint64 newerId = runSync(db->profilesDao().put(later));
+  auto newer = [newerId](Session& s) { s.exec("UPDATE profiles SET extend_type = 'overwrite' WHERE id = ?", {newerId}); };
+  runSync(db->run(std::move(newer)));
+  db.reset();
+  for (const qint64 id : {readableId, newerId}) {
+    QFile f(folder + "/" + QString::number(id) + ".yaml");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("proxies: []\n");
+  }
+  BootstrapParts parts = rig.parts();
+  parts.paths = &paths;
+  Bootstrap boot(std::move(parts));
+  const auto container = runSync(boot.init(11));
+  ASSERT_NE(container, nullptr);
+  const state::ProfileList listed = container->read(state::profilesProvider);
+  ASSERT_EQ(listed.size(), 1);
+  EXPECT_EQ(listed[0].id, readableId);
+  EXPECT_TRUE(QFile::exists(folder + "/" + QString::number(readableId) + ".yaml"));
+  EXPECT_TRUE(QFile::exists(folder + "/" + QString::number(newerId) + ".yaml"));
 }
 
 TEST(BootstrapSettings, ControllerSecretFollowsTheControllerBeforeTheContainerExists) {

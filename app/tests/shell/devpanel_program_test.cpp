@@ -7,12 +7,17 @@
 // Pictures at 1280×800 and 400×800, light and dark (build folder, tests/panel/devpanel_*.png).
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QImage>
 #include <QTcpSocket>
 
 #include <optional>
+
+#include <signal.h>
 
 #include "base/json.h"
 #include "models/config.h"
@@ -52,6 +57,15 @@ void devPanelShootWide(const PanelDesk& desk, const QString& window, const QStri
 
 bool devPanelShows(const PanelDesk& desk, const QString& pattern, int seconds = 15) {
   return desk.act(pattern, QStringLiteral("exists"), seconds);
+}
+
+// The dashboard's run control by keys (focused, then Space): the mixed port the proxy listens
+// on once the control offers Stop, else 0.
+quint16 devPanelRunByKeys(const PanelDesk& desk, PanelDeskProgram& program) {
+  if (!desk.act(QStringLiteral("^Dashboard$")) || !desk.act(QStringLiteral("^Start$"))) return 0;  // Start takes the focus
+  desk.xdotool({"key", "space"});
+  const quint16 mixed = program.listeningPort();
+  return mixed != 0 && devPanelShows(desk, QStringLiteral("^Stop$")) ? mixed : 0;
 }
 
 void devPanelType(const PanelDesk& desk, const QString& text) {
@@ -104,6 +118,8 @@ class DevPanelX11 : public ::testing::Test {
   }
 
   DevPanelRun run;
+  // Set before `begin`: the program's folder lacks its core, as a user whose core was removed.
+  bool withoutCore = false;
   std::optional<veldra::test::PanelProgramFolder> folder;
   PanelDesk desk;
   veldra::test::PanelUser user;
@@ -117,6 +133,9 @@ class DevPanelX11 : public ::testing::Test {
     if (QString down = run.start(); !down.isEmpty()) return down;
     folder.emplace(QStringLiteral(VELDRA_OUT_DIR), run.clientDocument());
     if (!folder->valid()) return QStringLiteral("no program folder");
+    if (withoutCore && !QFile::remove(QFileInfo(folder->program()).dir().filePath(QStringLiteral("VELDRACore")))) {
+      return QStringLiteral("the program folder keeps its core");
+    }
     if (QString missing = desk.start(); !missing.isEmpty()) return missing;
     devPanelSettings(user, mode);
     program.emplace(desk, user, folder->program(), veldra::test::supportWebEnvironment(user));
@@ -367,13 +386,9 @@ TEST_F(DevPanelX11, RegisterSignInBuyWithTheCouponAndProxyARequest) {
   }
   devPanelShoot(desk, window, QStringLiteral("nodes_light"));
 
-  // The run control, by keys: focused, then Space.
-  ASSERT_TRUE(desk.act(QStringLiteral("^Dashboard$")));
-  ASSERT_TRUE(desk.act(QStringLiteral("^Start$")));  // its one action takes the focus
-  desk.xdotool({"key", "space"});
-  const quint16 mixed = program->listeningPort();
+  // The run control, by keys.
+  const quint16 mixed = devPanelRunByKeys(desk, *program);
   ASSERT_NE(mixed, 0) << program->output().toStdString();
-  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^Stop$"))) << program->output().toStdString();
 
   // A request through the mixed port to a local HTTP server.
   veldra::test::TrafficProgramOrigin origin;
@@ -629,5 +644,65 @@ TEST_F(DevPanelX11, EveryPageShowsItsContentAtThreeWidthsLightAndDark) {
   tour(QStringLiteral("light"));
   ASSERT_TRUE(devPanelChooseDark(desk));
   tour(QStringLiteral("dark"));
+  program->stop();
+}
+
+namespace {
+
+// The development core the program started (its child), 0 when there is none.
+qint64 coreChildOf(qint64 parent) {
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QString text = QString::fromUtf8(stat.readAll());
+    const qsizetype close = text.lastIndexOf(u')');
+    if (!text.mid(text.indexOf(u'(') + 1).startsWith(QStringLiteral("VELDRACore"))) continue;
+    if (text.mid(close + 2).split(u' ').value(1).toLongLong() == parent) return entry.toLongLong();
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Without its core the program signs in and stays up, and the failure's banner was shown.
+// Pictures devpanel_no_core_*.png.
+TEST_F(DevPanelX11, WithoutItsCoreTheProgramSignsInAndStaysUp) {
+  withoutCore = true;
+  ASSERT_NO_FATAL_FAILURE(begin(veldra::ThemeMode::light));
+  ASSERT_TRUE(program->waitFor(QStringLiteral("banner: DesktopCoreFailure(start_failed"), 20000))
+      << program->output().toStdString();
+  const QStringList demo = run.demoSignIn();
+  ASSERT_EQ(demo.size(), 2) << run.said().toStdString();
+  ASSERT_TRUE(veldra::test::typePanelSignIn(desk, *program, window, demo[0], demo[1]))
+      << program->output().toStdString();
+  // The home without the core's figures: the managed profile needs the core, so it offers a retry.
+  ASSERT_TRUE(program->waitFor(QStringLiteral("home page shown"), 30000)) << program->output().toStdString();
+  ASSERT_FALSE(home().isEmpty());
+  devPanelShoot(desk, window, QStringLiteral("no_core_home_light"));
+  spinUntil([] { return false; }, 10000);
+  EXPECT_NE(program->pid(), 0) << "the program is still running\n" << program->output().toStdString();
+  EXPECT_FALSE(home().isEmpty()) << "the window is still there\n" << program->output().toStdString();
+  program->stop();
+}
+
+// The core dies while the proxy runs: the dashboard's run control is back at Start, the mixed
+// port is closed, and the core's end was said. Pictures devpanel_core_killed_*.png.
+TEST_F(DevPanelX11, AKilledCoreStopsTheRunningProxyOnTheDashboard) {
+  ASSERT_NO_FATAL_FAILURE(demoAtHome(veldra::ThemeMode::light));
+  const quint16 mixed = devPanelRunByKeys(desk, *program);
+  ASSERT_NE(mixed, 0) << program->output().toStdString();
+  devPanelShootWide(desk, window, QStringLiteral("core_running_light"));
+
+  const qint64 core = coreChildOf(program->pid());
+  ASSERT_NE(core, 0) << program->output().toStdString();
+  ASSERT_EQ(::kill(pid_t(core), SIGKILL), 0);
+  ASSERT_TRUE(program->waitFor(QStringLiteral("core status disconnected"), 15000)) << program->output().toStdString();
+  EXPECT_TRUE(devPanelShows(desk, QStringLiteral("^Start$"))) << "the run control is back at Start\n"
+                                                              << program->output().toStdString();
+  EXPECT_TRUE(desk.act(QStringLiteral("^Stop$"), QStringLiteral("absent"), 5));
+  QTcpSocket probe;
+  probe.connectToHost(QHostAddress::LocalHost, mixed);
+  EXPECT_FALSE(probe.waitForConnected(1000)) << "nothing listens on the mixed port";
+  devPanelShoot(desk, window, QStringLiteral("core_killed_light"));
   program->stop();
 }

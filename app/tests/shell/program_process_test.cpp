@@ -19,9 +19,13 @@
 #include <memory>
 #include <optional>
 
+#include <unistd.h>
+
 #include "base/json.h"
 #include "net/net_test_support.h"
 #include "support/test_support.h"
+#include "system/protected_tree_platform.h"
+#include "tests/shell/panel_program.h"
 #include "tests/shell/program_user.h"
 
 namespace {
@@ -33,11 +37,12 @@ using veldra::test::ProgramUser;
 // A started program with its merged output collected as it comes.
 class Program {
  public:
-  Program(const ProgramUser& user, QStringList arguments = {}, const QString& dialogs = {}) {
+  Program(const ProgramUser& user, QStringList arguments = {}, const QString& dialogs = {},
+          const QString& program = kProgram) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setProcessEnvironment(user.environment(dialogs));
     QObject::connect(&process_, &QProcess::readyRead, [this] { output_ += process_.readAll(); });
-    process_.start(kProgram, arguments);
+    process_.start(program, arguments);
   }
   ~Program() {
     if (process_.state() != QProcess::NotRunning) {
@@ -115,6 +120,32 @@ std::optional<qint64> storedProfileWithUrl(const ProgramUser& user, const QStrin
   }
   return std::nullopt;
 }
+
+// The user's stored settings as the program left them.
+veldra::Json storedConfig(const ProgramUser& user) {
+  QFile file(user.dataFolder() + "/preferences.json");
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const veldra::Json prefs = veldra::parseJson(file.readAll());
+  if (!prefs.contains("corvane.config") || !prefs["corvane.config"].is_string()) return {};
+  return veldra::parseJson(QString::fromStdString(prefs["corvane.config"].get<std::string>()));
+}
+
+// The build's own program folder without its core, as a user whose core was removed has it.
+class ProgramWithoutCore {
+ public:
+  ProgramWithoutCore() : folder_(QStringLiteral(VELDRA_OUT_DIR), builtClientDocument()) {
+    QFile::remove(QFileInfo(folder_.program()).dir().filePath(QStringLiteral("VELDRACore")));
+  }
+  bool valid() const { return folder_.valid() && !QFileInfo::exists(QFileInfo(folder_.program()).dir().filePath("VELDRACore")); }
+  QString program() const { return folder_.program(); }
+
+ private:
+  static veldra::Json builtClientDocument() {
+    QFile file(QStringLiteral(VELDRA_OUT_DIR "/data/assets/data/client.json"));
+    return file.open(QIODevice::ReadOnly) ? veldra::parseJson(file.readAll()) : veldra::Json::object();
+  }
+  veldra::test::PanelProgramFolder folder_;
+};
 
 bool processAlive(qint64 pid) {
   QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -302,6 +333,105 @@ TEST(ProgramProcess, TemporaryFilesOfKilledWritesAreSweptAtStartButNotThoseOfRun
     return std::none_of(files.begin(), files.end(), [](const Left& f) { return !f.kept && QFileInfo::exists(f.path); });
   }, 10000)) << program.output().toStdString();
   for (const Left& f : files) EXPECT_EQ(QFileInfo::exists(f.path), f.kept) << f.path.toStdString();
+  program.signal(SIGTERM);
+  EXPECT_TRUE(program.waitForExit(5000));
+}
+
+// A core the system cannot start: the program runs on with the core disconnected and says why
+// once, in the failure's own words.
+TEST(ProgramProcess, WithoutItsCoreTheProgramRunsOnAndSaysSoOnce) {
+  ProgramWithoutCore folder;
+  ASSERT_TRUE(folder.valid());
+  ProgramUser user;
+  Program program(user, {}, {}, folder.program());
+  ASSERT_TRUE(program.waitFor("core status disconnected", 20000)) << program.output().toStdString();
+  veldra::test::spinUntil([&] { return program.finished(); }, 10000);
+  ASSERT_FALSE(program.finished()) << "ended with status " << program.exitCode() << "\n" << program.output().toStdString();
+  const QString banner = QStringLiteral("banner: DesktopCoreFailure(start_failed");
+  EXPECT_EQ(program.output().count(banner), 1) << program.output().toStdString();
+  EXPECT_TRUE(program.output().contains("Core could not be started: ")) << program.output().toStdString();
+  program.signal(SIGTERM);
+  EXPECT_TRUE(program.waitForExit(5000));
+  EXPECT_EQ(program.exitCode(), 0);
+}
+
+// The program's own wiring: TUN stored on, and no helper answers (none runs here). The setup
+// turns TUN off, stores that, and one banner says so: that TUN could not be authorised, or,
+// where this user cannot see the program's folder as one only root can change, that it needs
+// one.
+TEST(ProgramProcess, TunOnWithoutAHelperIsTurnedOffWithItsBanner) {
+  ProgramUser user;
+  veldra::test::writeStoredConfig(user, veldra::ThemeMode::light, {},
+                                  [](veldra::Json& json) { json["patchClashConfig"]["tun"]["enable"] = true; });
+  const bool protectedFolder =
+      veldra::platform::protectedHelperLocation(VELDRA_OUT_DIR "/VELDRAHelperService").value_or(false);
+  Program program(user);
+  const QString banner = protectedFolder
+                             ? QStringLiteral("banner: TUN could not be authorized, so it was turned off.")
+                             : QStringLiteral("banner: To use TUN mode, run the Windows installer");
+  ASSERT_TRUE(program.waitFor(banner, 30000)) << program.output().toStdString();
+  if (protectedFolder) {
+    EXPECT_TRUE(program.output().contains("helper service is unavailable and cannot be installed from here"))
+        << program.output().toStdString();
+  }
+  ASSERT_TRUE(veldra::test::spinUntil([&] {
+    const veldra::Json config = storedConfig(user);
+    return config.contains("patchClashConfig") && config["patchClashConfig"]["tun"]["enable"] == false;
+  }, 10000)) << "TUN is stored off";
+  program.signal(SIGTERM);
+  EXPECT_TRUE(program.waitForExit(5000));
+  EXPECT_EQ(program.output().count(banner), 1) << program.output().toStdString();
+}
+
+// The data folder holds the account's credentials (the subscription address with its token
+// in the database): the owner's alone from a first start on, and tightened at start where an
+// earlier version left it readable; what is not the user's own, or a link, is left as it is.
+TEST(ProgramProcess, DataFolderAndDatabaseAreTheOwnersAlone) {
+  const auto others = [](const QString& path) {
+    return QFileInfo(path).permissions() &
+           (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+            QFileDevice::WriteOther | QFileDevice::ExeOther);
+  };
+  {
+    ProgramUser user;
+    Program program(user);
+    ASSERT_TRUE(program.waitFor("first frame")) << program.output().toStdString();
+    ASSERT_TRUE(veldra::test::spinUntil([&] { return QFileInfo::exists(user.dataFolder() + "/database.sqlite"); }));
+    for (const QString& path : {user.dataFolder(), QFileInfo(user.dataFolder()).absolutePath(),
+                                user.dataFolder() + "/database.sqlite"}) {
+      EXPECT_EQ(others(path), QFileDevice::Permissions()) << path.toStdString();
+    }
+    program.signal(SIGTERM);
+    EXPECT_TRUE(program.waitForExit(5000));
+  }
+  ProgramUser user;
+  const QString data = user.dataFolder();
+  const auto wide = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+  const auto wideFolder = wide | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+  ASSERT_TRUE(QDir().mkpath(data + "/profiles"));
+  for (const char* name : {"/database.sqlite", "/database.sqlite-shm", "/elsewhere.txt"}) {
+    QFile f(data + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.setPermissions(wide);
+  }
+  ASSERT_TRUE(QFile::link(data + "/elsewhere.txt", data + "/database.sqlite-wal"));
+  for (const QString& folder : {data, data + "/profiles", QFileInfo(data).absolutePath()}) QFile::setPermissions(folder, wideFolder);
+  // Run as root, the profiles folder is given to another user, which the program leaves alone.
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::chown((data + "/profiles").toLocal8Bit().constData(), 65534, 65534), 0);
+  Program program(user);
+  ASSERT_TRUE(program.waitFor("first frame")) << program.output().toStdString();
+  for (const QString& path : {data, QFileInfo(data).absolutePath(), data + "/database.sqlite", data + "/database.sqlite-shm"}) {
+    EXPECT_EQ(others(path), QFileDevice::Permissions()) << path.toStdString();
+  }
+  EXPECT_EQ(others(data + "/profiles") == QFileDevice::Permissions(), !root);
+  if (root) {
+    EXPECT_TRUE(program.output().contains("left as it is, owned by another user: " + data + "/profiles"))
+        << program.output().toStdString();
+  }
+  EXPECT_EQ(others(data + "/elsewhere.txt"), QFileDevice::ReadGroup | QFileDevice::ReadOther) << "not through a link";
+  EXPECT_TRUE(program.output().contains("left as it is, a symbolic link: " + data + "/database.sqlite-wal"))
+      << program.output().toStdString();
   program.signal(SIGTERM);
   EXPECT_TRUE(program.waitForExit(5000));
 }

@@ -16,6 +16,8 @@
 #include "state/collections/proxy_groups.h"
 #include "state/collections/resources.h"
 #include "state/collections/rules.h"
+#include "l10n/app_localizations.h"
+#include "state/global_state.h"
 #include "support/test_support.h"
 
 using namespace veldra;
@@ -382,8 +384,11 @@ TEST(ResourceCollections, ScriptsOrderDeleteAndRefusal) {
   }
   f.settle(scripts);
   const auto a = scripts.value()[0];
+  const auto b = scripts.value()[1];
+  const auto c = scripts.value()[2];
   scripts.order(0, 2);
-  EXPECT_EQ(scripts.value()[2].id, a.id);
+  EXPECT_EQ((QList<qint64>{scripts.value()[0].id, scripts.value()[1].id, scripts.value()[2].id}),
+            (QList<qint64>{b.id, c.id, a.id}));
   EXPECT_EQ(scripts.value()[2].order, 2);
   scripts.del(12345);  // not there: nothing
   EXPECT_EQ(scripts.pendingWrites(), 1);
@@ -393,6 +398,26 @@ TEST(ResourceCollections, ScriptsOrderDeleteAndRefusal) {
   EXPECT_EQ(scripts.value(), storedScriptsOf(f.db));
   ASSERT_EQ(scripts.value().size(), 3);
   EXPECT_EQ(scripts.value()[2].id, a.id);
+}
+
+// Without a hook of its own (the program installs none) a refused write is shown in the
+// global state's error banner, with the localised text.
+TEST(ResourceCollections, RefusedWriteShowsTheErrorBannerOfTheGlobalState) {
+  CollectionsDbFixture f;
+  AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
+  setOptimisticFailureBanner(nullptr);
+  QList<std::pair<QString, bool>> shown;
+  GlobalState::instance().setDialogs({.showBanner = [&](const QString& text, bool error) { shown.push_back({text, error}); }});
+  auto sub = f.c.listen(scriptsProvider, [](const auto&, const auto&) {});
+  auto& scripts = f.c.notifier(scriptsProvider);
+  f.settle(scripts);
+  scripts.put(Script::create("refused"));
+  f.settle(scripts);
+  GlobalState::instance().setDialogs({});
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0].first, QStringLiteral("Failed to save the change; it has been rolled back"));
+  EXPECT_TRUE(shown[0].second);
+  EXPECT_TRUE(scripts.value().isEmpty());
 }
 
 TEST(ResourceCollections, MitmFirstRenumbersAndCustomProxiesAppendAfterTheLastKey) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "base/exceptions.h"
 #include "state/collections/proxy_groups.h"
 #include "state/collections/resources.h"
@@ -213,6 +217,37 @@ TEST(CustomProfileProviders, OnlyTheLatestBackgroundCheckIsShown) {
     EXPECT_NE(seen[i].proxyGroups.size(), 1100) << "a superseded answer was shown";
     EXPECT_NE(seen[i].proxyGroups.size(), 1200) << "a superseded answer was shown";
   }
+}
+
+// Quick edits of a large profile rebuild its issues each time; their checks still run one
+// after another, and the last edit's answer is the one shown.
+TEST(CustomProfileProviders, QuickEditsRunOneBackgroundCheckAtATime) {
+  std::atomic<int> running{0};
+  std::atomic<int> most{0};
+  auto check = std::make_shared<CustomProfileCheck>([&](const CustomCheckRequest& request) {
+    const int now = ++running;
+    int seen = most.load();
+    while (now > seen && !most.compare_exchange_weak(seen, now)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    --running;
+    return collectIssues(request);
+  });
+  EditorInputs in;
+  in.groups = editorManyGroups(1200);
+  auto overrides = in.overrides();
+  overrides.push_back(customProfileCheckProvider(kEditorProfileId).overrideWithValue(check));
+  Container c(std::move(overrides));
+  std::vector<CustomProfileIssues> seen;
+  auto sub = c.listen(customProfileIssuesProvider(kEditorProfileId),
+                      [&](const auto&, const CustomProfileIssues& next) { seen.push_back(next); });
+  auto& groups = c.notifier(proxyGroupsProvider(kEditorProfileId));
+  for (int size : {1190, 1180, 1170, 1160}) {
+    groups.setValue(editorManyGroups(size));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  ASSERT_TRUE(test::spinUntil([&] { return !seen.empty() && seen.back().proxyGroups.size() == 1160; }));
+  EXPECT_EQ(most.load(), 1);
 }
 
 TEST(CustomProfileProviders, DialingProxyOutsideTheGroupsIsNotChecked) {

@@ -82,6 +82,35 @@ TEST(LocationPermissions, ConcurrentRequestsMakeOnePlatformRequest) {
   EXPECT_EQ(f.c.read(locationPermissionsProvider), WifiSsidPermission::granted);
 }
 
+// Checks answered out of order (the start-up one late, a resume's at once): the newer answer
+// stays.
+TEST(LocationPermissions, ALateAnswerOfAnOlderCheckDoesNotReplaceANewerOne) {
+  struct OrderedChannel : WifiSsidChannel {
+    QList<std::pair<Completion<>, int>> answers;  // per check, in the order they were asked
+    int asked = 0;
+    QCoro::Task<Json> invoke(QString method) override {
+      if (method != "checkPermission") co_return Json(0);
+      const auto [gate, answer] = answers[asked++];
+      Completion<> wait = gate;
+      co_await wait.wait();
+      co_return Json(answer);
+    }
+  };
+  auto channel = std::make_shared<OrderedChannel>();
+  channel->answers = {{Completion<>(), 1}, {Completion<>(), 0}};  // denied, then granted
+  WifiSsidManager manager{channel};
+  Container c{{wifiSsidManagerProvider.overrideWithValue(&manager)}};
+  auto& permissions = c.notifier(locationPermissionsProvider);
+  auto older = permissions.refresh();
+  auto newer = permissions.refresh();
+  channel->answers[1].first.complete();
+  test::runSync(std::move(newer));
+  EXPECT_EQ(c.read(locationPermissionsProvider), WifiSsidPermission::granted);
+  channel->answers[0].first.complete();
+  test::runSync(std::move(older));
+  EXPECT_EQ(c.read(locationPermissionsProvider), WifiSsidPermission::granted);
+}
+
 TEST(LocationPermissions, SafeModeNeitherChecksNorAsks) {
   PermissionFixture f;
   Container safe{{wifiSsidManagerProvider.overrideWithValue(&f.manager), safeModeProvider.overrideWithValue(true)}};

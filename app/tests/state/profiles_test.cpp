@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "database/profiles_dao.h"
+#include "database/proxy_groups_dao.h"
 #include "state/collections/profiles.h"
 #include "support/test_support.h"
 
@@ -110,4 +111,62 @@ TEST(ProfilesCollection, AfterTheLastStepTheCollectionEqualsTheDatabase) {
   f.settle(profiles);
   EXPECT_EQ(f.c.read(profilesProvider), f.stored());
   EXPECT_EQ(f.stored().last().label, "uno(1)");
+}
+
+// A subscription that custom profiles take proxies from is known there by its label: a rename
+// reaches their provider keys and their groups' uses, in one transaction.
+TEST(ProfilesCollection, ARenameReachesTheCustomProfilesThatUseTheSubscription) {
+  Fixture f;
+  auto& profiles = f.c.notifier(profilesProvider);
+  Profile sub = Profile::normal(QStringLiteral("Sub"), QStringLiteral("https://example.com/sub"));
+  Profile custom = Profile::custom(QStringLiteral("mine"));
+  custom.overrides.proxyProviders.insert(QStringLiteral("Sub"), ProxyProviderOptions{});
+  Profile other = Profile::custom(QStringLiteral("other"));
+  for (const Profile& p : {sub, custom, other}) profiles.put(p);
+  f.settle(profiles);
+  RawProxyGroup group;
+  group.profileId = custom.id;
+  group.name = QStringLiteral("G");
+  group.use = QStringList{"Sub", "Else"};
+  auto store = [group](Session& s) { ProxyGroupsDao::put(s, group); };
+  test::runSync(f.db.run(std::move(store)));
+  const auto uses = [&] {
+    const auto rows = test::runSync(f.db.proxyGroupsDao().query(custom.id).get());
+    return rows.empty() ? QStringList() : rows[0].use.value_or(QStringList());
+  };
+  const auto keysOf = [](const std::optional<Profile>& p) {
+    QStringList keys;
+    if (p) for (const auto& [key, options] : p->overrides.proxyProviders) keys << key;
+    return keys;
+  };
+
+  Profile renamed = sub;
+  renamed.label = QStringLiteral("Renamed");
+  profiles.put(renamed);
+  EXPECT_EQ(keysOf(getProfile(f.c.read(profilesProvider), custom.id)), QStringList{"Renamed"}) << "shown at once";
+  f.settle(profiles);
+  EXPECT_EQ(keysOf(getProfile(f.stored(), custom.id)), QStringList{"Renamed"});
+  EXPECT_EQ(uses(), (QStringList{"Renamed", "Else"}));
+  EXPECT_EQ(f.c.read(profilesProvider), f.stored());
+
+  // Refused, the whole transaction goes: the uses, the custom profile and the rename.
+  auto refuse = [](Session& s) {
+    s.db.exec("CREATE TRIGGER refuse_rename BEFORE UPDATE ON profiles WHEN NEW.label = 'refused' "
+              "BEGIN SELECT RAISE(ABORT, 'refused by the database'); END");
+  };
+  test::runSync(f.db.run(std::move(refuse)));
+  renamed.label = QStringLiteral("refused");
+  profiles.put(renamed);
+  f.settle(profiles);
+  EXPECT_EQ(f.banners, 1);
+  EXPECT_EQ(uses(), (QStringList{"Renamed", "Else"}));
+  EXPECT_EQ(keysOf(getProfile(f.stored(), custom.id)), QStringList{"Renamed"});
+  EXPECT_EQ(f.c.read(profilesProvider), f.stored());
+
+  // A custom profile's own rename carries nothing over.
+  Profile mine = *getProfile(f.c.read(profilesProvider), custom.id);
+  mine.label = QStringLiteral("Sub");
+  profiles.put(mine);
+  f.settle(profiles);
+  EXPECT_EQ(uses(), (QStringList{"Renamed", "Else"}));
 }

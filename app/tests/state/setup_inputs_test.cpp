@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QThread>
 
+#include "base/completion.h"
 #include "database/profiles_dao.h"
 #include "state/collections/profiles.h"
 #include "database/rules_dao.h"
@@ -63,4 +65,22 @@ TEST(SetupInputs, ProfilesOfEachKindReadOnlyTheirParts) {
   EXPECT_FALSE(own.matchTarget);
   EXPECT_TRUE(own.proxyDialers.empty() && own.appProxies.isEmpty());
   EXPECT_NE(own.profileProviders.find(normal.realLabel()), nullptr);
+}
+
+// A setup reads the database as it is at that moment: a write already handed to the database
+// (queued behind a slow job) is seen, not the rows a cache kept from before it.
+TEST(SetupInputs, AWriteQueuedBeforeTheReadIsSeen) {
+  QTemporaryDir dir;
+  Database db(dir.filePath("database.sqlite"));
+  Profile normal = Profile::normal(QString("sub"), "https://example.com/a");
+  test::runSync(db.profilesDao().put(toCompanion(normal)));
+  (void)test::runSync(db.rulesDao().putRule(toCompanion(Rule::parse("DOMAIN,one.example,DIRECT"))));
+  Container c({databaseProvider.overrideWithValue(&db), profilesProvider.overrideWithValue({normal})});
+  ASSERT_EQ(readSetupOnce(c, normal.id).addedRules.size(), 1);
+
+  auto slow = [](Session&) { QThread::msleep(300); };
+  const Completion<> held = Completion<>::from(db.run(std::move(slow)));
+  const auto put = Completion<std::int64_t>::from(db.rulesDao().putRule(toCompanion(Rule::parse("DOMAIN,two.example,DIRECT"))));
+  EXPECT_EQ(readSetupOnce(c, normal.id).addedRules.size(), 2);
+  EXPECT_TRUE(test::spinUntil([&] { return held.isDone() && put.isDone(); }));
 }

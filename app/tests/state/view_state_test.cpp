@@ -378,8 +378,9 @@ TEST(CoreParams, ProfileLookupsAndLabelMap) {
   Container c({profilesProvider.overrideWithValue({paramsProfile(1, "Same"), paramsProfile(2, "Custom", ProfileType::custom),
                                                    paramsProfile(3, " Same "), paramsProfile(4, "Other")}),
                currentProfileIdProvider.overrideWithValue(qint64(1))});
-  const QMap<QString, qint64> expected{{"Same", 3}, {"Other", 4}};
-  EXPECT_EQ(c.read(profileProvidersProvider), expected);
+  // In the list's order (not by label), the later "Same" at the first one's place.
+  const std::vector<std::pair<QString, qint64>> expected{{"Same", 3}, {"Other", 4}};
+  EXPECT_EQ(c.read(profileProvidersProvider).entries(), expected);
   EXPECT_EQ(c.read(profileProvider(qint64(2)))->label, "Custom");
   EXPECT_EQ(c.read(profileProvider(std::nullopt)), std::nullopt);
   EXPECT_EQ(c.read(profileProvider(qint64(99))), std::nullopt);

@@ -1,6 +1,8 @@
 // The test main: a QCoreApplication, or a QApplication for the areas that show widgets.
 #ifdef VELDRA_TEST_WIDGETS
 #include <QApplication>
+
+#include "orvia_ui/focus/focus_traversal.h"
 #else
 #include <QCoreApplication>
 #endif
@@ -13,6 +15,9 @@ int main(int argc, char** argv) {
   const QByteArray platform = qgetenv("VELDRA_TEST_QPA");
   qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
   QApplication app(argc, argv);
+  // As in the program, whose frame keeps it for its life: the kit's focus rings follow the
+  // keyboard and every pointer press.
+  orvia::RemoteFocusAdapter keyboardRings(false);
 #else
   QCoreApplication app(argc, argv);
 #endif

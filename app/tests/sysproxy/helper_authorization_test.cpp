@@ -193,6 +193,7 @@ TEST(HelperAuthorization, PollingStartsOnlyOnceTheElevationPromptHasEnded) {
     o.elevation = pkexec;
     o.processId = [] { return qint64(4242); };
     o.clock = &clock;
+    o.installable = [] { return true; };  // the elevation road itself, as a platform that installs takes it
     HelperAuthorization auth(std::move(o));
     int asked = 0;
     auto outcome = Completion<AuthorizeCode>::from(auth.authorizeCore([&asked] { return answerConsent(true, &asked); }));

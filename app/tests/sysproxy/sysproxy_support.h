@@ -141,6 +141,7 @@ inline HelperAuthorization::Options fakeAuthorizationOptions(FakeHelper& helper,
   };
   o.processId = [] { return qint64(4242); };
   o.clock = clock;
+  o.installable = [] { return true; };  // the road of a platform that installs the helper
   return o;
 }
 

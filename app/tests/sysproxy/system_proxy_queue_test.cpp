@@ -72,8 +72,12 @@ TEST(SystemProxyQueue, FailuresAreLoggedAndTheChainGoesOn) {
   EXPECT_EQ(log.lines().filter("update system proxy failed").size(), 3);
 }
 
-TEST(SystemProxyQueue, EnvironmentCommandIsPowerShell) {
+TEST(SystemProxyQueue, EnvironmentCommandIsOneTheShellRuns) {
+#ifdef Q_OS_WIN
   EXPECT_EQ(proxyEnvCommand(7890), QStringLiteral("$env:all_proxy=\"http://127.0.0.1:7890\""));
+#else
+  EXPECT_EQ(proxyEnvCommand(7890), QStringLiteral("export all_proxy=http://127.0.0.1:7890"));
+#endif
 }
 
 TEST(SystemProxyChannel, BypassListInWindowsForm) {

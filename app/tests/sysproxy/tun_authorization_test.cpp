@@ -19,7 +19,9 @@ using test::FakeHelper;
 struct TunRoad {
   explicit TunRoad(std::vector<state::Override> overrides = {}) : container(std::move(overrides)) {
     elevation->onLaunch = [this] { helper.state = HelperProbe::ready; };
-    auth = std::make_shared<HelperAuthorization>(test::fakeAuthorizationOptions(helper, elevation, &banners));
+    HelperAuthorization::Options options = test::fakeAuthorizationOptions(helper, elevation, &banners);
+    options.installable = [this] { return installable; };
+    auth = std::make_shared<HelperAuthorization>(std::move(options));
     TunAuthorization::Hooks hooks;
     hooks.authorizeCore = [this](std::function<QCoro::Task<bool>()> confirm) { return auth->authorizeCore(confirm); };
     hooks.restartCore = [this] { return restart(); };
@@ -54,6 +56,7 @@ struct TunRoad {
   std::vector<bool> restartsThroughHelper;
   int dialogs = 0;
   bool agree = true;
+  bool installable = true;
   std::function<void()> onDialog;
   std::unique_ptr<TunAuthorization> tun;
 };
@@ -87,24 +90,35 @@ TEST(TunAuthorization, FailedAuthorisationTurnsTunOff) {
     bool agree;
     bool protectedLocation;
     bool acceptElevation;
-    std::optional<QString> banner;
+    QStringList banners;
+    bool installable = true;
+    HelperProbe helper = HelperProbe::notReady;
+    int dialogs = 1;
   };
   test::loadEnglishTextsForSysproxy();
   const auto l10n = currentAppLocalizations();
   const std::vector<Case> cases{
-      {"cancelled", false, true, true, std::nullopt},
-      {"unsafe location", true, false, true, l10n.tunRequiresProtectedFolder()},
-      {"elevation refused", true, true, false, l10n.tunAuthorizationFailed()},
+      {"cancelled", false, true, true, {}},
+      {"unsafe location", true, false, true, {l10n.tunRequiresProtectedFolder()}, true, HelperProbe::notReady, 0},
+      {"elevation refused", true, true, false, {l10n.tunAuthorizationFailed()}},
+      {"manifest missing", true, true, true, {l10n.helperCorruptTip(), l10n.tunAuthorizationFailed()}, true,
+       HelperProbe::manifestMissing, 0},
+      // Where the helper runs only in the foreground: no explanation and no elevation.
+      {"absent and not installable", true, true, true, {l10n.tunAuthorizationFailed()}, false, HelperProbe::notReady, 0},
   };
   for (const auto& c : cases) {
     TunRoad road;
     road.agree = c.agree;
     road.elevation->protectedLocation = c.protectedLocation;
     road.elevation->accept = c.acceptElevation;
+    road.installable = c.installable;
+    road.helper.state = c.helper;
     EXPECT_TRUE(test::runSync(road.tun->requestAdmin(true))) << c.name;  // goes on without TUN
     EXPECT_FALSE(road.tunEnabled()) << c.name;
     EXPECT_EQ(road.authState(), TunAuthorizationState::none) << c.name;
-    EXPECT_EQ(road.banners, c.banner ? QStringList{*c.banner} : QStringList{}) << c.name;
+    EXPECT_EQ(road.banners, c.banners) << c.name;
+    EXPECT_EQ(road.dialogs, c.dialogs) << c.name;
+    if (!c.installable) EXPECT_TRUE(road.elevation->launches.empty()) << c.name;
     EXPECT_TRUE(road.restartsThroughHelper.empty()) << c.name;
   }
 }

@@ -11,18 +11,13 @@
 
 #include "system/auto_launch_platform.h"
 #include "system/url_schemes_platform.h"
+#include "tests/windows/check_tally.h"
 
 using namespace veldra::platform;
 
+using veldra::wine_check::check;
+
 namespace {
-
-int passed = 0, failed = 0;
-
-void check(bool ok, const std::string& what) {
-  (ok ? passed : failed)++;
-  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-  std::fflush(stdout);
-}
 
 bool throws(const std::function<void()>& step) {
   try {
@@ -106,6 +101,5 @@ int main() {
   } catch (const std::exception& e) {
     check(false, std::string("unexpected failure: ") + e.what());
   }
-  std::printf("%d passed, %d failed\n", passed, failed);
-  return failed == 0 ? 0 : 1;
+  return veldra::wine_check::tally();
 }

@@ -255,12 +255,11 @@ QWidget* OnDemandView::buildList() {
     };
     // In sort mode the check box gives way to the row's sort handle.
     auto* trailing = new SsidTrailing(std::size_t(rows.size()), check);
-    auto* row = ListItem::plain(ListItemParts{.title = ssid, .trailing = trailing, .selected = selected.contains(ssid)},
+    auto* row = ListItem::plain(ListItemParts{.title = ssid, .titleLines = 2, .trailing = trailing, .selected = selected.contains(ssid)},
                                 [this, ssid, selecting, check] {
                                   if (selecting) check->onToggle();
                                   else handleAddOrEdit(ssid);
                                 });
-    row->setToolTip(ssid);
     rows.push_back(row);
   }
   // In sort mode (the bar's sort action) a row is dragged to its new place.

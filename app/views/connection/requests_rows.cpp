@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 
+#include <variant>
+
 #include "base/fixed_list.h"
 #include "base/timing.h"
 #include "l10n/date_format.h"
@@ -209,8 +211,9 @@ namespace {
 
 // What a row was built from. A poll passes every row in or near the view again; one whose
 // inputs are all the same (the ranker hands unchanged connections over equal) keeps its cells.
+// A recent card is built from what it shows, so a traffic update of its record rebuilds none.
 struct RowInputs {
-  TrackerInfo record;
+  std::variant<TrackerInfo, ShownInList> record;
   bool striped = false;
   quint64 look = 0;
   quint64 table = 0;
@@ -272,12 +275,18 @@ std::unique_ptr<orvia::ListItem> RequestsView::buildRecordRow(const TrackerInfo&
     const QString clock = timed ? trackerDurationText(record.start.secsTo(now)) : QString();
     if (item->takeInputs({record, striped, lookGeneration_, tableGenerationOf(*table), clock})) {
       item->set({trackerInfoCells(*table, record, now), table->widths, table->alignEnd(), table->rowHeight, striped}, false);
+      ++rowBuilds_;
     }
     return std::move(out);
   }
   auto [out, item] = reusedRow<TrackerCardItem>(std::move(recycled), &look_);
   const QString clock = live ? trackerInfoCardAge(record) : QString();
-  if (item->takeInputs({record, false, lookGeneration_, 0, clock})) item->set(trackerInfoCard(record, live, now), false);
+  RowInputs inputs{shownInList(record), false, lookGeneration_, 0, clock};
+  if (live) inputs.record = record;  // a live card shows its speeds
+  if (item->takeInputs(std::move(inputs))) {
+    item->set(trackerInfoCard(record, live, now), false);
+    ++rowBuilds_;
+  }
   return std::move(out);
 }
 

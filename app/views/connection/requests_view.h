@@ -104,6 +104,8 @@ class RequestsView : public QWidget {
   void applyConnections(const std::optional<QList<TrackerInfo>>& list, const QDateTime& now);
   // The recent feed's update step.
   void setRequests(const QList<TrackerInfo>& list);
+  // How many rows and cards were built or built again from new inputs.
+  int rowBuilds() const { return rowBuilds_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -167,6 +169,7 @@ class RequestsView : public QWidget {
   // count is built again, one built under this count only when its own inputs changed.
   quint64 lookGeneration_ = 0;
   quint64 tableGeneration_ = 0;
+  int rowBuilds_ = 0;
   struct TableShape {
     std::vector<QString> ids;
     std::vector<double> widths;

@@ -169,10 +169,7 @@ RecordCardItem::Data trackerInfoCard(const TrackerInfo& r, bool live, const QDat
   return d;
 }
 
-bool sameShownInList(const TrackerInfo& a, const TrackerInfo& b) {
-  return a.start == b.start && a.metadata == b.metadata && a.chains == b.chains && a.rule == b.rule &&
-         a.rulePayload == b.rulePayload;
-}
+ShownInList shownInList(const TrackerInfo& r) { return {r.start, r.metadata, r.chains, r.rule, r.rulePayload}; }
 
 std::vector<orvia::PopupMenuItemPtr> trackerInfoMenuItems(QWidget* context, const TrackerInfo& r,
                                                           std::function<void(const TrackerInfo&)> close) {

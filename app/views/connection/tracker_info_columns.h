@@ -35,8 +35,17 @@ std::vector<RecordCell> trackerInfoCells(const RecordTable& table, const Tracker
 QString trackerInfoCardAge(const TrackerInfo& record);
 // The card of the list layout.
 RecordCardItem::Data trackerInfoCard(const TrackerInfo& record, bool live, const QDateTime& now);
-// What a recent card shows (its counters do not rebuild it).
-bool sameShownInList(const TrackerInfo& a, const TrackerInfo& b);
+// What a recent card shows of its record: the inputs that rebuild it (its counters and speeds
+// are not among them).
+struct ShownInList {
+  QDateTime start;
+  Metadata metadata;
+  QStringList chains;
+  QString rule;
+  QString rulePayload;
+  bool operator==(const ShownInList&) const = default;
+};
+ShownInList shownInList(const TrackerInfo& record);
 
 // "Copy host", "Copy destination", and "Close connection" when a close action is given.
 std::vector<orvia::PopupMenuItemPtr> trackerInfoMenuItems(QWidget* context, const TrackerInfo& record,

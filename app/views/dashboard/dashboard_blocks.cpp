@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+#include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/press/press_surface.h"
 #include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/runtime/curves.h"
@@ -312,12 +313,37 @@ DashboardConnectedButton::DashboardConnectedButton(DashboardConnectedButtonConfi
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   t_ = std::make_unique<orvia::AnimationController>(orvia::FrameClock::of(this), orvia::milliseconds(240));
-  repaint_ = t_->listen([this] { update(); });
+  repaint_ = t_->listen([this] {
+    update();
+    if (standOff_) standOff_->repaint();
+  });
   t_->setValue(config.selected.value_or(false) ? 1.0 : 0.0);
+  // A selected button's ring stands off its primary fill, past its edge; an unselected one's
+  // lies inside.
+  standOff_ = std::make_unique<orvia::StandOffRing>(this, [this](QPainter& p, const QRectF& at) {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return;
+    const auto r = radiiAt(config_, t_->value(), layoutDirection() == Qt::RightToLeft);
+    orvia::paintShapeSide(p, orvia::AppShape::of({r[0], r[1], r[3], r[2]}), at,
+                          orvia::focusRingSide(theme->colorScheme(), true));
+  });
+  ring_ = std::make_unique<orvia::FocusRingRule>(this, [this] { syncRing(); });
   setConfig(std::move(config));
 }
 
-DashboardConnectedButton::~DashboardConnectedButton() = default;
+DashboardConnectedButton::~DashboardConnectedButton() {
+  ring_.reset();
+  standOff_.reset();
+}
+
+bool DashboardConnectedButton::focusRingShown() const { return ring_ && ring_->shown(); }
+
+QWidget* DashboardConnectedButton::ringFrame() const { return standOff_ ? standOff_->frame() : nullptr; }
+
+void DashboardConnectedButton::syncRing() {
+  if (standOff_) standOff_->setShown(focusRingShown() && config_.selected.value_or(false));
+  update();
+}
 
 void DashboardConnectedButton::setConfig(DashboardConnectedButtonConfig config) {
   const bool was = config_.selected.value_or(false);
@@ -330,7 +356,7 @@ void DashboardConnectedButton::setConfig(DashboardConnectedButtonConfig config) 
     t_->animateTo(now ? 1.0 : 0.0, duration, orvia::curves::easeOutCubic());
   }
   if (first || was != now) rebuildContent();
-  update();
+  syncRing();
 }
 
 double DashboardConnectedButton::selection() const { return t_->value(); }
@@ -402,11 +428,8 @@ void DashboardConnectedButton::paintEvent(QPaintEvent*) {
                                  rest.alphaF() + (primary.alphaF() - rest.alphaF()) * t);
   p.fillPath(path, fill);
   if (pressed_) p.fillPath(path, QColor(0, 0, 0, 24));
-  if (hasFocus()) {
-    QPen pen(orvia::focusRingSide(theme->colorScheme(), config_.selected.value_or(false)).color.toQColor(), 2);
-    p.setPen(pen);
-    p.drawPath(path);
-  }
+  if (focusRingShown() && !config_.selected.value_or(false))
+    orvia::paintShapeSide(p, orvia::AppShape::of(radii), QRectF(rect()), orvia::focusRingSide(theme->colorScheme()));
 }
 
 void DashboardConnectedButton::resizeEvent(QResizeEvent*) {
@@ -435,8 +458,6 @@ void DashboardConnectedButton::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-void DashboardConnectedButton::focusInEvent(QFocusEvent*) { update(); }
-void DashboardConnectedButton::focusOutEvent(QFocusEvent*) { update(); }
 
 DashboardConnectedGroup::DashboardConnectedGroup(std::vector<DashboardConnectedButton*> buttons, QWidget* parent)
     : QWidget(parent), buttons_(std::move(buttons)) {

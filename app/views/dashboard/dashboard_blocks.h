@@ -21,6 +21,8 @@
 namespace orvia {
 class AnimationController;
 class PressSurface;
+class FocusRingRule;
+class StandOffRing;
 }  // namespace orvia
 
 namespace veldra {
@@ -187,6 +189,9 @@ class DashboardConnectedButton : public QWidget, public orvia::AccessibleSource 
   // The corner radii (top-left, top-right, bottom-right, bottom-left) at selection `t`.
   static std::array<double, 4> radiiAt(const DashboardConnectedButtonConfig& config, double t, bool rightToLeft);
   QSize sizeHint() const override;
+  // The kit's focus ring (focus last moved by keyboard); it stands off a selected button.
+  bool focusRingShown() const;
+  QWidget* ringFrame() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -194,11 +199,10 @@ class DashboardConnectedButton : public QWidget, public orvia::AccessibleSource 
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void rebuildContent();
+  void syncRing();
   QColor foreground() const;
   DashboardConnectedButtonConfig config_;
   std::unique_ptr<orvia::AnimationController> t_;
@@ -206,6 +210,8 @@ class DashboardConnectedButton : public QWidget, public orvia::AccessibleSource 
   QWidget* content_ = nullptr;
   bool pressed_ = false;
   orvia::WidgetThemeContext theme_;
+  std::unique_ptr<orvia::StandOffRing> standOff_;
+  std::unique_ptr<orvia::FocusRingRule> ring_;  // last: it goes first
 };
 
 // The buttons in a row 3 apart; the button pressed last is painted above its neighbours.

@@ -17,6 +17,7 @@
 #include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/surfaces/card_surface.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/widgets/glyph_icon.h"
@@ -216,7 +217,12 @@ DashboardCard::DashboardCard(DashboardCardConfig config, QWidget* child, QWidget
     setFocusPolicy(Qt::StrongFocus);
   }
   if (!config_.semanticLabel.isEmpty()) setAccessibleName(config_.semanticLabel);
+  ring_ = std::make_unique<orvia::FocusRingRule>(this);
 }
+
+DashboardCard::~DashboardCard() { ring_.reset(); }
+
+bool DashboardCard::focusRingShown() const { return ring_ && ring_->shown(); }
 
 orvia::AccessibleNode DashboardCard::accessibleNode() const {
   if (!config_.onTap) return {.role = QAccessible::Grouping, .name = config_.semanticLabel};
@@ -237,23 +243,6 @@ void DashboardCard::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
-}
-
-void DashboardCard::focusInEvent(QFocusEvent* event) {
-  const bool ring = event->reason() != Qt::MouseFocusReason;
-  if (ring != ring_) {
-    ring_ = ring;
-    update();
-  }
-  QWidget::focusInEvent(event);
-}
-
-void DashboardCard::focusOutEvent(QFocusEvent* event) {
-  if (ring_) {
-    ring_ = false;
-    update();
-  }
-  QWidget::focusOutEvent(event);
 }
 
 QMarginsF DashboardCard::padding() const { return config_.padding.value_or(dashboardCardPadding(DashboardDensityScope::of(this))); }
@@ -278,7 +267,7 @@ void DashboardCard::paintEvent(QPaintEvent*) {
     p.setPen(QPen(*config_.side, 1));
     p.drawPath(path);
   }
-  if (ring_) orvia::paintShapeSide(p, orvia::AppShape::all(radius), QRectF(rect()), orvia::focusRingSide(scheme));
+  if (focusRingShown()) orvia::paintShapeSide(p, orvia::AppShape::all(radius), QRectF(rect()), orvia::focusRingSide(scheme));
 }
 
 void DashboardCard::resizeEvent(QResizeEvent*) {
@@ -417,9 +406,13 @@ DashboardPressRow::DashboardPressRow(std::function<void()> onPressed, QString la
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(label_);
+  rule_ = std::make_unique<orvia::FocusRingRule>(this, [this] { showRing(rule_->shown()); });
 }
 
-DashboardPressRow::~DashboardPressRow() { delete halo_.data(); }
+DashboardPressRow::~DashboardPressRow() {
+  rule_.reset();
+  delete halo_.data();
+}
 
 orvia::AccessibleNode DashboardPressRow::accessibleNode() const {
   return {.role = QAccessible::Button, .name = label_, .focusable = true, .actions = {QAccessibleActionInterface::pressAction()}};
@@ -450,16 +443,6 @@ void DashboardPressRow::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
-}
-
-void DashboardPressRow::focusInEvent(QFocusEvent* event) {
-  showRing(event->reason() != Qt::MouseFocusReason);
-  QWidget::focusInEvent(event);
-}
-
-void DashboardPressRow::focusOutEvent(QFocusEvent* event) {
-  if (ring_) showRing(false);
-  QWidget::focusOutEvent(event);
 }
 
 void DashboardPressRow::moveEvent(QMoveEvent* event) {

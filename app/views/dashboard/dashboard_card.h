@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {
+class FocusRingRule;
 class IconButton;
 }
 
@@ -105,7 +107,9 @@ class DashboardCard : public QWidget, public orvia::AccessibleSource {
   QWidget* child() const { return child_; }
   QMarginsF padding() const;
   QSize sizeHint() const override;
-  bool focusRingShown() const { return ring_; }
+  ~DashboardCard() override;
+  // The kit's ring rule: focused, and focus last moved by keyboard.
+  bool focusRingShown() const;
   orvia::AccessibleNode accessibleNode() const override;
   void accessibleAction(const QString& action) override;
 
@@ -114,14 +118,12 @@ class DashboardCard : public QWidget, public orvia::AccessibleSource {
   void resizeEvent(QResizeEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   DashboardCardConfig config_;
   QWidget* child_;
   orvia::WidgetThemeContext theme_;
-  bool ring_ = false;  // keyboard focus, not a click
+  std::unique_ptr<orvia::FocusRingRule> ring_;  // last: it goes first
 };
 
 // Read by assistive tools as its label.
@@ -156,6 +158,7 @@ class DashboardPressRow : public QWidget, public orvia::AccessibleSource {
  public:
   DashboardPressRow(std::function<void()> onPressed, QString label, QWidget* parent = nullptr);
   ~DashboardPressRow() override;
+  // The kit's ring rule: focused, and focus last moved by keyboard.
   bool focusRingShown() const { return ring_; }
   orvia::AccessibleNode accessibleNode() const override;
   void accessibleAction(const QString& action) override;
@@ -163,8 +166,6 @@ class DashboardPressRow : public QWidget, public orvia::AccessibleSource {
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -176,6 +177,7 @@ class DashboardPressRow : public QWidget, public orvia::AccessibleSource {
   bool ring_ = false;
   QPointer<QWidget> halo_;  // the ring, a little outside the row (a child of the row's parent)
   orvia::WidgetThemeContext theme_;
+  std::unique_ptr<orvia::FocusRingRule> rule_;  // last: it goes first
 };
 
 struct DashboardCardHeaderConfig {

@@ -19,6 +19,7 @@
 #include "components/page_scaffold.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/icons/glyph_painter.h"
@@ -76,7 +77,9 @@ class RoundButton : public orvia::IconButton {
                                         .minimumSize = QSizeF(28, 28),
                                         .fixedSize = QSizeF(28, 28),
                                         .iconSize = 16,
-                                        .tapTargetSize = orvia::TapTargetSize::shrinkWrap});
+                                        .tapTargetSize = orvia::TapTargetSize::shrinkWrap,
+                                        // On its accent fill a ring inside would not show.
+                                        .ringStandsOff = true});
     setIconConfig(c);
   }
   bool danger_;
@@ -90,8 +93,14 @@ class EditableFrame : public QWidget {
     card_->setParent(this);
     card_->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (remove_) remove_->setParent(this);
+    // The editor paints the frame's ring in the gap around it.
+    ring_ = std::make_unique<orvia::FocusRingRule>(this, [this] {
+      if (parentWidget()) parentWidget()->update();
+    });
   }
+  ~EditableFrame() override { ring_.reset(); }
   QWidget* card() const { return card_; }
+  bool ringShown() const { return ring_->shown(); }
   // The card keeps its full height while the frame's room is smaller (anchored at the top).
   void setFullHeight(int h) {
     if (h == full_) return;
@@ -121,6 +130,7 @@ class EditableFrame : public QWidget {
   QWidget* card_;
   QWidget* remove_;
   int full_ = 0;
+  std::unique_ptr<orvia::FocusRingRule> ring_;  // last: it goes first
 };
 
 // Qt paints a widget's effect source afresh on every draw; while the cards move that is each
@@ -723,7 +733,9 @@ void DashboardEditor::resizeEvent(QResizeEvent*) { place(); }
 void DashboardEditor::paintEvent(QPaintEvent*) {
   // The focus ring stands off the focused card, in the gap around it.
   for (const auto& s : slots_) {
-    if (!s.frame->hasFocus() || !s.frame->isVisible() || (drag_ && slots_[std::size_t(drag_->from)].frame == s.frame)) continue;
+    const auto* frame = dynamic_cast<const EditableFrame*>(s.frame);
+    if (!frame || !frame->ringShown() || !s.frame->isVisible() || (drag_ && slots_[std::size_t(drag_->from)].frame == s.frame))
+      continue;
     const auto theme = orvia::Theme::of(theme_);
     if (!theme) return;
     const orvia::BorderSide side = orvia::focusRingSide(theme->colorScheme(), true);

@@ -1,6 +1,5 @@
 #include "views/ip_quality/ip_quality_sheet.h"
 
-#include <QHBoxLayout>
 
 #include "components/app_glyphs.h"
 #include "components/list_item.h"
@@ -200,13 +199,8 @@ void IpQualitySheet::rebuild() {
     if (flags.isEmpty()) {
       fl.value = l10n.none();
     } else {
-      auto* wrap = new QWidget;
-      auto* row = new QHBoxLayout(wrap);
-      row->setContentsMargins(0, 0, 0, 0);
-      row->setSpacing(6);
-      row->addStretch();
-      for (const QString& f : flags) row->addWidget(new orvia::MetaChip(f));
-      fl.valueWidget = wrap;
+      fl.valueWidget = new DetailChipWrap(flags, false);
+      fl.valueWidget->setObjectName(QStringLiteral("ipFlags"));
     }
     basic.push_back(detailRow(fl));
   }

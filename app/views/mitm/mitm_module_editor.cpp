@@ -85,8 +85,7 @@ void openMitmModuleEditor(QWidget* context, state::Container& state, std::option
     if (!module) co_return makeTextDocument(mitmModuleTemplate(AppLocalizations().mitmModule()));
     const QString folder = co_await paths->mitmModulesDirPath();
     // A missing file opens as an empty text.
-    const QByteArray bytes = co_await readAsBytesOrEmpty(folder + QLatin1Char('/') + module->fileName());
-    co_return makeTextDocument(QString::fromUtf8(bytes));
+    co_return co_await textDocumentFromBytes(co_await readAsBytesOrEmpty(folder + QLatin1Char('/') + module->fileName()));
   };
   config.onSave = [c, module, attachments](QWidget* page, QString, EditorContent content) -> QCoro::Task<void> {
     co_await saveFromPage(QPointer<QWidget>(page), c, module, content.readText(), attachments);

@@ -369,13 +369,17 @@ void showCustomProfileSheet(QWidget* context, state::Container& container, qint6
       context, props);
 }
 
-qint64 addCustomProfileAndEdit(QWidget* context, state::Container& container) {
-  const qint64 id = container.notifier(actions::profilesActionProvider).addCustomProfile(AppLocalizations().unnamed());
+void pushCustomProfileEditor(QWidget* context, state::Container& container, qint64 profileId, bool isNew) {
   state::Container* c = &container;
   if (orvia::Navigator* navigator = orvia::Navigator::of(context)) {
     navigator->push(std::make_unique<orvia::FadePageRoute>(
-        [c, id](QWidget* parent) -> QWidget* { return new CustomProfileView(*c, id, true, parent); }));
+        [c, profileId, isNew](QWidget* parent) -> QWidget* { return new CustomProfileView(*c, profileId, isNew, parent); }));
   }
+}
+
+qint64 addCustomProfileAndEdit(QWidget* context, state::Container& container) {
+  const qint64 id = container.notifier(actions::profilesActionProvider).addCustomProfile(AppLocalizations().unnamed());
+  pushCustomProfileEditor(context, container, id, true);
   return id;
 }
 

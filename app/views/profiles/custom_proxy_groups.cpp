@@ -266,14 +266,13 @@ void CustomProxyGroupsSection::rebuild() {
       icon->setFixedSize(32, 32);
       const ProxyGroup copy = g;
       ListItem* row = ListItem::plain(
-          ListItemParts{.title = g.name, .subtitle = enumNameQ(g.type), .leading = icon, .trailing = trailing, .selected = selected.contains(id)},
+          ListItemParts{.title = g.name, .subtitle = enumNameQ(g.type), .titleLines = 1, .leading = icon, .trailing = trailing, .selected = selected.contains(id)},
           [self, id, copy] {
             if (!self) return;
             if (!self->selection().isEmpty()) self->handleToggleSelected(id);
             else self->handleAddOrUpdate(copy);
           });
       row->setObjectName(QStringLiteral("proxyGroupRow"));
-      row->setToolTip(g.name);
       auto config = row->config();
       config.error = !own.isEmpty();
       config.position = orvia::itemPositionIn(i, n);

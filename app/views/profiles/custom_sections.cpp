@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QSet>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -23,6 +24,7 @@
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/lists/widget_list_view.h"
 #include "orvia_ui/sheets/paged_sheet.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/widgets/null_status.h"
@@ -44,7 +46,8 @@ std::vector<SelectionSection> dialerCandidateSections(const QString& proxyName, 
   DialLinks links;
   for (auto it = data->dialers.begin(); it != data->dialers.end(); ++it) links.push_back({it.key(), it.value()});
   const auto loops = dialerLoopsOf(data->proxyGroups, links, proxyName);
-  const QStringList& named = data->namedProxies();
+  const QStringList& namedList = data->namedProxies();
+  const QSet<QString> named(namedList.begin(), namedList.end());
   std::vector<QString> local;
   QHash<QString, QString> types;
   for (const CustomProxy& p : proxies) {
@@ -68,7 +71,8 @@ std::vector<SelectionSection> dialerCandidateSections(const QString& proxyName, 
 QList<CustomProxy> dialerListedProxies(const std::optional<CustomProfileData>& data, const std::optional<QList<CustomProxy>>& proxies) {
   QList<CustomProxy> out;
   if (!data || !proxies) return out;
-  const QStringList& named = data->namedProxies();
+  const QStringList& namedList = data->namedProxies();
+  const QSet<QString> named(namedList.begin(), namedList.end());
   for (const CustomProxy& p : *proxies)
     if (named.contains(p.name())) out.push_back(p);
   return out;
@@ -183,6 +187,64 @@ class DialerCandidates : public QWidget {
   Lifetime lifetime_;
 };
 
+// One proxy's row of the dialer page: its name, its dialer below it and its issues. Built again
+// in place when the dialer or the issues change; the list keeps it under the proxy's id.
+class DialerRow : public QWidget {
+ public:
+  DialerRow(CustomProxy proxy, orvia::ItemPosition position, std::function<void(const CustomProxy&)> onTap)
+      : proxy_(std::move(proxy)), position_(position), onTap_(std::move(onTap)) {}
+  qint64 proxyId() const { return proxy_.id; }
+  ListItem* item() const { return item_; }
+  void setState(const std::optional<QString>& dialer, const QList<CustomIssue>& issues) {
+    if (item_ && dialer == dialer_ && issues == issues_) return;
+    dialer_ = dialer;
+    issues_ = issues;
+    const CustomProxy p = proxy_;
+    const auto tap = onTap_;
+    auto* item = ListItem::plain(ListItemParts{.title = p.name(),
+                                               .subtitle = dialer,
+                                               .titleLines = 1,
+                                               .subtitleLines = 1,
+                                               .trailing = issues.isEmpty() ? nullptr : customIssueButton(issues)},
+                                 [tap, p] {
+                                   if (tap) tap(p);
+                                 });
+    auto config = item->config();
+    config.error = !issues.isEmpty();
+    config.position = position_;
+    item->setConfig(config);
+    item->setObjectName(QStringLiteral("dialerRow"));
+    // The row with the keyboard keeps it: the same control of the new row takes it.
+    const std::optional<std::size_t> focusedAt = item_ ? focusPlaceIn(item_) : std::nullopt;
+    if (item_) {
+      item_->hide();
+      item_->deleteLater();
+    }
+    item_ = item;
+    item_->setParent(this);
+    item_->setGeometry(rect());
+    item_->show();
+    restoreFocusPlace(item_, focusedAt);
+    updateGeometry();
+  }
+  QSize sizeHint() const override { return item_ ? item_->sizeHint() : QSize(); }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return item_ ? item_->heightForWidth(width) : 0; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (item_) item_->setGeometry(rect());
+  }
+
+ private:
+  CustomProxy proxy_;
+  orvia::ItemPosition position_;
+  std::function<void(const CustomProxy&)> onTap_;
+  std::optional<QString> dialer_;
+  QList<CustomIssue> issues_;
+  ListItem* item_ = nullptr;
+};
+
 class DialersPage : public RebuiltPage {
  public:
   DialersPage(state::Container& c, qint64 profileId, QWidget* parent)
@@ -196,54 +258,81 @@ class DialersPage : public RebuiltPage {
     lifetime() += c_.listen(state::customProfileIssuesProvider(id_), react, false);
     rebuild();
   }
+  orvia::WidgetListView* list() const { return list_; }
 
  private:
+  enum class Shows { nothing, loading, empty, list };
+
+  std::optional<QString> dialerOf(qint64 proxyId) const {
+    const auto it = dialers_.constFind(proxyId);
+    return it == dialers_.constEnd() ? std::nullopt : std::optional<QString>(*it);
+  }
+
   void rebuild() {
     const AppLocalizations t;
     const auto data = c_.read(state::customProfileDataProvider(id_));
     const auto proxies = c_.read(state::customProxiesProvider).valueOrNull();
-    const QList<CustomProxy> listed = dialerListedProxies(data, proxies);
-    const auto dialers = c_.read(state::proxyDialersProvider(id_)).valueOrNull().value_or(state::DialerMap{});
-    const CustomProfileIssues issues = c_.read(state::customProfileIssuesProvider(id_));
-    std::vector<QString> names;
-    for (const CustomProxy& p : listed) names.push_back(p.name());
-    std::vector<std::optional<QString>> shown;
-    for (const CustomProxy& p : listed) shown.push_back(dialers.contains(p.id) ? std::optional<QString>(dialers.value(p.id)) : std::nullopt);
-    const bool loading = !data || !proxies;
-    if (built_ && loading == loading_ && names == names_ && shown == shown_ && issues.dialers == issues_) return;
-    built_ = true;
-    loading_ = loading;
-    names_ = names;
-    shown_ = shown;
-    issues_ = issues.dialers;
-    if (loading) {
-      setLoading();
+    if (!data || !proxies) {
+      if (shows_ != Shows::loading) setLoading();
+      shows_ = Shows::loading;
+      list_ = nullptr;
       return;
     }
+    // The listed proxies change with the local proxies or the names the groups use, not with a
+    // pick (which changes the profile's data too): the last list stands while both are the same.
+    const bool sameList = listedValid_ && proxies->isSharedWith(listedProxies_) && data->namedProxies() == listedNames_;
+    QList<CustomProxy> listed = sameList ? listed_ : dialerListedProxies(data, proxies);
+    if (!sameList) {
+      listedProxies_ = *proxies;
+      listedNames_ = data->namedProxies();
+      listedValid_ = true;
+    }
+    listed_ = listed;
     if (listed.isEmpty()) {
-      setBody(nullptr, t.appProxiesEmpty());
+      if (shows_ != Shows::empty) setBody(nullptr, t.appProxiesEmpty());
+      shows_ = Shows::empty;
+      list_ = nullptr;
       return;
     }
-    std::vector<QWidget*> rows;
-    QPointer<DialersPage> self = this;
-    for (qsizetype i = 0; i < listed.size(); ++i) {
-      const CustomProxy p = listed[i];
-      const QList<CustomIssue> own = issues.dialers.value(p.id);
-      auto* row = ListItem::plain(ListItemParts{.title = p.name(),
-                                                .subtitle = shown[std::size_t(i)],
-                                                .trailing = own.isEmpty() ? nullptr : customIssueButton(own)},
-                                  [self, p] {
-                                    if (self) self->select(p);
-                                  });
-      if (!own.isEmpty()) {
-        auto config = row->config();
-        config.error = true;
-        row->setConfig(config);
-      }
-      row->setObjectName(QStringLiteral("dialerRow"));
-      rows.push_back(row);
+    dialers_ = c_.read(state::proxyDialersProvider(id_)).valueOrNull().value_or(state::DialerMap{});
+    issues_ = c_.read(state::customProfileIssuesProvider(id_)).dialers;
+    std::vector<qint64> ids;
+    if (sameList && list_) {
+      ids = ids_;
+    } else {
+      ids.reserve(std::size_t(listed.size()));
+      for (const CustomProxy& p : listed) ids.push_back(p.id);
     }
-    setBody(column({settingsGroup(std::move(rows))}), QString());
+    if (!list_) {
+      // Only the rows near the view exist: thousands of proxies hold a screenful of rows.
+      list_ = new orvia::WidgetListView;
+      list_->setObjectName(QStringLiteral("dialerList"));
+      list_->followInsets(orvia::ScrollColumn::Padding{.bottom = 16, .sides = 16});
+      setBody(list_, QString());
+      shows_ = Shows::list;
+      ids_.clear();
+    }
+    if (ids != ids_) {
+      ids_ = std::move(ids);
+      QPointer<DialersPage> self = this;
+      list_->setRows(
+          listed_.size(),
+          [self](std::size_t i) -> QWidget* {
+            if (!self || i >= std::size_t(self->listed_.size())) return nullptr;
+            const CustomProxy& p = self->listed_[qsizetype(i)];
+            auto* row = new DialerRow(p, orvia::itemPositionIn(int(i), int(self->listed_.size())), [self](const CustomProxy& picked) {
+              if (self) self->select(picked);
+            });
+            row->setState(self->dialerOf(p.id), self->issues_.value(p.id));
+            return row;
+          },
+          kDialerRowEstimate);
+      return;
+    }
+    // The same proxies: the rows built now follow their proxy's dialer and issues in place.
+    for (QWidget* w : list_->builtRows()) {
+      if (auto* row = dynamic_cast<DialerRow*>(w)) row->setState(dialerOf(row->proxyId()), issues_.value(row->proxyId()));
+    }
   }
 
   void select(const CustomProxy& proxy) {
@@ -273,12 +362,18 @@ class DialersPage : public RebuiltPage {
         this);
   }
 
+  static constexpr double kDialerRowEstimate = 64;
   state::Container& c_;
   qint64 id_;
-  bool built_ = false;
-  bool loading_ = false;
-  std::vector<QString> names_;
-  std::vector<std::optional<QString>> shown_;
+  Shows shows_ = Shows::nothing;
+  orvia::WidgetListView* list_ = nullptr;
+  QList<CustomProxy> listed_;
+  // What `listed_` was taken from.
+  QList<CustomProxy> listedProxies_;
+  QStringList listedNames_;
+  bool listedValid_ = false;
+  std::vector<qint64> ids_;
+  state::DialerMap dialers_;
   QMap<qint64, QList<CustomIssue>> issues_;
 };
 
@@ -331,7 +426,7 @@ class ProvidersPage : public RebuiltPage {
         button->setObjectName(QStringLiteral("editProviderOptions"));
         trailing = button;
       }
-      auto* row = ListItem::plain(ListItemParts{.title = name, .trailing = trailing}, edit);
+      auto* row = ListItem::plain(ListItemParts{.title = name, .titleLines = 1, .trailing = trailing}, edit);
       if (!invalid && sources.contains(name) && sources.value(name).lastUpdateDate) {
         row->row()->setSubtitle(new LastUpdateTimeText(LastUpdateTimeText::Config{.time = sources.value(name).lastUpdateDate}));
       }
@@ -347,7 +442,7 @@ class ProvidersPage : public RebuiltPage {
     QHash<QString, FileTime> times;
     for (const QString& name : referenced.rule) {
       const bool invalid = data && !data->ruleProviders.contains(name);
-      auto* row = ListItem::plain(ListItemParts{.title = name, .trailing = invalid ? new InfoMessageButton(t.invalidRuleSet(name)) : nullptr});
+      auto* row = ListItem::plain(ListItemParts{.title = name, .titleLines = 1, .trailing = invalid ? new InfoMessageButton(t.invalidRuleSet(name)) : nullptr});
       if (invalid) {
         auto config = row->config();
         config.error = true;

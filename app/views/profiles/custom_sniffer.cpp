@@ -106,7 +106,7 @@ class SniffOverrideField : public ValueOverrideField<Sniffer, SnifferConfig> {
     return this->bound(c, access, [container, access, remove, label, protocol](const SnifferConfig& entry) -> QWidget* {
       const AppLocalizations t;
       const QString title = label(t);
-      return ListItem::open(ListItemParts{.title = title, .subtitle = portsText(entry.ports, t), .leading = remove ? remove() : nullptr},
+      return ListItem::open(ListItemParts{.title = title, .subtitle = portsText(entry.ports, t), .subtitleLines = 1, .leading = remove ? remove() : nullptr},
                             [container, title, access, protocol](QWidget* parent) -> QWidget* {
                               return new SniffPage(*container, title, access, protocol, parent);
                             });

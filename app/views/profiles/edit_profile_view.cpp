@@ -360,10 +360,9 @@ void EditProfileView::editFile() {
   navigator->push(std::make_unique<orvia::FadePageRoute>([c, self, title, last, id, paths](QWidget* parent) -> QWidget* {
     EditorPageConfig config{.title = title, .language = Language::yaml, .schema = EditorSchema::config};
     config.loadDocument = [last, id, paths]() -> QCoro::Task<std::shared_ptr<orvia::TextStore>> {
-      if (last) co_return makeTextDocument(QString::fromUtf8(*last));
+      if (last) co_return co_await textDocumentFromBytes(*last);
       const QString path = co_await profileFile(id, true, *paths);
-      const QByteArray bytes = co_await readAsBytesOrEmpty(path);
-      co_return makeTextDocument(QString::fromUtf8(bytes));
+      co_return co_await textDocumentFromBytes(co_await readAsBytesOrEmpty(path));
     };
     config.onSave = [self](QWidget* page, QString, EditorContent content) -> QCoro::Task<void> {
       QPointer<QWidget> pageGuard(page);

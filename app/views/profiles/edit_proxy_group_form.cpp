@@ -23,6 +23,7 @@
 #include "components/selection_sheet.h"
 #include "components/target_icon.h"
 #include "components/themed_text.h"
+#include "components/tooltip_text.h"
 #include "core/core_controller.h"
 #include "editor/relaxed_yaml.h"
 #include "enum/group_type.h"
@@ -95,8 +96,9 @@ QWidget* formPickerTrailing(const QString& value, const QList<CustomIssue>& issu
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
   if (!issues.isEmpty()) layout->addWidget(customIssueButton(issues));
-  auto* label = new ThemedText(value, orvia::AppTextStyle::body, false, [](const orvia::ColorScheme& s) { return s.onSurfaceVariant; });
-  label->setWordWrap(false);
+  // One line, cut with an ellipsis when the row leaves it too little room.
+  auto* label = new TooltipText(value, 1);
+  new ThemeTextStyler(label, orvia::AppTextStyle::body, false, [](const orvia::ColorScheme& s) { return s.onSurfaceVariant; });
   label->setObjectName(QStringLiteral("pickerValue"));
   label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   layout->addWidget(label, 1);

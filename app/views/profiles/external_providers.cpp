@@ -33,6 +33,7 @@
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "pages/editor_page.h"
+#include "views/profiles/lazy_row_list.h"
 #include "state/guarded_run.h"
 #include "state/providers/progress.h"
 
@@ -332,23 +333,54 @@ ExternalProvidersList::ExternalProvidersList(state::Container& container, QList<
   setObjectName(QStringLiteral("externalProviders"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  rebuild();
+  layout->setSpacing(0);
+  // One card of rows built only near what the page shows, keyed by the provider's name.
+  rows_ = new LazyRowList({}, LazyRowList::kEstimatedExtent, this);
+  rows_->setObjectName(QStringLiteral("externalProviderRows"));
+  rebuildHeader();
+  layout->addWidget(rows_);
+  setRows();
 }
 
 ExternalProvidersList::~ExternalProvidersList() { *alive_ = false; }
 
 void ExternalProvidersList::setProviders(QList<ExternalProvider> providers) {
   providers_ = std::move(providers);
-  rebuild();
+  setRows();
 }
 
-void ExternalProvidersList::rebuild() {
+std::vector<ProviderItem*> ExternalProvidersList::items() const {
+  std::vector<ProviderItem*> out;
+  for (std::size_t i = 0; i < rows_->rowCount(); ++i)
+    if (auto* item = dynamic_cast<ProviderItem*>(rows_->rowAt(i))) out.push_back(item);
+  return out;
+}
+
+void ExternalProvidersList::setRows() {
+  const QList<ExternalProvider> providers = providers_;
+  const int n = int(providers.size());
+  state::Container* c = &container_;
+  rows_->setRows(
+      std::size_t(n),
+      [c, providers, n](std::size_t i) -> QWidget* {
+        auto* item = new ProviderItem(*c, providers[qsizetype(i)]);
+        // The items wrap their rows, so the card cannot place them itself.
+        item->setPosition(orvia::itemPositionIn(int(i), n));
+        return item;
+      },
+      [providers](std::size_t i) { return providers[qsizetype(i)].name; }, false);
+  // Rows kept under their name take the provider as it is now, at its new place.
+  for (int i = 0; i < n; ++i) {
+    if (auto* item = dynamic_cast<ProviderItem*>(rows_->rowAt(std::size_t(i)))) {
+      if (!(item->provider() == providers[i])) item->setProvider(providers[i]);
+      item->setPosition(orvia::itemPositionIn(i, n));
+    }
+  }
+}
+
+void ExternalProvidersList::rebuildHeader() {
   const AppLocalizations t;
   QPointer<ExternalProvidersList> self = this;
-  if (body_) body_->deleteLater();
-  body_ = new QWidget(this);
-  auto* column = new QVBoxLayout(body_);
-  column->setContentsMargins(0, 0, 0, 0);
   auto* header = new orvia::ListHeader(
       t.providers(), std::vector<orvia::IconButtonData>{orvia::IconButtonData{.glyph = AppGlyphs::refresh(),
                                                                               .onPressed = [self] {
@@ -356,26 +388,21 @@ void ExternalProvidersList::rebuild() {
                                                                               },
                                                                               .tooltip = t.update(),
                                                                               .isLoading = updatingAll_}});
-  column->addWidget(header);
-  items_.clear();
-  std::vector<QWidget*> rows;
-  const int n = int(providers_.size());
-  for (int i = 0; i < n; ++i) {
-    auto* item = new ProviderItem(container_, providers_[i]);
-    // The items wrap their rows, so the section cannot place them itself.
-    item->setPosition(orvia::itemPositionIn(i, n));
-    items_.push_back(item);
-    rows.push_back(item);
+  auto* layout = static_cast<QVBoxLayout*>(this->layout());
+  if (header_) {
+    layout->replaceWidget(header_, header);
+    header_->deleteLater();
+  } else {
+    layout->insertWidget(0, header);
   }
-  if (!rows.empty()) column->addWidget(orvia::generateSection(rows));
-  layout()->addWidget(body_);
+  header_ = header;
 }
 
 QCoro::Task<void> ExternalProvidersList::updateAll() {
   if (updatingAll_) co_return;
   const std::shared_ptr<bool> alive = alive_;
   updatingAll_ = true;
-  rebuild();
+  rebuildHeader();
   state::Container* c = &container_;
   auto failures = std::make_shared<QList<UpdatingMessage>>();
   std::vector<QCoro::Task<void>> runs;
@@ -391,7 +418,7 @@ QCoro::Task<void> ExternalProvidersList::updateAll() {
   for (auto& run : runs) co_await run;
   if (*alive) {
     updatingAll_ = false;
-    rebuild();
+    rebuildHeader();
   }
   c->notifier(actions::proxiesActionProvider).updateGroupsDebounce();
   state::GlobalState::instance().showFailures(*failures);

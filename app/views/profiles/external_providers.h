@@ -87,16 +87,18 @@ class ExternalProvidersList : public QWidget {
   ExternalProvidersList(state::Container& container, QList<ExternalProvider> providers, QWidget* parent = nullptr);
   ~ExternalProvidersList() override;
   void setProviders(QList<ExternalProvider> providers);
-  std::vector<ProviderItem*> items() const { return items_; }
+  // The rows built now (those near what the page shows), in order.
+  std::vector<ProviderItem*> items() const;
   bool updatingAll() const { return updatingAll_; }
   QCoro::Task<void> updateAll();
 
  private:
-  void rebuild();
+  void rebuildHeader();
+  void setRows();
   state::Container& container_;
   QList<ExternalProvider> providers_;
-  std::vector<ProviderItem*> items_;
-  QWidget* body_ = nullptr;
+  QWidget* header_ = nullptr;
+  class LazyRowList* rows_ = nullptr;
   bool updatingAll_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -16,6 +16,7 @@
 #include "components/app_glyphs.h"
 #include "components/form_kit.h"
 #include "components/icon_cache.h"
+#include "components/page_bits.h"
 #include "components/page_scaffold.h"
 #include "components/settings_rows.h"
 #include "components/target_icon.h"
@@ -25,6 +26,8 @@
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/press/frame_delay.h"
+#include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/sheets/paged_sheet.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/widgets/null_status.h"
@@ -52,6 +55,13 @@ class IconTile : public QWidget {
     auto* square = new orvia::Card(orvia::CardConfig{.selected = selected, .padding = QMarginsF(8, 8, 8, 8)}, picture);
     square->setFixedSize(56, 56);
     layout->addWidget(square, 0, Qt::AlignHCenter);
+    if (selected) {
+      // A 22 px check at the square's top-right corner, 4 px out of it (placed once laid out).
+      badge_ = new orvia::SelectionBadge(22, orvia::Glyphs::check(), false, this);
+      badge_->setObjectName(QStringLiteral("iconTileCheck"));
+      badge_->setFixedSize(22, 22);
+      square_ = square;
+    }
     auto* text = new ThemedText(label, orvia::AppTextStyle::footnote, false, [](const orvia::ColorScheme& s) { return s.onSurfaceVariant; });
     text->setWordWrap(false);
     text->setAlignment(Qt::AlignHCenter);
@@ -61,8 +71,26 @@ class IconTile : public QWidget {
   }
 
  protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (badge_ && square_) {
+      const QRect s = square_->geometry();
+      badge_->move(s.right() + 1 + 4 - badge_->width(), s.top() - 4);
+      badge_->raise();
+    }
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    longPressed_ = false;
+    if (e->button() != Qt::LeftButton) return;
+    // A long press deletes, as a right click does.
+    longPress_ = std::make_unique<orvia::FrameDelay>(orvia::FrameClock::of(this), orvia::milliseconds(500), [this] {
+      longPressed_ = true;
+      longPress_.reset();
+      if (onDelete_) onDelete_();
+    });
+  }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (!rect().contains(e->position().toPoint())) return;
+    longPress_.reset();
+    if (longPressed_ || !rect().contains(e->position().toPoint())) return;
     if (e->button() == Qt::RightButton) {
       if (onDelete_) onDelete_();
     } else if (e->button() == Qt::LeftButton && onTap_) {
@@ -73,6 +101,10 @@ class IconTile : public QWidget {
  private:
   std::function<void()> onTap_;
   std::function<void()> onDelete_;
+  QWidget* square_ = nullptr;
+  QWidget* badge_ = nullptr;
+  std::unique_ptr<orvia::FrameDelay> longPress_;
+  bool longPressed_ = false;
 };
 
 std::vector<IconMatch> matchSync(const std::vector<IconSetIcon>& icons, const QString& name) { return scoreFor(icons, name); }
@@ -369,7 +401,7 @@ void IconPickerView::rebuild() {
   } else if (loaded()) {
     const auto key = currentKey();
     if (!key) {
-      auto* empty = new orvia::NullStatus(orvia::Illustration::search());
+      auto* empty = new orvia::NullStatus(illustrationOf(NullStatusIllustration::icons));
       empty->setObjectName(QStringLiteral("iconSetsEmpty"));
       empty->setTitle(t.iconSetsEmptyTip());
       col->add(empty);

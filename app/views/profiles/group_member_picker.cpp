@@ -340,13 +340,17 @@ void MemberPicker::rebuild() {
         // A filter's regex is drawn in the monospace filter style.
         const bool regex = isFilterKind(e.kind) && e.subtitle;
         ListItem* row = ListItem::plain(
-            ListItemParts{.title = e.title, .subtitle = regex ? std::nullopt : e.subtitle, .trailing = check, .selected = on},
+            ListItemParts{.title = e.title,
+                          .subtitle = regex ? std::nullopt : e.subtitle,
+                          .titleLines = 1,
+                          .subtitleLines = 1,
+                          .trailing = check,
+                          .selected = on},
             [self, m] {
               if (self) self->handleToggle(m);
             });
         if (regex) row->row()->setSubtitle(filterRegexText(*e.subtitle));
         row->setObjectName(QStringLiteral("memberEntry"));
-        row->setToolTip(e.title);
         rows.push_back(row);
         if (self) self->rows_.push_back({row, m});
       }

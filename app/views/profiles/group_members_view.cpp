@@ -324,9 +324,9 @@ void MembersSection::showRows(bool rebuildRows) {
     }
     ListItem* row = ListItem::plain(ListItemParts{.title = memberTitle(m, rows->presets, t),
                                                   .subtitle = memberChipText(m, rows->typeData, rows->nodeTypes, t),
+                                                  .titleLines = 1,
                                                   .leading = leading});
     row->setObjectName(QStringLiteral("memberRow"));
-    row->setToolTip(m.name);
     auto config = row->config();
     config.error = !valid;
     const auto moving = rows->moving.find(i);

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+
+#include "orvia_ui/runtime/page_storage.h"
 #include <QTimer>
 
 #include <algorithm>
@@ -371,8 +373,25 @@ ProfilesGrid::ProfilesGrid(state::Container& container, ProfileItem::Handlers ha
   scroll_->add(topGap_);
   canvas_ = new Canvas(this);
   scroll_->add(canvas_);
-  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeVisible(); });
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
+    // The page keeps the offset: a grid built again within it starts where this one stood.
+    if (restored_) {
+      if (orvia::PageStorageBucket* bucket = orvia::PageStorage::of(this)) bucket->write(kStorageKey, value);
+    }
+    placeVisible();
+  });
+  connect(bar, &QScrollBar::rangeChanged, this, [this] { restoreOffset(); });
   itemHeight_ = itemHeightOf(this);
+}
+
+void ProfilesGrid::restoreOffset() {
+  // Once the cards are laid out, so that the kept offset is not clamped to an empty grid.
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  if (restored_ || profiles_.isEmpty() || bar->maximum() <= 0) return;
+  restored_ = true;
+  const orvia::PageStorageBucket* bucket = orvia::PageStorage::of(this);
+  if (const auto kept = bucket ? bucket->read(kStorageKey) : std::nullopt) bar->setValue(int(std::lround(*kept)));
 }
 
 ProfilesGrid::~ProfilesGrid() = default;
@@ -414,6 +433,7 @@ void ProfilesGrid::relayout() {
   canvas_->setMinimumHeight(canvas_->contentHeight);
   canvas_->updateGeometry();
   placeVisible();
+  restoreOffset();
 }
 
 void ProfilesGrid::placeVisible() {

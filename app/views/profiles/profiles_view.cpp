@@ -1,5 +1,6 @@
 #include "views/profiles/profiles_view.h"
 #include "views/profiles/custom_profile_sheet.h"
+#include "orvia_ui/runtime/page_storage.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -118,6 +119,7 @@ ProfilesView::ProfilesView(state::Container& container, bool inSheet, QWidget* p
     : QWidget(parent), container_(container), inSheet_(inSheet) {
   setObjectName(QStringLiteral("profilesView"));
   setProperty(manager::kProfilesPageProperty, true);
+  orvia::PageStorage::provide(this);
   const AppLocalizations t;
   QPointer<ProfilesView> self = this;
   grid_ = new ProfilesGrid(container_, ProfileItem::Handlers{.onSelect = [self](qint64 id) {
@@ -173,8 +175,12 @@ void ProfilesView::select(qint64 id) {
 void ProfilesView::runMenu(const Profile& profile, ProfileMenuAction action) {
   switch (action) {
     case ProfileMenuAction::edit:
-      if (profile.type == ProfileType::custom) showCustomProfileSheet(this, container_, profile.id);
-      else openEditPage(profile);
+      if (profile.type == ProfileType::custom) {
+        // The editor is a page of this page's navigator, not a sheet over the sheet.
+        pushCustomProfileEditor(this, container_, profile.id);
+      } else {
+        openEditPage(profile);
+      }
       break;
     case ProfileMenuAction::rename: (void)renameProfile(this, container_, profile); break;
     case ProfileMenuAction::runtimeConfig: showPreviewProfile(this, container_, profile); break;

@@ -121,6 +121,8 @@ class ProfilesGrid : public QWidget {
   orvia::ScrollColumn* scroll() const { return scroll_; }
   // Scrolls so that the profile's card is in view.
   void reveal(qint64 id);
+  // Where the grid keeps its offset in the page's storage.
+  static inline const QString kStorageKey = QStringLiteral("profiles");
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -130,7 +132,9 @@ class ProfilesGrid : public QWidget {
   void relayout();
   void placeVisible();
   void schedulePrebuild();
+  void restoreOffset();
   bool prebuildQueued_ = false;
+  bool restored_ = false;
   state::Container& container_;
   ProfileItem::Handlers handlers_;
   QList<Profile> profiles_;

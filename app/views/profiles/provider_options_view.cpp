@@ -15,6 +15,7 @@
 #include "l10n/app_localizations.h"
 #include "manager/text_input_limits.h"
 #include "orvia_ui/controls/switch.h"
+#include "orvia_ui/lists/animated_entries.h"
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/sheets/paged_sheet.h"
@@ -170,12 +171,10 @@ void ProxyProviderOptionsView::rebuild(bool force) {
         focused = w->objectName();
         break;
       }
-  auto* col = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 20, .sides = 16});
-  col->add(new ProxyProviderFiltersSliver(scope_, profileId_));
-  std::vector<QWidget*> rows;
+  std::vector<orvia::AnimatedEntries::Entry> rows;
   std::vector<ProviderOption> addable;
   for (ProviderOption option : providerOptions()) {
-    if (shown_.count(option)) rows.push_back(buildOption(option, o));
+    if (shown_.count(option)) rows.push_back({QStringLiteral("option:") + QString::number(int(option)), buildOption(option, o)});
     else addable.push_back(option);
   }
   if (!addable.empty()) {
@@ -186,26 +185,24 @@ void ProxyProviderOptionsView::rebuild(bool force) {
                                           },
                                           .titleInk = [](const orvia::ColorScheme& s) { return s.primary; }});
     add->setObjectName(QStringLiteral("addSettingRow"));
-    rows.push_back(add);
+    rows.push_back({QStringLiteral("add"), add});
   }
-  col->add(orvia::generateSection(std::move(rows), t.options()));
-  int scroll = 0;
-  if (auto* old = dynamic_cast<orvia::ScrollColumn*>(body_)) scroll = old->verticalScrollBar()->value();
-  QWidget* old = body_;
-  scaffold_->setConfig(ScaffoldConfig{.body = col, .title = name_, .confirmAction = customSaveAction([self] {
-                                        if (self) (void)self->handleSave();
-                                      })});
-  body_ = col;
-  if (old) {
-    old->hide();
-    old->deleteLater();
+  if (!body_) {
+    // One page for the sheet's life: the section's rows change in place, those that enter or
+    // leave (matched by their key) animated, and the page keeps its scroll offset.
+    auto* col = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 20, .sides = 16});
+    col->add(new ProxyProviderFiltersSliver(scope_, profileId_));
+    section_ = new orvia::AnimatedSection(t.options(), std::nullopt);
+    section_->setObjectName(QStringLiteral("providerOptionsSection"));
+    col->add(section_);
+    scaffold_->setConfig(ScaffoldConfig{.body = col, .title = name_, .confirmAction = customSaveAction([self] {
+                                          if (self) (void)self->handleSave();
+                                        })});
+    body_ = col;
   }
-  if (scroll > 0) {
-    QPointer<orvia::ScrollColumn> c = col;
-    QMetaObject::invokeMethod(this, [c, scroll] { if (c) c->verticalScrollBar()->setValue(scroll); }, Qt::QueuedConnection);
-  }
+  section_->setEntries(std::move(rows));
   if (!focused.isEmpty())
-    if (auto* field = col->findChild<orvia::TextField*>(focused)) {
+    if (auto* field = body_->findChild<orvia::TextField*>(focused)) {
       field->setFocus(Qt::OtherFocusReason);
       const int end = int(field->text().size());
       field->setActiveSelection(end, end);

@@ -18,6 +18,10 @@
 #include "models/provider_options.h"
 #include "state/container/provider.h"
 
+namespace orvia {
+class AnimatedSection;
+}
+
 namespace veldra {
 
 class AppLocalizations;
@@ -66,6 +70,7 @@ class ProxyProviderOptionsView : public QWidget {
   std::set<ProviderOption> shapeShown_;
   Scaffold* scaffold_ = nullptr;
   QWidget* body_ = nullptr;
+  orvia::AnimatedSection* section_ = nullptr;
   Lifetime lifetime_;
 };
 

@@ -19,6 +19,7 @@
 #include "manager/text_input_limits.h"
 #include "manager/theme_manager.h"
 #include "orvia_ui/controls/tooltip.h"
+#include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/measure.h"
@@ -73,6 +74,7 @@ ProxiesListView::ProxiesListView(state::Container& container, Options options, Q
     : QWidget(parent), container_(container), options_(std::move(options)) {
   setObjectName(QStringLiteral("proxiesListView"));
   setFocusPolicy(Qt::StrongFocus);
+  ring_ = std::make_unique<orvia::FocusRingRule>(this);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   theme_ = std::make_unique<orvia::WidgetThemeContext>(this, [this] {
@@ -143,6 +145,7 @@ ProxiesListView::ProxiesListView(state::Container& container, Options options, Q
 }
 
 ProxiesListView::~ProxiesListView() {
+  ring_.reset();
   lifetime_.end();
   cardWatches_.clear();
   groupWatches_.clear();
@@ -383,15 +386,23 @@ ProxiesListView::CardWatch& ProxiesListView::cardWatch(const Group& group, const
     const state::DelayKey delayKey{proxy.name, group.testUrl};
     w.delay = container_.listen(
         state::delayProvider(delayKey),
-        [this, key](const std::optional<std::optional<qint64>>&, const std::optional<qint64>& v) {
-          if (auto it = cardWatches_.find(key); it != cardWatches_.end()) it->second.delayValue = v;
+        [this, key](const std::optional<std::optional<qint64>>& before, const std::optional<qint64>& v) {
+          if (auto it = cardWatches_.find(key); it != cardWatches_.end()) {
+            const DelayFace was = DelayFace::of(it->second.delayValue, it->second.phaseValue);
+            it->second.delayValue = v;
+            if (before) noteFaceChange(it->second, was);
+          }
           repaintSoon();
         },
         true);
     w.phase = container_.listen(
         state::delayTestPhaseProvider(delayKey),
-        [this, key](const std::optional<std::optional<DelayTestPhase>>&, const std::optional<DelayTestPhase>& v) {
-          if (auto it = cardWatches_.find(key); it != cardWatches_.end()) it->second.phaseValue = v;
+        [this, key](const std::optional<std::optional<DelayTestPhase>>& before, const std::optional<DelayTestPhase>& v) {
+          if (auto it = cardWatches_.find(key); it != cardWatches_.end()) {
+            const DelayFace was = DelayFace::of(it->second.delayValue, it->second.phaseValue);
+            it->second.phaseValue = v;
+            if (before) noteFaceChange(it->second, was);
+          }
           repaintSoon();
         },
         true);
@@ -410,6 +421,17 @@ ProxiesListView::CardWatch& ProxiesListView::cardWatch(const Group& group, const
   }
   it->second.seen = true;
   return it->second;
+}
+
+void ProxiesListView::noteFaceChange(CardWatch& watch, const DelayFace& before) {
+  if (DelayFace::of(watch.delayValue, watch.phaseValue) == before) return;
+  if (orvia::motionDuration(*theme_, orvia::milliseconds(kDelayFaceFadeMs)).count() == 0) {
+    watch.previousFace.reset();
+    return;
+  }
+  // The fade starts with the first frame that paints the new face.
+  watch.previousFace = before;
+  watch.changedAt = orvia::Duration(-1);
 }
 
 ProxiesListView::GroupWatch& ProxiesListView::groupWatch(const Group& group) {
@@ -535,10 +557,22 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
           look.phase = w.phaseValue;
           look.hovered = hovered_ == Hit{HitKind::card, b.index, index} || hovered_ == Hit{HitKind::cardDelay, b.index, index};
           look.pressed = pressed_.group == b.index && pressed_.proxy == index;
-          const bool cardFocused = hasFocus() && focus_ == std::make_pair(b.index, index);
+          const bool cardFocused = ring_->shown() && focus_ == std::make_pair(b.index, index);
           look.focused = cardFocused && focusPart_ == 0;
           look.focusedDelay = cardFocused && focusPart_ == 1;
           look.onRows = !singleGroup;
+          if (w.previousFace) {
+            const orvia::Duration now = orvia::FrameClock::of(this).currentFrameTime();
+            if (w.changedAt.count() < 0) w.changedAt = now;
+            const double f = double((now - w.changedAt).count()) / double(orvia::milliseconds(kDelayFaceFadeMs).count());
+            if (f >= 1) {
+              w.previousFace.reset();
+            } else {
+              look.previousFace = w.previousFace;
+              look.faceFade = f;
+              running = true;  // frames go on until the fade ends
+            }
+          }
           if (look.phase == DelayTestPhase::running) running = true;
           const QRectF cell(x + 10 + col * (cellW + 8), y, cellW, itemHeight);
           paintProxyCard(painter, cell, look, state_.proxyCardType, metrics_, style, spin);
@@ -578,7 +612,7 @@ void ProxiesListView::paintEvent(QPaintEvent*) {
       look.floating = floating;
       look.lift = lift;
       look.hoveredFold = hovered_ == Hit{HitKind::fold, b.index, -1};
-      const bool headerFocused = hasFocus() && focus_ == std::make_pair(b.index, -1);
+      const bool headerFocused = ring_->shown() && focus_ == std::make_pair(b.index, -1);
       look.focused = headerFocused && focusPart_ == 0;
       if (headerFocused && unfolded && focusPart_ > 0) {
         look.focusedPart = focusPart_ == 1 ? GroupHeaderLook::Part::scrollToSelected : GroupHeaderLook::Part::delayTest;

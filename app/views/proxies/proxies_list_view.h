@@ -31,6 +31,7 @@
 
 namespace orvia {
 class AnimationController;
+class FocusRingRule;
 class Tooltip;
 class FrameLoop;
 class ScrubbableScrollPosition;
@@ -131,6 +132,9 @@ class ProxiesListView : public QWidget, public orvia::AccessibleSource, public o
     Subscription real;
     std::optional<qint64> delayValue;
     std::optional<DelayTestPhase> phaseValue;
+    // The face before the last change and when that change came (frame time), while it fades.
+    std::optional<DelayFace> previousFace;
+    orvia::Duration changedAt{};
     QString desc;
     bool seen = false;
   };
@@ -163,6 +167,8 @@ class ProxiesListView : public QWidget, public orvia::AccessibleSource, public o
   void testDelay(int group, int proxy);
   void select(int group, int proxy);
   CardWatch& cardWatch(const Group& group, const Proxy& proxy);
+  // A delay or phase change that shows another face fades it in (none without animations).
+  void noteFaceChange(CardWatch& watch, const DelayFace& before);
   GroupWatch& groupWatch(const Group& group);
   void dropUnseenWatches();
   std::vector<orvia::PopupMenuItemPtr> menuItemsFor(int group, int proxy);
@@ -221,6 +227,7 @@ class ProxiesListView : public QWidget, public orvia::AccessibleSource, public o
   bool restored_ = false;
   std::vector<orvia::Subscription> kitSubs_;
   Lifetime lifetime_;
+  std::unique_ptr<orvia::FocusRingRule> ring_;  // the focused card's ring; last: it goes first
 };
 
 }  // namespace veldra

@@ -1,6 +1,8 @@
 #include "views/proxies/proxies_paint.h"
 
 #include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
 #include <QPainterPath>
 
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/indicators/indicator_painters.h"
+#include "orvia_ui/runtime/frost.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
 
@@ -201,29 +204,96 @@ void paintProxyCard(QPainter& painter, const QRectF& rect, const ProxyCardLook& 
   } else {
     drawElided(painter, p.type, style.footnote, lower, look.type, Qt::AlignLeft);
   }
-  // The delay face: testing, queued, untested, or the result.
+  // The delay face: testing, queued, untested, or the result; a new face fades in over the old.
   const QRectF face = p.delay;
-  if (look.phase == DelayTestPhase::running) {
+  const auto paintFace = [&](const ProxyCardLook& shown, const QRectF& at, double opacity) {
+    if (opacity <= 0) return;
     painter.save();
-    painter.translate(face.topLeft());
-    orvia::paintArcIndicator(painter, face.size(), spin, style.primary, false);
+    painter.setOpacity(painter.opacity() * opacity);
+    if (shown.phase == DelayTestPhase::running) {
+      painter.translate(at.topLeft());
+      orvia::paintArcIndicator(painter, at.size(), spin, style.primary, false);
+    } else if (shown.phase == DelayTestPhase::queued) {
+      drawGlyphAt(painter, at, orvia::Glyphs::clock(), withAlpha(style.text, 0.38));
+    } else if (!shown.delay) {
+      drawGlyphAt(painter, at, orvia::Glyphs::bolt(), withAlpha(style.text, 0.6));
+    } else {
+      painter.setFont(style.caption2Em);
+      painter.setPen(style.delayColor(*shown.delay));
+      painter.drawText(at.adjusted(-1, 0, 1, 0), Qt::AlignVCenter | (type == ProxyCardType::loose ? Qt::AlignLeft : Qt::AlignRight),
+                       delayLabel(*shown.delay));
+    }
     painter.restore();
-  } else if (look.phase == DelayTestPhase::queued) {
-    drawGlyphAt(painter, face, orvia::Glyphs::clock(), withAlpha(style.text, 0.38));
-  } else if (!look.delay) {
-    drawGlyphAt(painter, face, orvia::Glyphs::bolt(), withAlpha(style.text, 0.6));
-  } else {
-    painter.setFont(style.caption2Em);
-    painter.setPen(style.delayColor(*look.delay));
-    painter.drawText(face.adjusted(-1, 0, 1, 0), Qt::AlignVCenter | (type == ProxyCardType::loose ? Qt::AlignLeft : Qt::AlignRight),
-                     delayLabel(*look.delay));
+  };
+  const double fade = std::clamp(look.faceFade, 0.0, 1.0);
+  if (look.previousFace && fade < 1) {
+    ProxyCardLook before = look;
+    before.delay = look.previousFace->delay;
+    before.phase = look.previousFace->phase;
+    paintFace(before, cardParts(rect, type, metrics, before, style).delay, 1 - fade);
   }
+  paintFace(look, face, look.previousFace ? fade : 1.0);
   if (look.focusedDelay) {
     painter.setPen(QPen(style.primary, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(face.adjusted(-3, -2, 3, 2), 4, 4);
   }
 }
+
+namespace {
+
+// A shape's shadow: the shape filled in `colour` and blurred by `blur` (a blur radius; sigma
+// 0.58 × blur + 0.5) in logical pixels, with room for the blur around it. Headers share a few
+// shapes (their size and corners), so each is blurred once and kept.
+struct SoftShadow {
+  QImage image;
+  double pad = 0;
+};
+const SoftShadow& softShadowOf(const QPainterPath& shape, QSizeF size, double top, double bottom, const QColor& colour,
+                               double blur) {
+  static QHash<QString, SoftShadow> kept;
+  const QString key = QStringLiteral("%1x%2/%3/%4/%5/%6")
+                          .arg(qRound(size.width() * 2))
+                          .arg(qRound(size.height() * 2))
+                          .arg(qRound(top * 2))
+                          .arg(qRound(bottom * 2))
+                          .arg(colour.rgba(), 0, 16)
+                          .arg(blur);
+  if (auto it = kept.constFind(key); it != kept.constEnd()) return *it;
+  if (kept.size() >= 64) kept.clear();
+  const double sigma = blur * 0.57735 + 0.5;
+  const int radius = std::max(1, int(std::lround(sigma)));
+  SoftShadow out;
+  out.pad = std::ceil(3 * radius) + 1;
+  out.image = QImage(QSize(int(std::ceil(size.width() + 2 * out.pad)), int(std::ceil(size.height() + 2 * out.pad))),
+                     QImage::Format_ARGB32_Premultiplied);
+  out.image.fill(Qt::transparent);
+  {
+    QPainter p(&out.image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor opaque = colour;
+    opaque.setAlphaF(1);
+    p.fillPath(shape.translated(out.pad, out.pad), opaque);
+  }
+  // Three box passes of radius r come close to a Gaussian of sigma r.
+  orvia::boxBlur(out.image, radius, 3);
+  return *kept.insert(key, std::move(out));
+}
+
+// Draws the shadow of `shape` (whose box starts at `origin`) at `alpha`, `dy` down.
+void paintSoftShadow(QPainter& painter, const QPainterPath& shape, QPointF origin, double top, double bottom,
+                     const QColor& colour, double alpha, double dy, double blur) {
+  if (alpha <= 0) return;
+  const QPainterPath local = shape.translated(-origin);
+  const SoftShadow& s = softShadowOf(local, local.boundingRect().size(), top, bottom, colour, blur);
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setOpacity(painter.opacity() * alpha * colour.alphaF());
+  painter.drawImage(QRectF(origin + QPointF(-s.pad, dy - s.pad), QSizeF(s.image.size())), s.image);
+  painter.restore();
+}
+
+}  // namespace
 
 GroupHeaderHits groupHeaderHits(const QRectF& rect, const GroupHeaderLook& look) {
   const QRectF inner = rect.adjusted(4 + 6, 4 + 6, -(4 + 6), -(4 + 6));
@@ -261,12 +331,10 @@ void paintGroupHeader(QPainter& painter, const QRectF& rect, const GroupHeaderLo
     back.quadTo(r.left(), r.top(), r.left() + top, r.top());
   }
   if (look.lift > 0) {
+    // Two soft shadows, the wide one 4 down with a blur of 16, the close one 1 down with 3.
     const double k = style.dark ? 3 : 1;
-    for (int i = 0; i < 3; ++i) {
-      QColor shadow = style.shadow;
-      shadow.setAlphaF(std::min(1.0, 0.08 * k * look.lift) / (i + 1));
-      painter.fillPath(back.translated(0, 1.5 + i * 1.5), shadow);
-    }
+    paintSoftShadow(painter, back, rect.topLeft(), top, bottom, style.shadow, std::min(1.0, 0.08 * k * look.lift), 4, 16);
+    paintSoftShadow(painter, back, rect.topLeft(), top, bottom, style.shadow, std::min(1.0, 0.04 * k * look.lift), 1, 3);
   }
   painter.fillPath(back, level);
   const QRectF card = rect.adjusted(4, 4, -4, -4);

@@ -39,6 +39,19 @@ qsizetype proxyNameLineEnd(const QString& text, const QFontMetricsF& fm, double 
 // The text shown for a measured delay: "Timeout" for −1, "Failed" below 1, else "N ms".
 QString delayLabel(qint64 delay);
 
+// What a card's delay face shows: the test's phase while one is queued or running, else its
+// result (none: untested).
+struct DelayFace {
+  std::optional<DelayTestPhase> phase;
+  std::optional<qint64> delay;
+  bool operator==(const DelayFace&) const = default;
+  static DelayFace of(std::optional<qint64> delay, std::optional<DelayTestPhase> phase) {
+    return phase ? DelayFace{phase, std::nullopt} : DelayFace{std::nullopt, delay};
+  }
+};
+// A face change cross-fades over this long.
+inline constexpr int kDelayFaceFadeMs = 300;
+
 struct ProxyCardLook {
   QString name;
   QString type;
@@ -54,6 +67,9 @@ struct ProxyCardLook {
   bool focusedDelay = false;
   // On a group's rows (one level above them) rather than on the page.
   bool onRows = true;
+  // The face shown before the last change, while the new one fades in over it (`faceFade` 0..1).
+  std::optional<DelayFace> previousFace;
+  double faceFade = 1;
 };
 
 // The box of the delay face inside a card at `rect` (a tap there tests the delay).

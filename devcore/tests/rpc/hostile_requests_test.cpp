@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include "core_rig.h"
 
@@ -85,6 +86,39 @@ TEST(DevCoreHostileRequests, HostileFilesAreRefusedOrRead) {
   EXPECT_EQ(converted[0]["name"], "s:0");
   EXPECT_EQ(converted[1]["name"], "same");
   EXPECT_EQ(converted[16'000]["name"], "same 16000");
+}
+
+// The core's peak and resting memory in KiB (VmHWM, VmRSS).
+std::pair<qint64, qint64> coreMemory(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+  qint64 peak = 0, resident = 0;
+  if (!f.open(QIODevice::ReadOnly)) return {0, 0};
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) peak = line.mid(6).trimmed().split(' ').first().toLongLong();
+    if (line.startsWith("VmRSS:")) resident = line.mid(6).trimmed().split(' ').first().toLongLong();
+  }
+  return {peak, resident};
+}
+
+// A large profile costs the core a bounded multiple of its size while it is read, and the
+// memory goes back afterwards.
+TEST(DevCoreHostileRequests, ALargeProfileCostsABoundedMultipleOfItsSize) {
+  CoreRig rig;
+  QByteArray profile = "proxies:\n";
+  for (int i = 0; profile.size() < 8 * 1024 * 1024; ++i) {
+    profile += "  - {name: node-" + QByteArray::number(i) + ", type: ss, server: s" + QByteArray::number(i) +
+               ".example.net, port: 443, cipher: aes-128-gcm, password: secret-" + QByteArray::number(i) + ", udp: true}\n";
+  }
+  const qint64 fileKiB = profile.size() / 1024;
+  rig.write("large.yaml", profile);
+  profile = {};
+  const auto [before, restingBefore] = coreMemory(rig.core.processId());
+  ASSERT_GT(before, 0);
+  const Json complaint = rig.call(CoreMethod::configValidate, {{"path", rig.home.filePath("large.yaml").toStdString()}});
+  EXPECT_TRUE(complaint.is_null()) << complaint.dump();
+  const auto [peak, resting] = coreMemory(rig.core.processId());
+  EXPECT_LT(peak - before, 10 * fileKiB) << "peak " << peak << " KiB for a " << fileKiB << " KiB file";
+  EXPECT_LT(resting - restingBefore, fileKiB) << "kept " << resting - restingBefore << " KiB";
 }
 
 }  // namespace

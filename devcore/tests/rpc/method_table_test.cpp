@@ -11,14 +11,17 @@ namespace {
 const QByteArray kTableConfig = "mixed-port: 0\nproxies:\n  - {name: a, type: ss}\n"
                            "proxy-groups:\n  - {name: G, type: select, proxies: [a, DIRECT]}\n";
 
-TEST(DevCoreMethodTableTest, BeforeInitOnlyTheCoreQueriesAnswer) {
+TEST(DevCoreMethodTableTest, BeforeInitOnlyTheCoreQueriesAndTheLogStreamAnswer) {
   CoreRig rig({}, false);
   for (const auto& [method, name] : EnumNames<CoreMethod>::table) {
     if (method == CoreMethod::coreInit || method == CoreMethod::coreCrash) continue;
     SCOPED_TRACE(std::string(name));
     switch (method) {
       case CoreMethod::coreInitialized: EXPECT_EQ(rig.call(method, Json::object()), false); break;
-      case CoreMethod::coreGc: EXPECT_TRUE(rig.call(method, Json::object()).is_null()); break;
+      case CoreMethod::coreGc:
+      // The log stream may be asked for before the initialisation (after a restart it is).
+      case CoreMethod::logStart:
+      case CoreMethod::logStop: EXPECT_TRUE(rig.call(method, Json::object()).is_null()); break;
       case CoreMethod::coreMemory: EXPECT_TRUE(rig.call(method, Json::object()).contains("rss")); break;
       default: EXPECT_EQ(rig.failure(method, Json::object()), "core_unavailable");
     }

@@ -379,6 +379,8 @@ TEST(DevPanelProgram, ServesPrintsItsLinesAndStopsOnTerm) {
                      .arg(port)
                      .arg(data)
                      .toUtf8());
+  // Sessions, tokens and password hashes live there: the folder it made is the owner's alone.
+  EXPECT_EQ(QFile::permissions(data) & 0x0077, QFileDevice::Permissions());
   // A second panel on the same folder is refused: the first one holds the database.
   QProcess second;
   second.start(Program::path(), {"--data", data, "--port", QString::number(freePort()), "--tls-dir", dir.path()});

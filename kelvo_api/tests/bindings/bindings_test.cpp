@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <sys/socket.h>
@@ -54,6 +57,28 @@ TEST(KelvoLibTest, InitOnceChecksTheHashAndDecodesAnswers) {
   KelvoWriter panic;
   panic.text("boom");
   EXPECT_THROW(KelvoLib::decodeAnswer(QByteArray(1, char(3)) + panic.out, nullptr), KelvoPanicException);
+}
+
+// A failure while a synchronous call is prepared: the bindings' own errors reach the caller
+// as they are, anything else as a panic that names the operation.
+TEST(KelvoLibTest, FailuresPreparingASyncCallArePanicsUnlessTheyAreTheBindingsOwn) {
+  const auto rethrown = [](std::exception_ptr error) -> QString {
+    try {
+      std::rethrow_exception(KelvoLib::syncAbort(error, abi::Function::ipcServerSend));
+    } catch (const KelvoPanicException& e) {
+      return "panic: " + e.message();
+    } catch (const AppException& e) {
+      return "own: " + e.message();
+    }
+    return {};
+  };
+  EXPECT_EQ(rethrown(std::make_exception_ptr(KelvoTextError("text"))), "own: text");
+  EXPECT_EQ(rethrown(std::make_exception_ptr(DisposedHandleException("gone"))), "own: gone");
+  EXPECT_EQ(rethrown(std::make_exception_ptr(KelvoStateError("early"))), "own: early");
+  EXPECT_EQ(rethrown(std::make_exception_ptr(EditorOpenError(EditorOpenErrorKind::notUtf8, "bytes"))), "own: bytes");
+  EXPECT_EQ(rethrown(std::make_exception_ptr(KelvoPanicException("native"))), "panic: native");
+  EXPECT_EQ(rethrown(std::make_exception_ptr(std::bad_alloc())),
+            "panic: EXECUTE_SYNC_ABORT std::bad_alloc (preparing ipcServerSend)");
 }
 
 TEST(KelvoLibTest, RopeThroughTheBindings) {
@@ -201,6 +226,81 @@ void writeFrame(int fd, const QByteArray& data) {
   QByteArray frame(reinterpret_cast<const char*>(&n), 4);
   frame += data;
   ASSERT_EQ(::write(fd, frame.constData(), size_t(frame.size())), frame.size());
+}
+
+// Exactly `n` bytes from a blocking socket, or fewer at its end.
+QByteArray readExactly(int fd, qsizetype n) {
+  QByteArray out(n, '\0');
+  qsizetype got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(fd, out.data() + got, size_t(n - got));
+    if (r <= 0) break;
+    got += r;
+  }
+  out.truncate(got);
+  return out;
+}
+QByteArray readFrame(int fd) {
+  const QByteArray length = readExactly(fd, 4);
+  if (length.size() != 4) return {};
+  quint32 n = 0;
+  std::memcpy(&n, length.constData(), 4);
+  return readExactly(fd, qsizetype(n));
+}
+
+// A frame far larger than the socket holds is handed over at once to a client that reads
+// nothing for a second; the rest goes out as the client reads, and a later frame queues
+// behind it, so the client reads both whole and in order.
+TEST(KelvoLibTest, PipeServerSendsLargeFramesWithoutWaitingForTheClient) {
+  ensureInit();
+  const QString address = "\\\\.\\pipe\\CorvaneCore_kelvotest_slow" + QString::number(::getpid());
+  IpcServer server = veldra::test::runSync(IpcServer::bind(address));
+  std::vector<IpcEvent> events;
+  auto stream = server.events();
+  stream->listen([&](const IpcEvent& e) { events.push_back(e); }, nullptr, nullptr);
+  const int fd = connectClient(address);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(spinUntil([&] { return !events.empty(); }));
+  QByteArray big(16 * 1024 * 1024, 'x');
+  big[0] = '<';
+  big[big.size() - 1] = '>';
+  std::atomic<bool> sent{false};
+  std::atomic<bool> sentBeforeReading{false};
+  std::atomic<bool> done{false};
+  QByteArray first, second;
+  std::thread client([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    sentBeforeReading = sent.load();
+    first = readFrame(fd);
+    second = readFrame(fd);
+    done = true;
+  });
+  std::string failure;
+  try {
+    server.send(big);
+    server.send("after");
+  } catch (const std::exception& e) {
+    failure = e.what();
+    ::shutdown(fd, SHUT_RDWR);  // ends the client's reads
+  }
+  sent = true;
+  const bool read = spinUntil([&] { return done.load(); }, 30000);
+  if (!read) ::shutdown(fd, SHUT_RDWR);
+  client.join();
+  ASSERT_EQ(failure, "");
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(sentBeforeReading) << "the sends waited for the client";
+  EXPECT_EQ(first.size(), big.size());
+  EXPECT_TRUE(first == big);
+  EXPECT_EQ(second, "after");
+  // The connection is still good both ways.
+  server.send("again");
+  EXPECT_EQ(readFrame(fd), "again");
+  writeFrame(fd, "ping");
+  EXPECT_TRUE(spinUntil([&] { return events.size() >= 2; }));
+  EXPECT_EQ(events.back().data, "ping");
+  ::close(fd);
+  veldra::test::runSync(server.close());
 }
 
 TEST(KelvoLibTest, PipeServerFramesPeersAndReconnects) {

@@ -17,19 +17,14 @@
 #include <thread>
 
 #include "kelvo_api/native/ipc_server.h"
+#include "tests/windows/check_tally.h"
 
 using namespace kelvo::native;
 using namespace std::chrono_literals;
 
+using veldra::wine_check::check;
+
 namespace {
-
-int passed = 0, failed = 0;
-
-void check(bool ok, const std::string& what) {
-  (ok ? passed : failed)++;
-  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-  std::fflush(stdout);
-}
 
 // The events the server hands to its sink, waited for in order.
 class EventQueue {
@@ -154,8 +149,7 @@ int main() {
     server = IpcServer::bind(address);
   } catch (const std::exception& e) {
     check(false, std::string("bind: ") + e.what());
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return 1;
+    return veldra::wine_check::tally();
   }
   EventQueue events;
   server->setSink([&events](const IpcEvent* e) { events.push(e); });
@@ -274,6 +268,5 @@ int main() {
     check(sent && again->read() == std::string("again"), "the new client receives messages");
   }
   server->close();
-  std::printf("%d passed, %d failed\n", passed, failed);
-  return failed == 0 ? 0 : 1;
+  return veldra::wine_check::tally();
 }

@@ -316,6 +316,7 @@ TEST(StyledButtons, StandingOffFocusRingIsDrawnPastTheButtonEdge) {
   LabelButton* text = make(LabelButtonKind::text, 120);
   controls_test::focusByTab(filled);
   controls_test::focusByTab(text);
+  rig.settle();  // the ring fades in with the surface's colours
   ASSERT_TRUE(filled->focusRingShown());
   // The filled button's ring stands off: outside its widget, on a frame over its parent.
   ASSERT_NE(filled->ringFrame(), nullptr);

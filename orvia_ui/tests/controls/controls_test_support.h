@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "orvia_ui/runtime/animation_switch.h"
+#include "orvia_ui/tests/support/focus_moves.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
 #include "orvia_ui/theme/theme.h"
 
@@ -24,6 +25,7 @@ struct ControlsRig {
     for (int t = 0; t < ms; t += 10) clock.pump(milliseconds(10));
   }
   ColorScheme scheme() const { return host.data()->colorScheme(); }
+  focustest::FocusMoves moves;  // as the application's adapter: rings follow keys and clicks
   FakeFrameClock clock;
   FrameClockOverride installed{clock};
   ScopedAnimationsDisabled animations{false};
@@ -44,15 +46,9 @@ inline QStringList actionsOf(QWidget* w) {
   return a && a->actionInterface() ? a->actionInterface()->actionNames() : QStringList();
 }
 
-inline void focusByTab(QWidget* w) {
-  QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
-  QCoreApplication::sendEvent(w, &e);
-}
-
-inline void focusByMouse(QWidget* w) {
-  QFocusEvent e(QEvent::FocusIn, Qt::MouseFocusReason);
-  QCoreApplication::sendEvent(w, &e);
-}
+// Focus as Tab brings it (a navigation key first) and as a click does (a press first).
+inline void focusByTab(QWidget* w) { focustest::FocusMoves::focusByKey(w); }
+inline void focusByMouse(QWidget* w) { focustest::FocusMoves::focusByPointer(w); }
 
 // The widgets a mouse at w's centre is over, w first, as Qt's enter and leave reach them.
 inline std::vector<QWidget*> hoverChain(QWidget* w) {

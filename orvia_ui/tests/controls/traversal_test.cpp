@@ -181,13 +181,17 @@ TEST(PageTraversal, GridOfKitControlsFollowsTheRule) {
 }
 
 TEST(FocusMovedByKeyFlag, KeysSetItPointersClearIt) {
-  controls_test::ControlsRig rig;
-  auto* adapter = new RemoteFocusAdapter(false, &rig.host);
-  auto* button = new QPushButton(QStringLiteral("b"), &rig.host);
-  auto* edit = new QLineEdit(&rig.host);
+  // A bare window: the controls' rig keeps the flag attached, and this counts the attachments.
+  QWidget host;
+  host.resize(300, 200);
+  host.show();
+  ASSERT_EQ(FocusMovedByKey::instance().attachments(), 0);
+  auto* adapter = new RemoteFocusAdapter(false, &host);
+  auto* button = new QPushButton(QStringLiteral("b"), &host);
+  auto* edit = new QLineEdit(&host);
   button->show();
   edit->show();
-  controls_test::activateForFocus(&rig.host);
+  controls_test::activateForFocus(&host);
   FocusMovedByKey& flag = FocusMovedByKey::instance();
   int heard = 0;
   Subscription sub = flag.listen([&] { ++heard; });
@@ -211,7 +215,7 @@ TEST(FocusMovedByKeyFlag, KeysSetItPointersClearIt) {
   QTest::keyClick(edit, Qt::Key_Tab);
   EXPECT_TRUE(flag.moved());
   // Two adapters, one gone: still installed. The last one clears the flag silently.
-  auto* second = new RemoteFocusAdapter(false, &rig.host);
+  auto* second = new RemoteFocusAdapter(false, &host);
   delete second;
   EXPECT_EQ(flag.attachments(), 1);
   EXPECT_TRUE(flag.moved());

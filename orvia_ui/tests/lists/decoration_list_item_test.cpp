@@ -10,6 +10,8 @@
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface.h"
 
+#include "orvia_ui/tests/support/focus_moves.h"
+
 namespace orvia {
 namespace {
 
@@ -90,16 +92,16 @@ TEST(DecorationListItem, PressedFocusedAndFaultyItemsHideNeighbouringLines) {
     EXPECT_EQ(g.shown(), (std::vector<bool>{false, false, false}));
   }
   {
-    // Focus hides the lines only when it came from the keyboard.
+    // Focus hides the lines only when it came from the keyboard (the focused state follows the
+    // ring, as every focus look does).
+    focustest::FocusMoves moves;
     DecoratedGroup g(three);
-    QFocusEvent byMouse(QEvent::FocusIn, Qt::MouseFocusReason);
-    QCoreApplication::sendEvent(g.items[0]->card(), &byMouse);
-    EXPECT_TRUE(g.items[0]->states().has(InteractionState::focused));
+    focustest::FocusMoves::focusByPointer(g.items[0]->card());
+    EXPECT_FALSE(g.items[0]->states().has(InteractionState::focused));
     EXPECT_EQ(g.shown(), (std::vector<bool>{true, true, false}));
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(g.items[0]->card(), &out);
-    QFocusEvent byTab(QEvent::FocusIn, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(g.items[0]->card(), &byTab);
+    focustest::FocusMoves::focusByKey(g.items[0]->card());
     EXPECT_TRUE(g.items[0]->keyboardFocused());
     EXPECT_EQ(g.shown(), (std::vector<bool>{false, true, false}));
   }

@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTest>
 #include <QWidget>
 
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/runtime/scope.h"
+#include "orvia_ui/tests/support/focus_moves.h"
+#include "orvia_ui/theme/theme.h"
 
 namespace orvia {
 namespace {
@@ -78,6 +81,42 @@ TEST(ScrollColumn, FollowsTheBottomInsetAsItChanges) {
   above->show();
   Scope<BottomInset>::provide(&host, BottomInset{88});
   EXPECT_EQ(clearanceAtEnd(above, end), 12);
+}
+
+}  // namespace
+}  // namespace orvia
+
+namespace orvia {
+namespace {
+
+// A column with no control in it is a stop of its own, so keys can scroll it: reached by Tab it
+// shows the kit's ring round its band, never after a click.
+TEST(ScrollColumn, AColumnWithoutControlsShowsTheRingWhenTheKeyboardReachesIt) {
+  focustest::FocusMoves moves;
+  Theme host(ThemeData::create({}));
+  host.resize(400, 300);
+  auto* before = new QWidget(&host);
+  before->setFocusPolicy(Qt::StrongFocus);
+  before->setGeometry(0, 0, 40, 20);
+  auto* column = new ScrollColumn(ScrollColumn::Padding{.top = 30.0, .bottom = 8}, &host);
+  column->setGeometry(0, 30, 400, 270);
+  auto* text = new QWidget;
+  text->setFixedHeight(600);
+  column->add(text);
+  host.show();
+  host.activateWindow();
+  QApplication::setActiveWindow(&host);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host, 1000));
+  before->setFocus(Qt::OtherFocusReason);
+  const QImage unfocused = host.grab().toImage();
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), column);
+  EXPECT_TRUE(column->ringShown());
+  const QImage focused = host.grab().toImage();
+  // The ring's left side, inside the band below the column's top padding.
+  EXPECT_NE(focused.pixelColor(1, 30 + 60), unfocused.pixelColor(1, 30 + 60));
+  QTest::mouseClick(column->viewport(), Qt::LeftButton, {}, QPoint(200, 100));
+  EXPECT_FALSE(column->ringShown());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
@@ -297,19 +298,22 @@ TEST(RouteFocusTest, ReturnInAnAlertDialogPressesItsDefaultAction) {
 }
 
 // A question opens with the keyboard on its default action, so Return at once confirms; an
-// input dialog leaves the keyboard to its field, and a disabled default to the first action.
+// input dialog leaves the keyboard to its field, and a disabled default to the first action. A
+// destructive question has no default: it opens on Cancel, so Return, Return never confirms it.
 TEST(RouteFocusTest, AnAlertDialogOpensWithTheKeyboardOnItsDefaultAction) {
   struct Case {
     const char* name;
     bool inputLayout;
     bool defaultEnabled;
+    bool destructive;
     int focusedAction;  // -1: none of the actions
     QStringList afterReturn;
   };
   const Case cases[] = {
-      {"question", false, true, 1, {QStringLiteral("Confirm")}},
-      {"disabled default", false, false, 0, {QStringLiteral("Cancel")}},
-      {"input dialog", true, true, -1, {QStringLiteral("Confirm")}},
+      {"question", false, true, false, 1, {QStringLiteral("Confirm")}},
+      {"disabled default", false, false, false, 0, {QStringLiteral("Cancel")}},
+      {"input dialog", true, true, false, -1, {QStringLiteral("Confirm")}},
+      {"destructive question", false, true, true, 0, {QStringLiteral("Cancel")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -321,6 +325,7 @@ TEST(RouteFocusTest, AnAlertDialogOpensWithTheKeyboardOnItsDefaultAction) {
       AlertDialogConfig config;
       config.title = QStringLiteral("Sign out");
       config.inputLayout = c.inputLayout;
+      config.destructive = c.destructive;
       if (c.inputLayout) config.content = focusableBox(nullptr, QStringLiteral("field"));
       else config.text = QStringLiteral("You will need to sign in again.");
       config.actions = {{QStringLiteral("Cancel"), [&] { pressed << QStringLiteral("Cancel"); }},
@@ -341,6 +346,42 @@ TEST(RouteFocusTest, AnAlertDialogOpensWithTheKeyboardOnItsDefaultAction) {
     }
     QTest::keyClick(focused, Qt::Key_Return);
     EXPECT_EQ(pressed, c.afterReturn);
+    // Return where no action has the keyboard presses the default, and nothing in a
+    // destructive question.
+    pressed.clear();
+    EXPECT_EQ(alert->actions()->pressDefault(), !c.destructive && c.defaultEnabled);
+  }
+}
+
+// Tab in a question visits its actions and nothing else: its message and the frame around it
+// are no stops, so no stop goes by without a ring.
+TEST(RouteFocusTest, TabInAnAlertDialogVisitsOnlyItsActionsEachWithItsRing) {
+  FocusRig rig(QSize(1000, 700));
+  rig.opener->setFocus(Qt::TabFocusReason);
+  AlertDialog* alert = nullptr;
+  showFloatingDialog(rig.opener, [&](QWidget* parent) {
+    AlertDialogConfig config;
+    config.title = QStringLiteral("Sign out");
+    config.text = QStringLiteral("Are you sure you want to sign out? You will need to sign in again to use the service.");
+    config.actions = {{QStringLiteral("Cancel"), [] {}}, {QStringLiteral("Confirm"), [] {}}};
+    alert = new AlertDialog(std::move(config), parent);
+    return alert;
+  });
+  rig.settle();
+  ASSERT_NE(alert, nullptr);
+  const auto& buttons = alert->actions()->buttons();
+  for (const auto key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+    QSet<QWidget*> stops;
+    for (int i = 0; i < 6; ++i) {
+      QTest::keyClick(FocusRig::focused(), key);
+      rig.settle();
+      QWidget* now = FocusRig::focused();
+      stops.insert(now);
+      auto* button = dynamic_cast<AlertActionButton*>(now);
+      ASSERT_NE(button, nullptr) << "a stop that is no action, after " << i + 1 << " presses";
+      EXPECT_TRUE(button->focusRingShown());
+    }
+    EXPECT_EQ(stops, (QSet<QWidget*>{buttons[0], buttons[1]}));
   }
 }
 

@@ -15,6 +15,7 @@
 #include "orvia_ui/press/press_sparkles.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/tests/support/focus_moves.h"
 
 namespace orvia {
 namespace {
@@ -25,6 +26,7 @@ struct RegionRig {
     host.show();
   }
   void settle() { clock.pumpUntilIdle(milliseconds(10)); }
+  focustest::FocusMoves moves;
   FakeFrameClock clock;
   FrameClockOverride installed{clock};
   ScopedAnimationsDisabled animations{false};
@@ -64,8 +66,7 @@ TEST(PressRegions, HoverColourOnlyWhenHoverIsTheOnlyState) {
   EXPECT_EQ(region->overlayColor(), hover);
   rig.settle();
   EXPECT_EQ(region->paintedOverlay(), hover);
-  QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
-  QCoreApplication::sendEvent(region, &focus);
+  focustest::FocusMoves::focusByKey(region);
   EXPECT_EQ(region->overlayColor(), Color::fromArgb(0x1F000000));
   // The overlay fades over 50 ms.
   rig.clock.pump(milliseconds(10));
@@ -88,13 +89,12 @@ TEST(PressRegions, TheFocusHighlightFollowsTheKeyboardNotAFocusHandedBack) {
     bool lit;
   };
   const Case cases[] = {
-      {"Tab", Qt::TabFocusReason, false, true},
-      {"Shift+Tab", Qt::BacktabFocusReason, false, true},
+      {"Tab", Qt::TabFocusReason, true, true},
+      {"Shift+Tab", Qt::BacktabFocusReason, true, true},
       {"click", Qt::MouseFocusReason, false, false},
       {"handed back after a click", Qt::OtherFocusReason, false, false},
       {"handed back while keys move focus", Qt::OtherFocusReason, true, true},
   };
-  FocusMovedByKey::instance().attach();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RegionRig rig;
@@ -113,7 +113,6 @@ TEST(PressRegions, TheFocusHighlightFollowsTheKeyboardNotAFocusHandedBack) {
     QCoreApplication::sendEvent(region, &focus);
     EXPECT_EQ(region->states().count(InteractionState::focused) > 0, c.lit);
   }
-  FocusMovedByKey::instance().detach();
 }
 
 TEST(PressRegions, TapsPressStatesAndKeys) {

@@ -13,6 +13,8 @@
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/theme/theme.h"
 
+#include "orvia_ui/tests/support/focus_moves.h"
+
 namespace orvia {
 namespace {
 
@@ -21,6 +23,7 @@ struct PressRig {
     host.resize(400, 300);
     host.show();
   }
+  focustest::FocusMoves moves;
   // Steps the clock in 10 ms frames.
   void pumpMs(int ms) {
     for (int t = 0; t < ms; t += 10) clock.pump(milliseconds(10));
@@ -237,17 +240,16 @@ TEST(PressSurface, KeyboardFocusShowsTheRingPointerFocusDoesNot) {
   cfg.focusColor = Color::fromArgb(0xFFFF0000);
   cfg.ringStandsOff = true;
   s->setConfig(cfg);
-  QFocusEvent byTab(QEvent::FocusIn, Qt::TabFocusReason);
-  QCoreApplication::sendEvent(s, &byTab);
+  focustest::FocusMoves::focusByKey(s);
   EXPECT_TRUE(s->focusRingShown());
   EXPECT_TRUE(rig.states.has(InteractionState::focused));
   rig.pumpMs(300);
   EXPECT_EQ(s->paintInputs().side, (BorderSide{Color::fromArgb(0xFFFF0000), 2.0, BorderSide::Style::solid, 2.0}));
   QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
   QCoreApplication::sendEvent(s, &out);
-  QFocusEvent byMouse(QEvent::FocusIn, Qt::MouseFocusReason);
-  QCoreApplication::sendEvent(s, &byMouse);
+  focustest::FocusMoves::focusByPointer(s);
   EXPECT_FALSE(s->focusRingShown());
+  EXPECT_FALSE(rig.states.has(InteractionState::focused));  // the focus looks follow the ring
   rig.pumpMs(300);
   EXPECT_FALSE(s->paintInputs().side.isVisible());
 }

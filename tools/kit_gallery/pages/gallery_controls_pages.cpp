@@ -66,11 +66,6 @@ class GlassBackdrop : public LookedWidget {
   }
 };
 
-void focusWithTab(QWidget* w) {
-  QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
-  QCoreApplication::sendEvent(w, &e);
-}
-
 enum class ControlState { rest, hovered, held, focused, disabled };
 const ControlState kStates[] = {ControlState::rest, ControlState::hovered, ControlState::held, ControlState::focused,
                                 ControlState::disabled};
@@ -82,7 +77,7 @@ void applyState(PressSurface* surface, ControlState state) {
       surface->handlePointerEvent({PointerEvent::Type::down, 1, PointerKind::mouse,
                                    QPointF(surface->width() / 2.0, surface->height() / 2.0)});
       break;
-    case ControlState::focused: focusWithTab(surface); break;
+    case ControlState::focused: focusByKeyboard(surface); break;
     default: break;
   }
 }
@@ -155,7 +150,7 @@ class ButtonsPage : public LookedWidget {
         QEnterEvent e(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
         QCoreApplication::sendEvent(link, &e);
       }
-      if (kStates[col] == ControlState::focused) focusWithTab(link);
+      if (kStates[col] == ControlState::focused) focusByKeyboard(link);
     }
     stepShotClock(this, 400);
   }
@@ -233,7 +228,7 @@ class TogglesPage : public LookedWidget {
         s->show();
         if (kStates[col] == ControlState::hovered) enterInto(s);
         if (kStates[col] == ControlState::held) s->handlePointerEvent({PointerEvent::Type::down, 1, PointerKind::mouse, QPointF(30, 24)});
-        if (kStates[col] == ControlState::focused) focusWithTab(s);
+        if (kStates[col] == ControlState::focused) focusByKeyboard(s);
       }
     }
     for (int row = 0; row < 2; ++row) {
@@ -246,7 +241,7 @@ class TogglesPage : public LookedWidget {
         box->show();
         // The checkbox paints no hover or focus overlay: these columns look like rest.
         if (kStates[col] == ControlState::hovered) enterInto(box->region());
-        if (kStates[col] == ControlState::focused) focusWithTab(box->region());
+        if (kStates[col] == ControlState::focused) focusByKeyboard(box->region());
       }
     }
     struct SliderRow {
@@ -329,7 +324,7 @@ class ChipsPage : public LookedWidget {
                                             1, [](int) {}, this);
     three->setGeometry(150, 224, 360, 44);
     three->show();
-    focusWithTab(three->cell(2));
+    focusByKeyboard(three->cell(2));
     auto* none = new SegmentedControl<int>({{0, QStringLiteral("Light")}, {1, QStringLiteral("Dark")}}, std::nullopt,
                                            [](int) {}, this);
     none->setGeometry(150, 292, 240, 44);

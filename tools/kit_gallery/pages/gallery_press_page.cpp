@@ -29,11 +29,6 @@ void sendEnter(QWidget* w) {
   QCoreApplication::sendEvent(w, &e);
 }
 
-void sendFocus(QWidget* w) {
-  QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
-  QCoreApplication::sendEvent(w, &e);
-}
-
 enum class Shown { rest, hovered, held, focused, disabled };
 
 class PressPage : public LookedWidget {
@@ -65,7 +60,7 @@ class PressPage : public LookedWidget {
           case Shown::held:
             surface->handlePointerEvent({PointerEvent::Type::down, 1, PointerKind::mouse, QPointF(50, 28)});
             break;
-          case Shown::focused: sendFocus(surface); break;
+          case Shown::focused: focusByKeyboard(surface); break;
           default: break;
         }
       }
@@ -93,7 +88,7 @@ class PressPage : public LookedWidget {
       region->setGeometry(136 + i * 116, 464, 100, 44);
       region->show();
       if (regionStates[i] == Shown::hovered) sendEnter(region);
-      if (regionStates[i] == Shown::focused) sendFocus(region);
+      if (regionStates[i] == Shown::focused) focusByKeyboard(region);
       if (regionStates[i] == Shown::held) {
         QMouseEvent down(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton,
                          Qt::NoModifier);
@@ -107,6 +102,7 @@ class PressPage : public LookedWidget {
     tinted->setGeometry(136 + 4 * 116, 464, 100, 44);
     tinted->show();
     sendEnter(tinted);
+    keyboardInUse();  // the held region's press ended the keyboard's turn: the rings come back
 
     settleForShot(this, 260);
     // The sparkle after its ink faded in, a third of the way through its own clock.

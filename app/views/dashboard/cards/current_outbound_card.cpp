@@ -13,6 +13,7 @@
 #include "base/text_utils.h"
 #include "components/app_glyphs.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/icons/glyphs.h"
@@ -210,6 +211,7 @@ StartToggle::StartToggle(double size, std::function<void()> onToggle, QWidget* p
     restyleGlass();
     update();
     if (glow_) glow_->update();
+    if (standOff_) standOff_->repaint();
   });
   setAccessibleName(label());
   setToolTip(label());
@@ -217,9 +219,35 @@ StartToggle::StartToggle(double size, std::function<void()> onToggle, QWidget* p
     followGlass();
   });
   followGlass();
+  // The ring stands off the shape, past the control's square: a frame above paints it there.
+  standOff_ = std::make_unique<orvia::StandOffRing>(this, [this](QPainter& p, const QRectF& at) {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return;
+    const orvia::BorderSide side = orvia::focusRingSide(theme->colorScheme(), true);
+    const double s = 1 + side.strokeAlign * side.width / size_;
+    p.translate(at.topLeft() + QPointF(size_ / 2, size_ / 2));
+    p.scale(s, s);
+    p.translate(-size_ / 2, -size_ / 2);
+    p.setPen(QPen(side.color.toQColor(), side.width / s));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape());
+  });
+  ring_ = std::make_unique<orvia::FocusRingRule>(this, [this] {
+    standOff_->setShown(ring_->shown());
+    restyleGlass();
+    update();
+  });
 }
 
-StartToggle::~StartToggle() { delete glow_; }
+StartToggle::~StartToggle() {
+  ring_.reset();
+  standOff_.reset();
+  delete glow_;
+}
+
+bool StartToggle::focusRingShown() const { return ring_ && ring_->shown(); }
+
+QWidget* StartToggle::ringFrame() const { return standOff_ ? standOff_->frame() : nullptr; }
 
 orvia::AccessibleNode StartToggle::accessibleNode() const {
   return {.role = QAccessible::Button,
@@ -342,7 +370,7 @@ QColor StartToggle::fill() const {
   const auto& scheme = theme->colorScheme();
   const QColor base = enabled_ ? scheme.primary.toQColor() : DashboardColors::of(scheme).inset.toQColor();
   const QColor ink = enabled_ ? scheme.onPrimary.toQColor() : scheme.onSurfaceVariant.toQColor();
-  const double strength = !enabled_ ? 0 : hasFocus() ? 0.10 : hovered_ ? 0.08 : 0;
+  const double strength = !enabled_ ? 0 : focusRingShown() ? 0.10 : hovered_ ? 0.08 : 0;
   QColor overlay = ink;
   overlay.setAlphaF(strength);
   return over(overlay, base);
@@ -386,11 +414,6 @@ void StartToggle::paintInk(QPainter& painter) {
   if (!theme) return;
   const auto& scheme = theme->colorScheme();
   const QColor ink = enabled_ ? scheme.onPrimary.toQColor() : scheme.onSurfaceVariant.toQColor();
-  if (hasFocus()) {
-    painter.setPen(QPen(orvia::focusRingSide(scheme, true).color.toQColor(), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(shape());
-  }
   const double icon = size_ * 0.34;
   const double p = controller_->value();
   painter.save();
@@ -430,15 +453,6 @@ void StartToggle::leaveEvent(QEvent*) {
   restyleGlass();
   update();
 }
-void StartToggle::focusInEvent(QFocusEvent*) {
-  restyleGlass();
-  update();
-}
-void StartToggle::focusOutEvent(QFocusEvent*) {
-  restyleGlass();
-  update();
-}
-
 // ---- country badge
 
 CountryBadge::CountryBadge(double size, std::function<void()> onRetry, QWidget* parent)

@@ -20,6 +20,8 @@ class QVBoxLayout;
 
 namespace orvia {
 class AnimationController;
+class FocusRingRule;
+class StandOffRing;
 class SkeletonText;
 class SkeletonPill;
 class GlyphIcon;
@@ -86,6 +88,10 @@ class StartToggle : public QWidget, public orvia::AccessibleSource {
   // The soft glow under the control: a widget of its own beside it, so that the glow can spread
   // past the control's square (none until the control has a parent).
   QWidget* glow() const { return glow_; }
+  // The kit's ring rule (focus last moved by keyboard); the ring stands off the shape on a frame
+  // above the control.
+  bool focusRingShown() const;
+  QWidget* ringFrame() const;
 
  protected:
   bool event(QEvent* event) override;
@@ -95,8 +101,6 @@ class StartToggle : public QWidget, public orvia::AccessibleSource {
   void keyPressEvent(QKeyEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   friend class StartToggleInk;
@@ -116,6 +120,8 @@ class StartToggle : public QWidget, public orvia::AccessibleSource {
   double glassShapeAt_ = -1;  // the progress the pane's outline was made for
   QPointer<QWidget> glow_;
   orvia::WidgetThemeContext theme_;
+  std::unique_ptr<orvia::StandOffRing> standOff_;
+  std::unique_ptr<orvia::FocusRingRule> ring_;  // last: it goes first
 };
 
 // The round badge with the exit's country flag (a globe without one); it spins while the exit

@@ -127,11 +127,15 @@ class ProfileDetailSheet : public QWidget {
 
  private:
   void rebuild();
+  // The bar's actions for the profile: "Sync" loads while the profile updates.
+  void applyActions(const Profile& profile);
   state::Container& container_;
   std::unique_ptr<ConfigCountsWatch> watch_;
   class Scaffold* scaffold_ = nullptr;
   QStringList tiles_;
   bool providersShown_ = false;
+  std::optional<qint64> watchedProfile_;
+  Lifetime updating_;  // the shown profile's updating key
   Lifetime lifetime_;
 };
 

@@ -138,14 +138,31 @@ void ProfileDetailSheet::rebuild() {
   providersShown_ = !providers.isEmpty();
   if (providersShown_) list->add(new ExternalProvidersList(container_, providers), 16);
 
-  ScaffoldConfig config{.body = list, .title = profile->realLabel()};
+  scaffold_->setConfig(ScaffoldConfig{.body = list, .title = profile->realLabel()});
+  if (watchedProfile_ != profile->id) {
+    updating_.end();
+    watchedProfile_ = profile->id;
+    QPointer<ProfileDetailSheet> self = this;
+    updating_ += container_.listen(state::isUpdatingProvider(profileUpdatingKey(profile->id)), [self](const auto&, const auto&) {
+      if (!self) return;
+      if (const auto now = self->container_.read(state::currentProfileProvider)) self->applyActions(*now);
+    });
+  }
+  applyActions(*profile);
+}
+
+void ProfileDetailSheet::applyActions(const Profile& profile) {
+  const AppLocalizations t;
+  ScaffoldConfig config = scaffold_->config();
+  config.actions.clear();
   state::Container* c = &container_;
-  if (profile->type == ProfileType::url) {
-    const Profile p = *profile;
+  if (profile.type == ProfileType::url) {
+    const Profile p = profile;
+    // While the profile updates the action loads and takes no press: one download at a time.
     const bool busy = container_.read(state::isUpdatingProvider(profileUpdatingKey(p.id)));
     config.actions.push_back(orvia::IconButtonData{AppGlyphs::refresh(), [c, p] { (void)Completion<>::from(syncProfile(*c, p)); }, t.sync(), busy});
   }
-  const Profile shown = *profile;
+  const Profile shown = profile;
   config.actions.push_back(orvia::IconButtonData{DashboardGlyphs::eye(), [this, c, shown] { showPreviewProfile(this, *c, shown); }, t.runtimeConfig()});
   scaffold_->setConfig(config);
 }

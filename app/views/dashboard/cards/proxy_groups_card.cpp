@@ -153,7 +153,7 @@ void ProxyGroupsCard::rebuild() {
     auto* figure = new QHBoxLayout;
     figure->setSpacing(0);
     figure->addWidget(new DashboardLine(QString::number(groups_), [](const orvia::ThemeData& th) {
-      return DashboardText::figure(th, orvia::AppTextStyle::largeTitle);
+      return DashboardText::figure(th, orvia::AppTextStyle::display);
     }));
     figure->addWidget(new DashboardLine(u' ' + t.groupCountUnit(), [](const orvia::ThemeData& th) {
       return DashboardText::unit(th);

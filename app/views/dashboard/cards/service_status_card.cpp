@@ -438,6 +438,7 @@ void ServiceStatusSheet::rebuild() {
     std::function<void()> onTap;
     if (!busy) onTap = [c, target] { c->notifier(state::serviceStatusProvider).refresh({target}); };
     ListItem* item = ListItem::plain({.title = nameOf(target),
+                                      .titleLines = 1,
                                       .leading = new ServiceBadge(target, 40, 12, busy ? std::optional<ServiceTone>(ServiceTone::muted) : v.dot()),
                                       .trailing = busy ? static_cast<QWidget*>(new orvia::SkeletonText(44)) : trailing},
                                      onTap);
