@@ -43,6 +43,13 @@
 using namespace veldra;
 using W = DashboardWidget;
 
+// One stored profile, its write done: a write still running would outlive the database.
+static bool storeOneProfile(state::Container& c) {
+  c.notifier(state::profilesProvider).put(Profile::normal(QStringLiteral("One")));
+  return test::spinUntil([&] { return c.notifier(state::profilesProvider).pendingWrites() == 0; }) &&
+         test::spinUntil([&] { return !c.read(state::profilesProvider).empty(); });
+}
+
 TEST(DashboardCards, IntranetIpFollowsTheLocalAddressAndLanSetting) {
   state::Container c;
   QWidget host;
@@ -130,10 +137,7 @@ TEST(DashboardCards, StatusCardRunControlAndExit) {
 TEST(DashboardCards, RunControlUnderGlassIsATintedPaneInItsShapeWithTheGlowOnlyAround) {
   test::ActionsRig rig;
   state::Container& c = *rig.container;
-  c.notifier(state::profilesProvider).put(Profile::normal(QStringLiteral("One")));
-  // Stored before the test goes on: a write still running would outlive the database.
-  ASSERT_TRUE(test::spinUntil([&] { return c.notifier(state::profilesProvider).pendingWrites() == 0; }));
-  ASSERT_TRUE(test::spinUntil([&] { return !c.read(state::profilesProvider).empty(); }));
+  ASSERT_TRUE(storeOneProfile(c));
   QWidget host;
   test::installComponentTexts(&host);
   auto* card = new CurrentOutboundCard(c, {}, &host);
@@ -270,9 +274,7 @@ TEST(DashboardCards, StatusCardInNodeModeShowsTheNodeAndLeadsToTheNodes) {
 TEST(DashboardCards, ScreenReadersFindTheRunControlTheModesAndTheStatusTexts) {
   test::ActionsRig rig;
   state::Container& c = *rig.container;
-  c.notifier(state::profilesProvider).put(Profile::normal(QStringLiteral("One")));
-  ASSERT_TRUE(test::spinUntil([&] { return c.notifier(state::profilesProvider).pendingWrites() == 0; }));
-  ASSERT_TRUE(test::spinUntil([&] { return !c.read(state::profilesProvider).empty(); }));
+  ASSERT_TRUE(storeOneProfile(c));
   QWidget host;
   test::installComponentTexts(&host);
   auto* column = new QVBoxLayout(&host);
