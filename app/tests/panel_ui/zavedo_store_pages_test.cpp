@@ -260,13 +260,25 @@ TEST(ZAvedoShop, ThePriceIsLargeItsPeriodSmallAndItGoesUnderALongName) {
     int width;
     const char* card;
     bool below;
-  } cases[] = {{1280, "zavedo-shop-plan-1", false}, {1280, "zavedo-shop-plan-2", false}, {400, "zavedo-shop-plan-1", false},
-               {400, "zavedo-shop-plan-2", true}};
+    orvia::Brightness brightness = orvia::Brightness::light;
+    int from = width;  // the width the page opened at, when it is then resized
+  } cases[] = {{1280, "zavedo-shop-plan-1", false},
+               {1280, "zavedo-shop-plan-2", false},
+               {400, "zavedo-shop-plan-1", false},
+               {400, "zavedo-shop-plan-2", true},
+               {1280, "zavedo-shop-plan-2", false, orvia::Brightness::dark},
+               {400, "zavedo-shop-plan-2", true, orvia::Brightness::dark},
+               {1280, "zavedo-shop-plan-2", false, orvia::Brightness::light, 400},
+               {400, "zavedo-shop-plan-2", true, orvia::Brightness::light, 1280}};
   for (const Case& c : cases) {
-    test::PanelThemedHost h(orvia::Brightness::light, QSize(c.width, 800));
+    test::PanelThemedHost h(c.brightness, QSize(c.from, 800));
     auto* shop = host(h, new ZAvedoShopPage(*s.container, h.theme));
     ASSERT_TRUE(spinUntil([&] { return loaded(shop->dataPage()); }));
     QCoreApplication::processEvents();
+    if (c.from != c.width) {
+      h.theme->resize(c.width, 800);
+      spinUntil([] { return false; }, 50);
+    }
     QWidget* card = storeChild(shop, c.card);
     ASSERT_NE(card, nullptr);
     QWidget* price = storeChild(card, "zavedo-plan-price");
@@ -276,8 +288,12 @@ TEST(ZAvedoShop, ThePriceIsLargeItsPeriodSmallAndItGoesUnderALongName) {
     const int priceTop = price->mapTo(card, QPoint()).y(), nameTop = name->mapTo(card, QPoint()).y();
     if (c.below) {
       EXPECT_GE(priceTop, nameTop + name->height()) << c.width << " " << c.card;
+      QWidget* line = name->parentWidget();
+      EXPECT_EQ(priceTop + price->height(), line->mapTo(card, QPoint()).y() + line->height()) << c.width << " from " << c.from;
     } else {
       EXPECT_EQ(priceTop, nameTop) << c.width << " " << c.card;
+      // Side by side the line is as tall as the taller of the two: no blank under a name on one line.
+      EXPECT_EQ(name->parentWidget()->height(), std::max(name->height(), price->height())) << c.width << " from " << c.from << " " << c.card;
     }
     // The amount, then a gap of blank columns, then the period.
     const std::vector<int> heights = inkHeights(price);
@@ -294,7 +310,11 @@ TEST(ZAvedoShop, ThePriceIsLargeItsPeriodSmallAndItGoesUnderALongName) {
     const int period = *std::max_element(heights.begin() + gapStart + gapLength, heights.end());
     EXPECT_GT(amount, period * 5 / 4) << c.width << ": the amount " << amount << " px, the period " << period << " px";
     QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui"));
-    h.theme->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui/store_shop_price_%1.png").arg(c.width));
+    if (c.from == c.width && std::string_view(c.card) == "zavedo-shop-plan-2") {
+      h.theme->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui/store_shop_price_%1_%2.png")
+                                                                      .arg(c.brightness == orvia::Brightness::dark ? "dark" : "light")
+                                                                      .arg(c.width));
+    }
   }
 }
 

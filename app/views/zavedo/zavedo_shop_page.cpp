@@ -136,8 +136,15 @@ std::pair<int, int> barSpan(int height, bool first, bool last) {
 class PlanCard : public orvia::Card {
  public:
   PlanCard(orvia::CardConfig config, QWidget* content, bool selected, bool continued)
-      : orvia::Card(std::move(config), content), selected_(selected), continued_(continued) {
+      : orvia::Card(std::move(config), content), content_(content), selected_(selected), continued_(continued) {
     if (selected) bar_ = new SelectedBar(this);
+  }
+
+  // The list sizes each row for its width: the content's height there, with the card's padding.
+  bool hasHeightForWidth() const override { return content_->hasHeightForWidth(); }
+  int heightForWidth(int width) const override {
+    const QSize chrome = sizeHint() - content_->sizeHint();
+    return content_->heightForWidth(std::max(1, width - chrome.width())) + chrome.height();
   }
 
   // The cards are one set of exclusive choices: assistive tools read radio buttons, the
@@ -161,6 +168,7 @@ class PlanCard : public orvia::Card {
   }
 
  private:
+  QWidget* content_;
   SelectedBar* bar_ = nullptr;
   bool selected_;
   bool continued_;
