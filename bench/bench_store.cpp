@@ -3,8 +3,13 @@
 // The shop with 10,000 plans: the same, with the heap the painted page holds and its widgets.
 // The order page's status watch: the CPU time one poll of a pending order costs, against the
 // 5 s between polls (the share of one core it keeps while the page is shown).
+// The shop of one plan with a great many features, and of 10,000 plans: from the page opened
+// (the request sent) to its first paint with the plan shown, the same answer asked alone (the
+// test panel's and the transfer's part), and the longest turn the UI thread took meanwhile
+// (a 1 ms timer's longest gap).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -138,6 +143,94 @@ void BM_ShopTenThousandPlansPaintAndHeap(benchmark::State& state) {
   state.counters["widgets"] = widgets;
 }
 
+// One plan of `features` features of three letters, its description the text of a JSON list
+// (as panels send it: 8 bytes a feature in the answer, so 2,000,000 of them fill the 16 MB
+// answer; letters drawn at random, since Qt refuses to inflate an answer that deflated more than
+// 40 times, as one letter over and over does), or `plans` plans of three features.
+Json manyFeaturesPlans(int plans, int features) {
+  Json out = Json::array();
+  if (plans == 1) {
+    std::string list = "[";
+    list.reserve(std::size_t(features) * 6 + 2);
+    std::uint32_t seed = 12345;
+    const auto letter = [&] {
+      seed = seed * 1664525u + 1013904223u;
+      return char('a' + (seed >> 16) % 26);
+    };
+    for (int i = 0; i < features; ++i) {
+      if (i) list += ',';
+      list += '"';
+      list += letter();
+      list += letter();
+      list += letter();
+      list += '"';
+    }
+    list += ']';
+    out.push_back(Json{{"id", 1}, {"name", "Many features"}, {"month_price", 990}, {"content", std::move(list)}});
+    return out;
+  }
+  for (int i = 1; i <= plans; ++i) {
+    out.push_back(Json{{"id", i}, {"name", "Plan " + std::to_string(i)}, {"month_price", 1000 + i},
+                       {"content", R"([{"feature":"100 GB a month","support":1},{"feature":"Streaming","support":0},{"feature":"Five devices"}])"}});
+  }
+  return out;
+}
+
+void BM_ShopLoadToFirstPaint(benchmark::State& state) {
+  const int plans = int(state.range(0)), features = int(state.range(1));
+  StoreBench b(1);
+  b.panel.setPlans(manyFeaturesPlans(plans, features));
+  b.panel.setUncompressedAnswers(true);
+  std::vector<double> loads, turns, answers;
+  for (auto _ : state) {
+    // The answer alone, as the shop will ask it: the test panel's part and the transfer,
+    // outside the program's.
+    QElapsedTimer asked;
+    asked.start();
+    (void)test::runSync(b.controller->request(QStringLiteral("user/plan/fetch"), std::nullopt, std::nullopt, true));
+    answers.push_back(asked.nsecsElapsed() / 1e6);
+    test::PanelThemedHost host(orvia::Brightness::light, QSize(1280, 800));
+    QElapsedTimer clock;
+    double longest = 0, last = 0;
+    QTimer beat;
+    beat.setInterval(1);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+      const double now = clock.nsecsElapsed() / 1e6;
+      longest = std::max(longest, now - last);
+      last = now;
+    });
+    clock.start();
+    beat.start();
+    auto* shop = new ZAvedoShopPage(*b.container, host.theme);
+    host.theme->setChild(shop);
+    host.theme->show();
+    bool painted = false;
+    if (!test::spinUntil([&] {
+          if (!shop->dataPage()->data() || shop->dataPage()->loading()) return false;
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          painted = !host.theme->grab().isNull() && shop->findChild<QWidget*>(QStringLiteral("zavedo-shop-plan-1"));
+          return painted;
+        }, 600000)) {
+      state.SkipWithError("the shop did not show the plan");
+      return;
+    }
+    const double ms = clock.nsecsElapsed() / 1e6;
+    // The last stretch (the paint that ended the wait) counts as a turn too.
+    longest = std::max(longest, ms - last);
+    beat.stop();
+    loads.push_back(ms);
+    turns.push_back(longest);
+    state.SetIterationTime(ms / 1000.0);
+    delete shop;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  state.counters["median_ms"] = median(loads);
+  state.counters["answer_ms"] = median(answers);
+  // From the answer in hand to the shop painted: the program's own part of the wait.
+  state.counters["program_ms"] = median(loads) - median(answers);
+  state.counters["longest_turn_ms"] = *std::max_element(turns.begin(), turns.end());
+}
+
 void BM_OrderStatusPollCoreShare(benchmark::State& state) {
   StoreBench b;
   test::PanelThemedHost host(orvia::Brightness::light, QSize(1280, 800));
@@ -164,6 +257,9 @@ void BM_OrderStatusPollCoreShare(benchmark::State& state) {
 
 BENCHMARK(BM_ShopFiftyPlansFirstPaintAfterAnswer)->Arg(5)->Arg(50)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShopTenThousandPlansPaintAndHeap)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// {plans, features}: 40,000 features (a 1.7 MB answer in the report that found it), the 16 MB
+// answer's 2,000,000, and 10,000 plans of three.
+BENCHMARK(BM_ShopLoadToFirstPaint)->Args({1, 40000})->Args({1, 2000000})->Args({10000, 3})->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrderStatusPollCoreShare)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return veldra::bench::runOffscreenBenchmarks(argc, argv, QStringLiteral("store"), veldra::bench::kDpr2Screen); }

@@ -4,8 +4,7 @@
 # development authority. Without it the build names the development panel (devpanel/) on a fixed
 # loopback port, and trusts the certificate authority it makes for it through `trustedCaPem`
 # alone. The file is written again whenever what it would hold changes, PANEL_CONFIG included.
-set(PANEL_CONFIG "" CACHE FILEPATH "A panel's client.json to build in; empty: the development panel")
-set(VELDRA_DEVPANEL_PORT 47380 CACHE STRING "Loopback port of the development panel (its services socket: the next one)")
+# PANEL_CONFIG and VELDRA_DEVPANEL_PORT are cache settings of the top-level CMakeLists.txt.
 
 set(veldra_client_json ${VELDRA_OUT}/data/assets/data/client.json)
 set(VELDRA_DEVPANEL_DIR ${CMAKE_BINARY_DIR}/devpanel)

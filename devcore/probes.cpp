@@ -86,6 +86,17 @@ struct OutboundRun {
   }
 };
 
+// The development panel's authority when this core was built with it: the outbound-IP probe
+// then also trusts the panel's echo.
+QList<QSslCertificate> developmentAuthority() {
+#ifdef VELDRA_DEVELOPMENT_CA_FILE
+  static const QList<QSslCertificate> authority = QSslCertificate::fromPath(QStringLiteral(VELDRA_DEVELOPMENT_CA_FILE));
+  return authority;
+#else
+  return {};
+#endif
+}
+
 // Tries the addresses one after another until one answers.
 void tryNextAddress(const std::shared_ptr<OutboundRun>& run) {
   if (run->next >= run->urls.size()) {
@@ -97,6 +108,7 @@ void tryNextAddress(const std::shared_ptr<OutboundRun>& run) {
   FetchOptions options;
   options.timeoutMs = run->timeoutMs;
   options.maxBytes = 256 << 10;
+  options.extraCaCertificates = developmentAuthority();
   fetchDirect(run->context, run->standIn.isValid() ? run->standIn : QUrl(url), options, [run, url](FetchResult r) {
     if (r.status >= 200 && r.status < 300) {
       run->finish(url, r.body, std::max<qint64>(1, r.elapsedMs), {});

@@ -2,6 +2,8 @@
 // limits) and the test switches.
 #include "dev_panel.h"
 
+#include <filesystem>
+
 #include <openssl/pem.h>
 
 #include <QByteArray>
@@ -36,6 +38,13 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 }  // namespace
 
 DevPanel::DevPanel(DevPanelOptions options) : options_(std::move(options)) {
+  // An empty file opens as a new database: it is seeded afresh, and the console says why the
+  // accounts it held are gone (every other damaged file is refused).
+  std::error_code unreadable;
+  if (options_.database != ":memory:" && std::filesystem::is_regular_file(options_.database, unreadable) &&
+      std::filesystem::file_size(options_.database, unreadable) == 0 && !unreadable) {
+    say("the database " + options_.database + " is empty (0 bytes): it is set up as a new panel with the demo account");
+  }
   store_ = std::make_unique<PanelStore>(options_.database);
   try {
     if (options_.testDefaults) {
@@ -173,7 +182,8 @@ void DevPanel::reply(httplib::Response& res, int status, const Json& body, const
   std::string text = body.dump();
   // Seeded documents name the panel's own address, whatever port it serves on.
   if (!options_.testDefaults) replaceAll(text, "{{panel}}", origin(s.index));
-  res.set_content(prefix_ + text, "application/json");
+  // The library compresses only the content types it names, "application/json" exactly.
+  res.set_content(prefix_ + text, uncompressed_ ? "application/json; charset=utf-8" : "application/json");
 }
 
 void DevPanel::replyData(httplib::Response& res, const Json& data, const Server& s) const {

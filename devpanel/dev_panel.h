@@ -99,6 +99,9 @@ class DevPanel {
   void setSlowMs(int ms) { slowMs_ = ms; }
   void setDelayMs(int i, int ms) { servers_[i]->delayMs = ms; }
   void setObfuscationPrefix(std::string prefix) { prefix_ = std::move(prefix); }
+  // Answers uncompressed (the HTTP library compresses JSON for a client that accepts it, which
+  // for a 16 MB answer takes the library's brotli tens of seconds): for benchmarks of the client.
+  void setUncompressedAnswers(bool on) { uncompressed_ = on; }
   int hits(int i, const std::string& path) const;
   std::string lastBody() const;
   std::string lastAuthorization() const;
@@ -196,6 +199,7 @@ class DevPanel {
   std::atomic<bool> released_{false};
   std::atomic<int> slowMs_{30000};
   std::string prefix_;
+  std::atomic<bool> uncompressed_{false};
   mutable std::mutex mutex_;
   std::string lastAuthorization_;
   std::string lastBody_;

@@ -99,6 +99,14 @@ void DevPanel::installPages(Server& s) {
     res.set_content(picture, "image/png");
   });
 
+  // An IP echo in the format of a CDN's trace (the first of the program's echo rows): the
+  // development setup's outbound-IP check asks it in place of the public services. The address
+  // is the caller's as the panel sees it; no country is known for it.
+  on(s, "GET", "/echo/1/cdn-cgi/trace", [](const httplib::Request& req, httplib::Response& res, const Server&) {
+    res.status = 200;
+    res.set_content("ip=" + req.remote_addr + "\nloc=\n", "text/plain");
+  });
+
   on(s, "GET", "/tos", [](const auto&, httplib::Response& res, const Server&) {
     res.status = 200;
     res.set_content(page("Terms of service", "The development panel holds sample data only. Nothing here is a real service."),

@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTextLayout>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -457,6 +459,20 @@ void FormPage::applyBar() {
 void FormPage::setErrorMessage(std::optional<QString> message) {
   config_.errorMessage = message;
   banner_->setMessage(std::move(message));
+}
+
+void FormPage::revealBanner() { column_->verticalScrollBar()->setValue(column_->verticalScrollBar()->minimum()); }
+
+void FormPage::reveal(QWidget* entry) {
+  if (!entry || !column_->widget()->isAncestorOf(entry)) return;
+  // After the layout that places an entry just shown.
+  QPointer<QWidget> target(entry);
+  QPointer<orvia::ScrollColumn> column(column_);
+  QMetaObject::invokeMethod(
+      column_, [column, target] {
+        if (column && target && target->isVisible()) column->ensureWidgetVisible(target, 0, 8);
+      },
+      Qt::QueuedConnection);
 }
 
 void FormPage::setSaving(bool saving) {

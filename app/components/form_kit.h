@@ -176,6 +176,11 @@ class FormPage : public QWidget {
   explicit FormPage(FormPageConfig config, QWidget* parent = nullptr);
   // Keeps the sections; updates the banner and the save action.
   void setErrorMessage(std::optional<QString> message);
+  // Scrolls the list back to its head, where the error banner stands (a form scrolled down to its
+  // last rows would show nothing of a new error otherwise).
+  void revealBanner();
+  // Scrolls the least that shows `entry` (a widget of the form's sections) whole.
+  void reveal(QWidget* entry);
   void setSaving(bool saving);
   void setSaveEnabled(bool enabled);
   Scaffold* scaffold() const { return scaffold_; }

@@ -55,7 +55,14 @@ const std::vector<IpInfoSource>& ipInfoSources() {
   static const std::vector<IpInfoSource> sources = [] {
     const char* hosts[] = {VELDRA_IP_ECHO_HOSTS};
     auto url = [&](int i, const char* pathAndQuery) {
+#ifdef VELDRA_DEVELOPMENT_ECHO_ORIGIN
+      // The development setup: every row at the development panel, each under its own path
+      // (the panel answers the first one, a trace), so that no internet is needed.
+      (void)hosts;
+      return QStringLiteral(VELDRA_DEVELOPMENT_ECHO_ORIGIN "/echo/%1").arg(i + 1) + QString::fromLatin1(pathAndQuery);
+#else
       return QStringLiteral("https://") + QString::fromLatin1(hosts[i]) + QString::fromLatin1(pathAndQuery);
+#endif
     };
     return std::vector<IpInfoSource>{
         {url(0, "/cdn-cgi/trace"), readTrace},

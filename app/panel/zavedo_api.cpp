@@ -40,9 +40,9 @@ ZAvedoException apiClassify(const HttpException& e, const ZAvedoTransport& trans
     }
   }
   if (!authorized && (status == 400 || status == 403 || status == 422)) return ZAvedoException(ZAvedoFailure::credentials, message);
-  // The outcome is unknown whatever the server said: the user must see that the request may
-  // have gone through, not the server's own text.
-  if (stateChanging && authorized && (!status || *status >= 500)) return ZAvedoException(ZAvedoFailure::uncertain);
+  // The outcome is unknown whatever the server said; its words go along (the pages add that
+  // the request may have gone through).
+  if (stateChanging && authorized && (!status || *status >= 500)) return ZAvedoException(ZAvedoFailure::uncertain, message);
   return ZAvedoException(status ? ZAvedoFailure::response : ZAvedoFailure::network, message);
 }
 

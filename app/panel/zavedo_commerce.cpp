@@ -48,6 +48,14 @@ Json zavedoList(const Json& value) {
   return out;
 }
 
+Json zavedoList(Json&& value) {
+  if (!value.is_array()) throw ZAvedoException(ZAvedoFailure::response);
+  for (const Json& e : value) {
+    if (!e.is_object()) throw ZAvedoException(ZAvedoFailure::response);
+  }
+  return std::move(value);
+}
+
 ZAvedoPriceMap zavedoPrices(const Json& plan) {
   ZAvedoPriceMap out;
   if (!plan.is_object()) return out;
@@ -106,9 +114,13 @@ QString zavedoShopPeriod(const AppLocalizations& l10n, const QString& key) {
   return QStringLiteral("/") + zavedoPeriod(l10n, key);
 }
 
-QString zavedoText(const Json& value) {
-  if (value.is_null()) return QString();
-  QString t = commerceTextForm(value);
+namespace {
+
+// Markup only ever starts with these: a text without them is its own plain form.
+bool commerceHasMarkup(QStringView t) { return t.contains(u'<') || t.contains(u'&'); }
+
+QString commercePlainText(QString t) {
+  if (!commerceHasMarkup(t)) return t.trimmed();
   static const QRegularExpression lineEnds(QStringLiteral("<br\\s*/?>|</p\\s*>|</div\\s*>|</li\\s*>"),
                                            QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
@@ -123,11 +135,58 @@ QString zavedoText(const Json& value) {
   return t.trimmed();
 }
 
-ZAvedoPlanDescription zavedoPlanDescription(const Json& content) {
-  Json decoded = content;
+bool asciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Appends the plain text of a feature's value to `rows`; whether it was not empty. Plain
+// ASCII (the usual feature) is copied as it stands, without a text of its own in between.
+bool appendFeatureText(ZAvedoPlanRows& rows, const Json& value) {
+  if (value.is_null()) return false;
+  if (value.is_string()) {
+    const std::string& s = value.get_ref<const std::string&>();
+    std::size_t b = 0, e = s.size();
+    bool plain = true;
+    for (char c : s) {
+      if (c == '<' || c == '&' || (static_cast<unsigned char>(c) & 0x80)) {
+        plain = false;
+        break;
+      }
+    }
+    if (plain) {
+      while (b < e && asciiSpace(s[b])) ++b;
+      while (e > b && asciiSpace(s[e - 1])) --e;
+      if (b == e) return false;
+      rows.texts.append(QLatin1StringView(s.data() + b, qsizetype(e - b)));
+      return true;
+    }
+  }
+  const QString t = zavedoText(value);
+  if (t.isEmpty()) return false;
+  rows.texts.append(t);
+  return true;
+}
+
+qint8 featureSupport(const Json& e) {
+  if (!e.is_object() || !e.contains("support")) return -1;
+  const Json& s = e["support"];
+  if (s == true || s == 1 || s == "1" || s == "true") return 1;
+  if (s == false || s == 0 || s == "0" || s == "false") return 0;
+  return -1;
+}
+
+}  // namespace
+
+QString zavedoText(const Json& value) {
+  if (value.is_null()) return QString();
+  return commercePlainText(commerceTextForm(value));
+}
+
+ZAvedoPlanRows zavedoPlanRows(const Json& content) {
+  Json decoded;
+  const Json* used = &content;
   if (content.is_string()) {
+    const std::string& text = content.get_ref<const std::string&>();
     try {
-      decoded = parseJson(commerceTextForm(content));
+      decoded = parseJson(text.data(), text.data() + text.size());
     } catch (const JsonError&) {
       try {
         decoded = parseJson(zavedoText(content));
@@ -135,26 +194,37 @@ ZAvedoPlanDescription zavedoPlanDescription(const Json& content) {
         decoded = content;
       }
     }
+    used = &decoded;
   }
-  if (decoded.is_object() && decoded.contains("features") && decoded["features"].is_array()) decoded = decoded["features"];
-  if (decoded.is_array()) {
-    if (decoded.empty()) return {};
-    ZAvedoPlanDescription out;
-    for (const Json& e : decoded) {
-      ZAvedoPlanFeature f;
-      if (e.is_object()) f.text = zavedoText(e.contains("feature") ? e["feature"] : Json());
-      else if (e.is_string()) f.text = zavedoText(e);
-      if (f.text.isEmpty()) continue;
-      if (e.is_object() && e.contains("support")) {
-        const Json& s = e["support"];
-        if (s == true || s == 1 || s == "1" || s == "true") f.supported = true;
-        else if (s == false || s == 0 || s == "0" || s == "false") f.supported = false;
-      }
-      out.features.push_back(f);
+  if (used->is_object() && used->contains("features") && (*used)["features"].is_array()) used = &(*used)["features"];
+  if (used->is_array()) {
+    if (used->empty()) return {};
+    ZAvedoPlanRows rows;
+    rows.ends.reserve(used->size());
+    rows.supported.reserve(used->size());
+    for (const Json& e : *used) {
+      const Json* value = e.is_object() ? (e.contains("feature") ? &e["feature"] : nullptr) : e.is_string() ? &e : nullptr;
+      if (!value || !appendFeatureText(rows, *value)) continue;
+      rows.ends.push_back(quint32(rows.texts.size()));
+      rows.supported.push_back(featureSupport(e));
     }
-    if (!out.features.empty()) return out;
+    if (!rows.ends.empty()) {
+      rows.texts.squeeze();
+      return rows;
+    }
   }
-  return ZAvedoPlanDescription{{}, zavedoText(content)};
+  ZAvedoPlanRows out;
+  out.text = zavedoText(content);
+  return out;
+}
+
+ZAvedoPlanDescription zavedoPlanDescription(const Json& content) {
+  const ZAvedoPlanRows rows = zavedoPlanRows(content);
+  ZAvedoPlanDescription out;
+  out.text = rows.text;
+  out.features.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) out.features.push_back({rows.featureSupported(i), rows.featureText(i).toString()});
+  return out;
 }
 
 qint64 zavedoCouponDiscount(const Json& coupon, qint64 price) {
@@ -181,7 +251,11 @@ QString zavedoError(const AppLocalizations& l10n, std::exception_ptr error) {
   try {
     if (error) std::rethrow_exception(error);
   } catch (const ZAvedoException& e) {
-    return e.serverMessage() ? *e.serverMessage() : zavedoFailureLabel(l10n, e.failure());
+    if (!e.serverMessage()) return zavedoFailureLabel(l10n, e.failure());
+    // The request may have gone through whatever the panel said: the user is still told to
+    // look at the orders before trying again.
+    if (e.failure() == ZAvedoFailure::uncertain) return *e.serverMessage() + QLatin1Char('\n') + zavedoFailureLabel(l10n, e.failure());
+    return *e.serverMessage();
   } catch (...) {
   }
   return l10n.zavedoResponseError();

@@ -28,6 +28,22 @@ struct ZAvedoPlanDescription {
   std::vector<ZAvedoPlanFeature> features;
   QString text;
 };
+// The same description kept compact for a plan of any number of features: their texts one
+// after another in one buffer, where each one ends, and whether each is included.
+struct ZAvedoPlanRows {
+  QString text;
+  QString texts;
+  std::vector<quint32> ends;
+  std::vector<qint8> supported;  // 1 included, 0 not included, -1 not said
+  std::size_t size() const { return ends.size(); }
+  QStringView featureText(std::size_t i) const {
+    const quint32 begin = i == 0 ? 0 : ends[i - 1];
+    return QStringView(texts).mid(begin, ends[i] - begin);
+  }
+  std::optional<bool> featureSupported(std::size_t i) const {
+    return supported[i] < 0 ? std::nullopt : std::optional<bool>(supported[i] == 1);
+  }
+};
 
 // The eight price keys, in the fixed order of every price map.
 const std::vector<QString>& zavedoPriceKeys();
@@ -35,6 +51,7 @@ const std::vector<QString>& zavedoPriceKeys();
 qint64 zavedoInt(const Json& value);
 Json zavedoMap(const Json& value);   // ZAvedoException(response) unless an object
 Json zavedoList(const Json& value);  // ZAvedoException(response) unless an array of objects
+Json zavedoList(Json&& value);       // the same, taking the value over instead of copying it
 ZAvedoPriceMap zavedoPrices(const Json& plan);
 ZAvedoPriceMap zavedoPurchasePrices(const Json& plan, const std::optional<ZAvedoSubscription>& subscription, const QDateTime& now);
 QString zavedoMoney(const Json& amount, const QString& currency = QString());
@@ -43,6 +60,7 @@ QString zavedoPeriod(const AppLocalizations& l10n, const QString& key);
 QString zavedoShopPeriod(const AppLocalizations& l10n, const QString& key);
 QString zavedoText(const Json& value);
 ZAvedoPlanDescription zavedoPlanDescription(const Json& content);
+ZAvedoPlanRows zavedoPlanRows(const Json& content);
 qint64 zavedoCouponDiscount(const Json& coupon, qint64 price);
 QString zavedoError(const AppLocalizations& l10n, std::exception_ptr error);
 

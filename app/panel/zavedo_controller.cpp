@@ -42,50 +42,47 @@ void ZAvedoController::forgetSupportSync() {
   supportSyncInFlight_.clear();
 }
 
-QCoro::Task<void> ZAvedoController::run(std::function<QCoro::Task<void>()> action, bool joinable) {
-  if (disposed_ || (joinable && busy_)) co_return;
+QCoro::Task<void> ZAvedoController::run(std::function<QCoro::Task<void>()> action) {
+  // One run at a time: one that arrives meanwhile is dropped, not queued. A queued second
+  // sign-in would send its request again after the first one failed.
+  if (disposed_ || busy_) co_return;
   const LifeWatch alive = lifetime_.watch();
-  auto queue = queue_;
-  co_await queue->run<void>([this, alive, action = std::move(action)]() -> QCoro::Task<void> {
-    // Everything below may meet a controller that went while this run waited its turn.
-    if (!alive || disposed_) co_return;
-    busy_ = true;
-    error_.reset();
-    errorMessage_.reset();
-    notify();
-    bool unauthorized = false;
+  busy_ = true;
+  error_.reset();
+  errorMessage_.reset();
+  notify();
+  bool unauthorized = false;
+  try {
+    co_await action();
+  } catch (const ZAvedoException& e) {
+    if (alive) {
+      error_ = e.failure();
+      errorMessage_ = e.serverMessage();
+    }
+    unauthorized = e.failure() == ZAvedoFailure::unauthorized;
+  } catch (const ZAvedoFormatError&) {
+    if (alive) error_ = ZAvedoFailure::response;
+  } catch (const JsonError&) {
+    if (alive) error_ = ZAvedoFailure::response;
+  } catch (...) {
+    if (alive) error_ = ZAvedoFailure::storage;
+  }
+  if (alive && unauthorized) {
+    bool cleared = true;
     try {
-      co_await action();
-    } catch (const ZAvedoException& e) {
-      if (alive) {
-        error_ = e.failure();
-        errorMessage_ = e.serverMessage();
-      }
-      unauthorized = e.failure() == ZAvedoFailure::unauthorized;
-    } catch (const ZAvedoFormatError&) {
-      if (alive) error_ = ZAvedoFailure::response;
-    } catch (const JsonError&) {
-      if (alive) error_ = ZAvedoFailure::response;
+      co_await clearSession(QStringLiteral("the panel refused it"));
     } catch (...) {
-      if (alive) error_ = ZAvedoFailure::storage;
+      cleared = false;
     }
-    if (alive && unauthorized) {
-      bool cleared = true;
-      try {
-        co_await clearSession(QStringLiteral("the panel refused it"));
-      } catch (...) {
-        cleared = false;
-      }
-      if (alive && !cleared) {
-        profileReady_ = false;
-        error_ = ZAvedoFailure::storage;
-      }
+    if (alive && !cleared) {
+      profileReady_ = false;
+      error_ = ZAvedoFailure::storage;
     }
-    if (!alive) co_return;
-    busy_ = false;
-    applyPendingRemoteConfig();
-    notify();
-  });
+  }
+  if (!alive) co_return;
+  busy_ = false;
+  applyPendingRemoteConfig();
+  notify();
 }
 
 QCoro::Task<void> ZAvedoController::initialize() {
@@ -129,7 +126,7 @@ QCoro::Task<void> ZAvedoController::initialize() {
 }
 
 QCoro::Task<void> ZAvedoController::refresh() {
-  co_await run([this]() { return refreshNow(); }, true);
+  co_await run([this]() { return refreshNow(); });
 }
 
 QCoro::Task<void> ZAvedoController::logout() {
@@ -176,8 +173,10 @@ QCoro::Task<void> ZAvedoController::refreshNow() {
   subscription_ = fresh;
   subscriptionUpdatedAt_ = appClock().now();
   usingSavedProfile_ = false;
-  saveSubscription(session, fresh);
+  // In this order: a snapshot stored beside reminders that still wait to be armed again
+  // would bring the old dismissals back with it after a crash.
   rearmSubscriptionReminders(session, fresh);
+  saveSubscription(session, fresh);
 
   if (fresh.statusAt(appClock().now()) != ZAvedoSubscriptionStatus::active) {
     profileReady_ = false;

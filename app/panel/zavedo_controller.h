@@ -86,16 +86,13 @@ class ZAvedoController {
   std::optional<ZAvedoFailure> failure() const { return error_; }
   const std::optional<QString>& failureMessage() const { return errorMessage_; }
   int pendingRequests() const { return pendingRequests_; }
-  // Runs that wait for the one in progress.
-  std::size_t queuedRuns() const { return queue_->waiting(); }
   SecureZAvedoStore& store() { return *store_; }
   // Waits for the stored changes started so far (a session, reminders) to be written.
   QCoro::Task<void> drainStorage();
 
  private:
-  // `joinable`: an action that may be skipped when another run is busy (the automatic and
-  // repeated subscription refresh); user actions always wait their turn.
-  QCoro::Task<void> run(std::function<QCoro::Task<void>()> action, bool joinable = false);
+  // The serialised run: an action that arrives while another runs does not run.
+  QCoro::Task<void> run(std::function<QCoro::Task<void>()> action);
   QCoro::Task<void> refreshNow();
   // Forgets the session and removes its managed profile; `reason` goes to the log.
   QCoro::Task<void> clearSession(QString reason);
@@ -162,7 +159,6 @@ class ZAvedoController {
   int configGeneration_ = 0;  // advances whenever the configuration in force is replaced
   std::optional<SupportSyncCache> supportSyncCache_;
   std::vector<SupportSyncFlight> supportSyncInFlight_;
-  std::shared_ptr<SerialQueue> queue_ = std::make_shared<SerialQueue>();
   Broadcast<int> changes_;
   Lifetime lifetime_;
 };

@@ -37,6 +37,13 @@ HttpException zavedoTransportFailure(QNetworkReply* reply, bool certificateRefus
   }
 }
 
+// An error of the transfer itself (the connection, its security, the protocol, a body that
+// would not decompress), as opposed to the ones Qt derives from an answer's status code.
+bool zavedoTransferError(QNetworkReply::NetworkError error) {
+  const int code = int(error);
+  return (code > 0 && code < 200) || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+}
+
 }  // namespace
 
 struct ZAvedoPlainAdapter::InFlight : HttpCallState {};
@@ -159,7 +166,11 @@ QCoro::Task<HttpResponse> ZAvedoPlainAdapter::fetch(ZAvedoHttpRequest request) {
   std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
   flight->reply = nullptr;
   if (flight->abortedAs) throw HttpException(*flight->abortedAs, flight->abortMessage);
-  if (reply->error() != QNetworkReply::NoError && response.statusCode == 0) throw zavedoTransportFailure(reply, certificateRefused);
+  // An answer whose transfer broke off after its head (the connection closed, a body that would
+  // not decompress) is no answer: its body is not whole.
+  if (reply->error() != QNetworkReply::NoError && (response.statusCode == 0 || zavedoTransferError(reply->error()))) {
+    throw zavedoTransportFailure(reply, certificateRefused);
+  }
   co_return response;
 }
 

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 
 #include <functional>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "panel/zavedo_failure.h"
 #include "panel/zavedo_store.h"
 #include "settings/preferences_store.h"
+#include "system/single_instance_lock_platform.h"
 
 namespace veldra {
 namespace {
@@ -142,12 +142,17 @@ QCoro::Task<void> migrateZAvedoLegacyData(QString homeDir, QString localDir, ZAv
   const QString markerDir = QDir::cleanPath(localDir + QStringLiteral("/.."));
   if (!QDir().mkpath(markerDir)) throw FileSystemException(QStringLiteral("Cannot create the marker folder"), markerDir);
   const QString markerPath = QDir(markerDir).filePath(QString::fromLatin1(kZAvedoMigrationMarker));
-  // Two processes of one user: the second waits here, then finds the marker written.
-  QLockFile lock(markerPath + QStringLiteral(".lock"));
-  if (!lock.lock()) throw FileSystemException(QStringLiteral("Cannot lock the migration marker"), markerPath);
-  QFile marker(markerPath);
-  if (!marker.open(QIODevice::Append)) throw FileSystemException(QStringLiteral("Cannot open the migration marker"), markerPath);
-  if (marker.size() != 0) co_return;
+  // The lock is on the marker itself: two processes of one user, the second waits here and
+  // then finds the marker written. It goes when the marker is closed, on every way out.
+  const platform::FileLockResult opened = platform::lockFileForAppend(QFile::encodeName(markerPath).toStdString());
+  if (!opened.ok()) throw FileSystemException(QStringLiteral("Cannot lock the migration marker"), markerPath);
+  struct Marker {
+    std::intptr_t handle;
+    ~Marker() { platform::releaseFileLock(handle); }
+  } marker{opened.handle};
+  const std::int64_t length = platform::lockedFileSize(marker.handle);
+  if (length < 0) throw FileSystemException(QStringLiteral("Cannot open the migration marker"), markerPath);
+  if (length != 0) co_return;
 
   const QString roaming = legacyFolder(homeDir);
   const QString local = legacyFolder(localDir);
@@ -158,7 +163,9 @@ QCoro::Task<void> migrateZAvedoLegacyData(QString homeDir, QString localDir, ZAv
                       [p](QByteArray b) { return keyFileTransform(p, std::move(b)); });
   co_await importFile(roaming, homeDir, QString::fromLatin1(ZAvedoSealedFileSecretStore::kFileName), kMaxLegacySecrets,
                       [p](QByteArray b) { return secretsTransform(p, std::move(b)); });
-  if (marker.write("\x01", 1) != 1 || !marker.flush()) throw FileSystemException(QStringLiteral("Cannot write the migration marker"), markerPath);
+  if (!platform::appendToLockedFile(marker.handle, "\x01", 1)) {
+    throw FileSystemException(QStringLiteral("Cannot write the migration marker"), markerPath);
+  }
 }
 
 }  // namespace veldra

@@ -259,8 +259,8 @@ QCoro::Task<HttpResponse> ZAvedoProxyAdapter::route(ZAvedoHttpRequest request, C
   if (proxy_.mode != QLatin1String("proxy-only")) add(kDirect);
   const bool replaySafe = request.method == QLatin1String("GET") || request.method == QLatin1String("HEAD");
   if (!replaySafe && order.size() > 1) order = order.mid(0, 1);
-  // An upload is refused before any route carries it.
-  if (request.body.size() > kZAvedoMaxRequestBody) throw ZAvedoFormatError(QStringLiteral("Request too large"));
+  // An upload is refused before any route carries it, with the one size error the callers know.
+  if (request.body.size() > kZAvedoMaxRequestBody) throw ZAvedoFormatError(QStringLiteral("Response too large"));
 
   for (qsizetype i = 0; i < order.size(); ++i) {
     if (!alive || closed_ || cancel.isCancelled()) throw cancelled();

@@ -297,16 +297,9 @@ QCoro::Task<void> ZAvedoServices::runTask(QString id, QString action, int genera
 // ---- update check -----------------------------------------------------------------
 
 QCoro::Task<void> ZAvedoServices::checkUpdate() {
-  if (disposed_) co_return;
-  if (updateRunning_ && updateRun_) {
-    // The answer of a second call is the running check's outcome.
-    Completion<> running = *updateRun_;
-    co_await running.wait();
-    co_return;
-  }
+  // One check at a time: a call while one runs returns at once.
+  if (disposed_ || updateRunning_) co_return;
   const LifeWatch alive = lifetime_.watch();
-  Completion<> done;
-  updateRun_ = done;
   updateRunning_ = true;
   updateFailed_ = false;
   notify();
@@ -319,7 +312,6 @@ QCoro::Task<void> ZAvedoServices::checkUpdate() {
     updateRunning_ = false;
     notify();
   }
-  done.complete();
 }
 
 QCoro::Task<void> ZAvedoServices::defaultUpdateCheck() {

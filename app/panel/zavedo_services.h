@@ -30,9 +30,10 @@ class PreferencesLayer;
 inline constexpr Millis kZAvedoRefreshEvery{21600LL * 1000};
 inline constexpr Millis kZAvedoRefreshRetry{900LL * 1000};
 inline constexpr Millis kZAvedoRefreshBusyDelay{60LL * 1000};
-// The most UTF-8 bytes a text of kZAvedoMaxTaskText UTF-16 units can take: the socket
-// refuses a larger frame or message as it arrives rather than buffering it.
-inline constexpr quint64 kZAvedoMaxSocketMessageBytes = 3ULL * kZAvedoMaxTaskText;
+// What the socket takes in as one frame or message: a longer text than kZAvedoMaxTaskText is
+// read and ignored, and only one far past any panel's message (which Qt refuses as it
+// arrives, closing the socket) could make the services reconnect. It bounds the buffering.
+inline constexpr quint64 kZAvedoMaxSocketMessageBytes = 256ULL * 1024;
 
 class ZAvedoServices {
  public:
@@ -54,7 +55,7 @@ class ZAvedoServices {
 
   Subscription listen(std::function<void()> listener);
   void refreshSubscriptionIfDue();
-  // One check at a time; a call during a check returns once that check has ended.
+  // One check at a time; a call during a check returns at once and starts none.
   QCoro::Task<void> checkUpdate();
   void dispose();
 
@@ -108,7 +109,6 @@ class ZAvedoServices {
   int generation_ = 0;
   bool updateRunning_ = false;
   bool updateFailed_ = false;
-  std::optional<Completion<>> updateRun_;
   Broadcast<int> changes_;
   Lifetime lifetime_;
 };

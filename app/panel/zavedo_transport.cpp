@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/async.h"
 #include "base/clock.h"
 #include "base/completion.h"
 #include "panel/zavedo_failure.h"
@@ -112,10 +113,10 @@ bool zavedoNoUsableAnswer(const HttpException& e) {
 }  // namespace
 
 Json zavedoDecodeAnswer(const QByteArray& body, const QString& obfuscationPrefix) {
-  // Only a leading prefix is the obfuscation; the same text inside the answer is content.
   const QByteArray prefix = obfuscationPrefix.toUtf8();
-  if (!prefix.isEmpty() && body.startsWith(prefix)) return parseJson(body.mid(prefix.size()));
-  return parseJson(body);
+  if (prefix.isEmpty() || !body.contains(prefix)) return parseJson(body);
+  QByteArray plain = body;
+  return parseJson(plain.replace(prefix, QByteArray()));
 }
 
 ZAvedoTransport::ZAvedoTransport(ZAvedoConfig config, std::shared_ptr<ZAvedoHttpClient> client)
@@ -203,7 +204,10 @@ QCoro::Task<Json> ZAvedoTransport::request(QString path, ZAvedoRequestOptions op
       const HttpResponse response = co_await s->client->send(std::move(r));
       s->active = candidate;
       s->prepared = true;
-      co_return zavedoDecodeAnswer(response.body, s->config.extensionText("obfuscationPrefix"));
+      const QString prefix = s->config.extensionText("obfuscationPrefix");
+      // A large answer (a shop of many plans) is read off the UI thread.
+      if (response.body.size() <= kZAvedoInlineDecodeBytes) co_return zavedoDecodeAnswer(response.body, prefix);
+      co_return co_await runInWorker([body = response.body, prefix] { return zavedoDecodeAnswer(body, prefix); });
     } catch (const HttpException& e) {
       const bool noAnswer = zavedoNoUsableAnswer(e);
       if (noAnswer) {

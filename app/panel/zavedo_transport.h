@@ -58,7 +58,9 @@ class ZAvedoTransport {
   std::shared_ptr<State> state_;
 };
 
-// The answer text with a leading obfuscation prefix removed, decoded as JSON.
+// Answers up to this size are decoded on the calling thread; larger ones in a worker.
+inline constexpr qsizetype kZAvedoInlineDecodeBytes = 64 * 1024;
+// The answer text with every occurrence of the obfuscation prefix removed, decoded as JSON.
 Json zavedoDecodeAnswer(const QByteArray& body, const QString& obfuscationPrefix);
 
 }  // namespace veldra

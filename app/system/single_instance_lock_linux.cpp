@@ -1,6 +1,7 @@
 #include "system/single_instance_lock_platform.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -34,6 +35,46 @@ void releaseFileLock(std::intptr_t handle) {
   const int fd = static_cast<int>(handle);
   ::flock(fd, LOCK_UN);
   ::close(fd);
+}
+
+FileLockResult lockFileForAppend(const std::string& path) {
+  FileLockResult r;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    r.message = "cannot open " + path + ": " + std::strerror(errno);
+    return r;
+  }
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    const int code = errno;
+    ::close(fd);
+    r.message = "cannot lock " + path + ": " + std::strerror(code);
+    return r;
+  }
+  r.handle = fd;
+  return r;
+}
+
+std::int64_t lockedFileSize(std::intptr_t handle) {
+  struct stat st {};
+  if (handle < 0 || ::fstat(static_cast<int>(handle), &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool appendToLockedFile(std::intptr_t handle, const char* data, std::size_t size) {
+  if (handle < 0) return false;
+  const int fd = static_cast<int>(handle);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += std::size_t(n);
+  }
+  return ::fsync(fd) == 0;
 }
 
 }  // namespace veldra::platform

@@ -348,7 +348,14 @@ double OrviaScaffold::contentTopInset() const {
   return contentTopPaddingOf(column_->bodyHost());
 }
 
-double OrviaScaffold::contentTop() const { return compact_ ? kCompactTop : coveredHeight(); }
+double OrviaScaffold::contentTop() const { return compact_ ? compactTop() : coveredHeight(); }
+
+// A compact sheet's content starts below its floating tool bar, which a drag handle makes
+// taller than the plain bar's 68.
+double OrviaScaffold::compactTop() const {
+  if (!toolBar_ || !toolBar_->showsHandle()) return kCompactTop;
+  return std::max(kCompactTop, double(heightFor(toolBar_, width() > 0 ? width() : 360)));
+}
 
 // Chooses between the page layout and the compact sheet layout, and puts the foot in place.
 void OrviaScaffold::restructure() {
@@ -421,7 +428,7 @@ void OrviaScaffold::publish() {
     body.padding.setTop(coveredHeight());
   }
   if (resize) body.bottomInset = 0;
-  column_->top = compact_ ? kCompactTop : body.padding.top();
+  column_->top = compact_ ? compactTop() : body.padding.top();
   column_->shrink = shrink_;
   const double bottom = bottomInsetOf(this) + (foot_ ? kFootExtent : 0);
   column_->publish(body, bottom, topInsetOf(this));

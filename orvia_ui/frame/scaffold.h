@@ -127,6 +127,7 @@ class OrviaScaffold : public QWidget {
   bool shrinks() const { return shrink_; }
   // The height covered by the bar (or the sheet tool bar) above the content.
   double contentTop() const;
+  double compactTop() const;
   double coveredHeight() const;
   // Where the body's content starts: below the bar and 12 px more (0 under a header).
   double contentTopInset() const;

@@ -43,6 +43,13 @@
 using namespace veldra;
 using W = DashboardWidget;
 
+// One stored profile, its write done: a write still running would outlive the database.
+static bool storeOneProfile(state::Container& c) {
+  c.notifier(state::profilesProvider).put(Profile::normal(QStringLiteral("One")));
+  return test::spinUntil([&] { return c.notifier(state::profilesProvider).pendingWrites() == 0; }) &&
+         test::spinUntil([&] { return !c.read(state::profilesProvider).empty(); });
+}
+
 TEST(DashboardCards, IntranetIpFollowsTheLocalAddressAndLanSetting) {
   state::Container c;
   QWidget host;
@@ -130,10 +137,7 @@ TEST(DashboardCards, StatusCardRunControlAndExit) {
 TEST(DashboardCards, RunControlUnderGlassIsATintedPaneInItsShapeWithTheGlowOnlyAround) {
   test::ActionsRig rig;
   state::Container& c = *rig.container;
-  c.notifier(state::profilesProvider).put(Profile::normal(QStringLiteral("One")));
-  // Stored before the test goes on: a write still running would outlive the database.
-  ASSERT_TRUE(test::spinUntil([&] { return c.notifier(state::profilesProvider).pendingWrites() == 0; }));
-  ASSERT_TRUE(test::spinUntil([&] { return !c.read(state::profilesProvider).empty(); }));
+  ASSERT_TRUE(storeOneProfile(c));
   QWidget host;
   test::installComponentTexts(&host);
   auto* card = new CurrentOutboundCard(c, {}, &host);
@@ -262,6 +266,84 @@ TEST(DashboardCards, StatusCardInNodeModeShowsTheNodeAndLeadsToTheNodes) {
   auto* lines = name->parentWidget();
   ASSERT_NE(lines, nullptr);
   EXPECT_LE(lines->mapTo(card, QPoint(lines->width(), 0)).x(), 560 - int(OutboundMetrics::paddingH + OutboundMetrics::gap + OutboundMetrics::toggleSlot) - 90);
+}
+
+// What a screen reader finds on the status and mode cards: the run control a button with its
+// label that it can press; the mode choices buttons, the current one checked; the status chip
+// and the "Check failed" line as texts. A mode button's label is read once, as its name.
+TEST(DashboardCards, ScreenReadersFindTheRunControlTheModesAndTheStatusTexts) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  ASSERT_TRUE(storeOneProfile(c));
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* column = new QVBoxLayout(&host);
+  auto* status = new CurrentOutboundCard(c, {.connectedWording = true});
+  auto* modes = new OutboundModeCard(c);
+  column->addWidget(status);
+  column->addWidget(modes);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  host.resize(560, 700);
+  host.show();
+  QApplication::sendPostedEvents();
+  // Every node under the host, read as a screen reader walks the tree.
+  const auto walk = [&] {
+    std::vector<QAccessibleInterface*> out;
+    std::function<void(QAccessibleInterface*)> visit = [&](QAccessibleInterface* n) {
+      if (!n) return;
+      out.push_back(n);
+      for (int i = 0; i < n->childCount(); ++i) visit(n->child(i));
+    };
+    visit(QAccessible::queryAccessibleInterface(&host));
+    return out;
+  };
+  const auto named = [&](const QString& name) {
+    std::vector<QAccessibleInterface*> hits;
+    for (QAccessibleInterface* n : walk()) {
+      if (n->text(QAccessible::Name) == name && !n->state().invisible) hits.push_back(n);
+    }
+    return hits;
+  };
+  StartToggle* toggle = status->toggle();
+  ASSERT_TRUE(test::spinUntil([&] { return toggle->enabled(); }));
+  QAccessibleInterface* run = QAccessible::queryAccessibleInterface(toggle);
+  EXPECT_EQ(run->role(), QAccessible::Button);
+  EXPECT_EQ(run->text(QAccessible::Name), toggle->label());
+  EXPECT_FALSE(run->state().disabled);
+  ASSERT_NE(run->actionInterface(), nullptr);
+  EXPECT_TRUE(run->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+  const AppLocalizations t;
+  c.notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
+    p.mode = Mode::global;
+    return p;
+  });
+  QApplication::sendPostedEvents();
+  struct Choice {
+    QString label;
+    bool checked;
+  };
+  for (const Choice& choice : {Choice{t.rule(), false}, Choice{t.global(), true}, Choice{t.direct(), false}}) {
+    const auto hits = named(choice.label);
+    ASSERT_EQ(hits.size(), 1u) << choice.label.toStdString() << ": read once";
+    EXPECT_EQ(hits[0]->role(), QAccessible::Button) << choice.label.toStdString();
+    EXPECT_TRUE(hits[0]->state().checkable) << choice.label.toStdString();
+    EXPECT_EQ(bool(hits[0]->state().checked), choice.checked) << choice.label.toStdString();
+  }
+  // Pressed by the reader, a mode becomes the current one.
+  named(t.rule())[0]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(test::spinUntil([&] { return c.read(state::patchClashConfigProvider).mode == Mode::rule; }));
+
+  const auto chip = named(t.notConnected());
+  ASSERT_EQ(chip.size(), 1u) << "the status chip";
+  EXPECT_EQ(chip[0]->role(), QAccessible::StaticText);
+  // The dashboard's drawn lines (the "Check failed" line, the figures) are texts to a reader.
+  auto* failed = new DashboardLine(t.serviceFailed(), DashboardText::label);
+  column->addWidget(failed);
+  QApplication::sendPostedEvents();
+  const auto line = named(t.serviceFailed());
+  ASSERT_EQ(line.size(), 1u);
+  EXPECT_EQ(line[0]->role(), QAccessible::StaticText);
 }
 
 TEST(DashboardProxyGroups, FigureTilesEmptyStatesAndTimedOutGroups) {

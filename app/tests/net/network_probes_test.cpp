@@ -43,7 +43,8 @@ class StubCore : public CoreProbeApi {
 
 TEST(OutboundIp, LooksUpThroughTheCoreAndReadsTheTrace) {
   test::LocalServer stub;
-  stub.on().Get("/cdn-cgi/trace", [](const httplib::Request&, httplib::Response& res) {
+  // The trace row's path as this build names it (the development setup puts it under the panel).
+  stub.on().Get(QUrl(ipInfoSources()[0].url).path().toStdString(), [](const httplib::Request&, httplib::Response& res) {
     res.set_content("fl=1\nip=192.0.2.1\nloc=NL\nloc=DE\n", "text/plain");
   });
   stub.start();

@@ -30,12 +30,29 @@ class AccountOpsProfiles : public ZAvedoManagedProfiles {
   QCoro::Task<void> remove(qint64) override { co_return; }
 };
 
+// The sealed store, telling each write as it starts.
+class WatchedSecrets : public ZAvedoSecretStore {
+ public:
+  explicit WatchedSecrets(std::shared_ptr<ZAvedoSecretStore> inner) : inner_(std::move(inner)) {}
+  QCoro::Task<std::optional<QString>> read(QString key) override { return inner_->read(std::move(key)); }
+  QCoro::Task<void> write(QString key, QString value) override {
+    if (onWrite) onWrite(key);
+    return inner_->write(std::move(key), std::move(value));
+  }
+  QCoro::Task<void> remove(QString key) override { return inner_->remove(std::move(key)); }
+  std::function<void(const QString&)> onWrite;
+
+ private:
+  std::shared_ptr<ZAvedoSecretStore> inner_;
+};
+
 struct AccountOpsRig {
   explicit AccountOpsRig(TestPanel& panel, bool withPreferences = false) {
     LocalConfigEncryption::installKeyLoader(std::make_shared<AccountOpsKey>());
     config = ZAvedoConfig::fromJson(panel.configDocument());
     config.baseUrl = panel.base(0);
-    secrets = std::make_shared<ZAvedoSealedFileSecretStore>(dir.filePath(QStringLiteral("secrets")));
+    sealed = std::make_shared<ZAvedoSealedFileSecretStore>(dir.filePath(QStringLiteral("secrets")));
+    secrets = std::make_shared<WatchedSecrets>(sealed);
     if (withPreferences) {
       prefsFile = std::make_shared<AtomicFilePreferencesStore>(Completion<QString>::ready(dir.filePath(QStringLiteral("prefs.json"))));
       prefs = test::runSync(PreferencesLayer::open(prefsFile));
@@ -66,7 +83,8 @@ struct AccountOpsRig {
   }
   QTemporaryDir dir;
   ZAvedoConfig config;
-  std::shared_ptr<ZAvedoSealedFileSecretStore> secrets;
+  std::shared_ptr<ZAvedoSealedFileSecretStore> sealed;
+  std::shared_ptr<WatchedSecrets> secrets;
   std::shared_ptr<AtomicFilePreferencesStore> prefsFile;
   std::unique_ptr<PreferencesLayer> prefs;
   std::unique_ptr<ZAvedoController> controller;
@@ -275,6 +293,31 @@ TEST(ZAvedoAccountOpsTest, ReminderDismissalsSurviveARestartAndRenewalOrResetArm
     QFile file(rig.dir.filePath(QStringLiteral("prefs.json")));
     return file.open(QIODevice::ReadOnly) && !file.readAll().contains(key.toUtf8()) && !rig.prefsFile->writing();
   }));
+}
+
+// A refresh stores the new snapshot only once the reminders it arms again are stored: the
+// session written after a renewal never sits beside the old dismissals.
+TEST(ZAvedoAccountOpsTest, TheSnapshotIsStoredAfterTheRemindersAreArmedAgain) {
+  TestPanel panel(1);
+  const QDateTime expiry = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 2 * 86400);
+  panel.setSubscription(planWith(expiry, 96, 100));
+  AccountOpsRig rig(panel, true);
+  rig.start();
+  test::runSync(rig.controller->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
+  test::runSync(rig.controller->dismissSubscriptionReminders(expiry, true));
+  const QString key = SecureZAvedoStore::reminderKey(*rig.controller->session());
+  ASSERT_TRUE(rig.prefs->getString(key).has_value());
+  test::runSync(rig.controller->drainStorage());
+
+  std::vector<bool> dismissalsBesideSnapshot;
+  rig.secrets->onWrite = [&](const QString& written) {
+    if (written == QString::fromLatin1(kZAvedoSessionKey)) dismissalsBesideSnapshot.push_back(rig.prefs->getString(key).has_value());
+  };
+  panel.setSubscription(planWith(expiry.addDays(30), 10, 100));
+  test::runSync(rig.controller->refresh());
+  test::runSync(rig.controller->drainStorage());
+  rig.secrets->onWrite = nullptr;
+  EXPECT_EQ(dismissalsBesideSnapshot, std::vector<bool>{false});
 }
 
 }  // namespace

@@ -167,38 +167,50 @@ TEST(ZAvedoControllerTest, EverySessionRemovalIsLoggedWithItsReason) {
   }
 }
 
-TEST(ZAvedoControllerTest, SignOutDuringAnAutomaticRefreshIsQueuedNotDropped) {
+// One run at a time: a sign-out, a sign-in or a second refresh that arrives while another run
+// is busy does not run at all, neither then nor after it.
+TEST(ZAvedoControllerTest, RunsArrivingDuringAnotherRunAreDropped) {
   TestPanel panel(1);
   panel.setSlowMs(400);
   ControllerRig rig(panel);
   auto c = rig.make();
   test::runSync(c->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false));
   ASSERT_TRUE(c->session());
-  const qint64 id = c->session()->profileId;
+  const auto signedIn = c->session();
 
   panel.setFault(0, PanelFault::slow);
   std::vector<bool> busySeen;
   Subscription watch = c->listen([&] { busySeen.push_back(c->busy()); });
+  const int subscriptionReads = panel.hits(0, "/api/v1/user/getSubscribe");
   auto refreshing = c->refresh();
   ASSERT_TRUE(c->busy());
   auto signingOut = c->logout();
-  EXPECT_EQ(c->queuedRuns(), 1u);
-  // A second automatic refresh joins the running one instead of queueing.
   auto again = c->refresh();
-  EXPECT_EQ(c->queuedRuns(), 1u);
   test::runSync(std::move(again));
   test::runSync(std::move(signingOut));
   test::runSync(std::move(refreshing));
 
-  EXPECT_FALSE(c->session());
+  EXPECT_EQ(c->session(), signedIn) << "the sign-out arrived during the refresh";
   EXPECT_FALSE(c->busy());
-  EXPECT_FALSE(c->profileReady());
-  EXPECT_EQ(rig.profiles->removed, (std::vector<qint64>{id}));
-  EXPECT_FALSE(test::runSync(rig.secrets->read(QString::fromLatin1(kZAvedoSessionKey))).has_value());
-  // Two runs, one after the other: the refresh, then the sign-out.
+  EXPECT_TRUE(rig.profiles->removed.empty());
+  EXPECT_TRUE(test::runSync(rig.secrets->read(QString::fromLatin1(kZAvedoSessionKey))).has_value());
+  EXPECT_EQ(panel.hits(0, "/api/v1/user/getSubscribe"), subscriptionReads + 1);
   int runsStarted = 0;
   for (std::size_t i = 0; i < busySeen.size(); ++i) runsStarted += busySeen[i] && (i == 0 || !busySeen[i - 1]);
-  EXPECT_EQ(runsStarted, 2);
+  EXPECT_EQ(runsStarted, 1);
+
+  // A sign-in while one is under way sends nothing, also when the first one fails.
+  test::runSync(c->logout());
+  ASSERT_FALSE(c->session());
+  panel.setFault(0, PanelFault::unauthorized);
+  const int signIns = panel.hits(0, "/api/v1/passport/auth/login");
+  auto first = c->login(QStringLiteral("user@example.com"), QStringLiteral("wrong"), false);
+  auto second = c->login(QStringLiteral("user@example.com"), QStringLiteral("secret"), false);
+  test::runSync(std::move(second));
+  test::runSync(std::move(first));
+  EXPECT_EQ(panel.hits(0, "/api/v1/passport/auth/login"), signIns + 1);
+  EXPECT_FALSE(c->session());
+  EXPECT_EQ(c->failure(), ZAvedoFailure::credentials);
 }
 
 TEST(ZAvedoControllerTest, SignInFailureKinds) {

@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "base/app_path.h"
 #include "panel/zavedo_failure.h"
 #include "panel/zavedo_migration.h"
@@ -127,6 +131,49 @@ TEST(ZAvedoMigrationTest, CurrentDataWinsAndProtectionFailureRetriesLater) {
   second.run();
   EXPECT_TRUE(second.get(second.home, ZAvedoSealedFileSecretStore::kFileName).has_value());
   EXPECT_EQ(second.marker(), QByteArray("\x01", 1));
+}
+
+// Another process's view of the marker: whether it could take the lock on the marker file
+// itself right now.
+bool markerLockFree(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
+}
+
+class WatchingProtector : public ZAvedoSealingProtector {
+ public:
+  WatchingProtector(LocalConfigEncryption& enc, QString marker) : ZAvedoSealingProtector(enc), marker_(std::move(marker)) {}
+  QCoro::Task<QByteArray> unprotect(QByteArray bytes) override {
+    lockedDuringImport.push_back(!markerLockFree(marker_));
+    co_return co_await ZAvedoSealingProtector::unprotect(std::move(bytes));
+  }
+  std::vector<bool> lockedDuringImport;
+
+ private:
+  QString marker_;
+};
+
+// The migration holds its lock on the marker itself (no lock file beside it) while it
+// imports, and lets go of it once it has ended, also after a failure.
+TEST(ZAvedoMigrationTest, TheMarkerItselfIsLockedWhileImporting) {
+  MigrationRig rig;
+  rig.fillLegacy();
+  const QString markerDir = rig.root.filePath(QStringLiteral("local/com.veldra"));
+  const QString marker = QDir(markerDir).filePath(QString::fromLatin1(kZAvedoMigrationMarker));
+  WatchingProtector watching(rig.enc, marker);
+  rig.run(&watching);
+  EXPECT_EQ(watching.lockedDuringImport, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(markerLockFree(marker));
+  EXPECT_EQ(QDir(markerDir).entryList(QDir::Files | QDir::Hidden), QStringList{QString::fromLatin1(kZAvedoMigrationMarker)});
+
+  MigrationRig second;
+  second.fillLegacy();
+  MigrationFailingProtector failing(second.enc);
+  EXPECT_THROW(second.run(&failing), AppException);
+  EXPECT_TRUE(markerLockFree(QDir(second.root.filePath(QStringLiteral("local/com.veldra"))).filePath(QString::fromLatin1(kZAvedoMigrationMarker))));
 }
 
 }  // namespace

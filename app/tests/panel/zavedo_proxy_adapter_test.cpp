@@ -118,7 +118,7 @@ TEST(ZAvedoProxyAdapterTest, UploadOverOneMebibyteIsRefusedBeforeAnyRoute) {
     rig.fetch(QStringLiteral("POST"), QByteArray(kZAvedoMaxRequestBody + 1, 'x'));
     ADD_FAILURE();
   } catch (const ZAvedoFormatError& e) {
-    EXPECT_EQ(e.message(), "Request too large");
+    EXPECT_EQ(e.message(), "Response too large");
   }
   EXPECT_TRUE(rig.routes.isEmpty());
   EXPECT_EQ(rig.fetch(QStringLiteral("POST"), QByteArray(kZAvedoMaxRequestBody, 'x')).statusCode, 200);

@@ -96,6 +96,8 @@ TEST(ZAvedoServicesTest, NoSocketWithoutConfigurationButRefreshIsScheduled) {
   const int before = panel.hits(0, "/api/v1/user/getSubscribe");
   clock.advance(kZAvedoRefreshEvery);
   ASSERT_TRUE(test::spinUntil([&] { return panel.hits(0, "/api/v1/user/getSubscribe") == before + 1; }));
+  // A sign-out while the refresh still runs would not run at all.
+  ASSERT_TRUE(test::spinUntil([&] { return !rig.controller->busy(); }));
   test::runSync(rig.controller->logout());
   EXPECT_FALSE(rig.services->refreshDueAt().has_value());
 }
@@ -193,15 +195,31 @@ TEST(ZAvedoServicesTest, RemoteTaskRunsOnceAndStaleOrOversizedAreIgnored) {
   EXPECT_TRUE(panel.socket().received.contains(QStringLiteral("{\"event\":\"pong\"}")));
 }
 
-// A frame or message far over the task text limit is refused as it arrives (close code
-// 1009) instead of being buffered whole and dropped afterwards; the services reconnect.
-TEST(ZAvedoServicesTest, OversizedMessagesAreRefusedBeforeBuffering) {
+// A text over the task limit is read and ignored: the socket stays open and the next
+// message is handled. Only a frame or message far past that (Qt's limit, close code 1009)
+// is refused as it arrives instead of being buffered whole; the services then reconnect.
+TEST(ZAvedoServicesTest, OverlongTextsAreIgnoredAndOnlyHugeOnesRefused) {
   TestPanel panel(1);
   FakeClock clock;
   ScopedClock scoped(clock);
   ServicesRig rig(panel, true);
   rig.start();
   rig.signIn();
+  rig.allowTasks();
+  ASSERT_TRUE(test::spinUntil([&] { return rig.services->connected(); }));
+  const qint64 now = clock.now().toSecsSinceEpoch();
+  const int tooMuch = int(QWebSocketProtocol::CloseCodeTooMuchData);
+  for (const int size : {8193, 30000, 200000}) {
+    QString padded = rig.task("long", now, "nothing");
+    padded.insert(1, QString(size - padded.size(), QLatin1Char(' ')));
+    panel.socket().sendToAll(padded);
+  }
+  panel.socket().sendToAll(rig.task("after", now, "nothing"));
+  ASSERT_TRUE(test::spinUntil([&] { return rig.answers("after") == 1; }));
+  EXPECT_EQ(rig.answers("long"), 0);
+  EXPECT_TRUE(rig.services->connected());
+  EXPECT_EQ(panel.socket().closeCodes.count(tooMuch), 0);
+
   const struct {
     const char* what;
     quint64 frameBytes;
@@ -210,7 +228,6 @@ TEST(ZAvedoServicesTest, OversizedMessagesAreRefusedBeforeBuffering) {
   for (const auto& c : cases) {
     ASSERT_TRUE(test::spinUntil([&] { return rig.services->connected(); })) << c.what;
     panel.socket().sendToAll(QString(1 << 20, QLatin1Char(' ')), c.frameBytes);
-    const int tooMuch = int(QWebSocketProtocol::CloseCodeTooMuchData);
     ASSERT_TRUE(test::spinUntil([&] { return panel.socket().closeCodes.count(tooMuch) == closed + 1; }, 3000)) << c.what;
     ++closed;
     ASSERT_TRUE(test::spinUntil([&] { return !rig.services->connected(); })) << c.what;
@@ -220,7 +237,9 @@ TEST(ZAvedoServicesTest, OversizedMessagesAreRefusedBeforeBuffering) {
   ASSERT_TRUE(test::spinUntil([&] { return rig.services->connected(); }));
 }
 
-TEST(ZAvedoServicesTest, CheckUpdateDuringACheckAnswersAfterItsOutcome) {
+// A "check_update" task during a running check starts no second check and is answered "ok"
+// at once, whatever that check then comes to.
+TEST(ZAvedoServicesTest, CheckUpdateDuringACheckIsAnsweredAtOnce) {
   TestPanel panel(1);
   ServicesRig rig(panel, true);
   rig.start();
@@ -236,14 +255,15 @@ TEST(ZAvedoServicesTest, CheckUpdateDuringACheckAnswersAfterItsOutcome) {
   EXPECT_TRUE(rig.services->updateCheckRunning());
   const qint64 now = appClock().now().toSecsSinceEpoch();
   panel.socket().sendToAll(rig.task("u1", now, "check_update"));
-  rig.settle();
-  rig.settle();
-  EXPECT_EQ(rig.answers("u1"), 0);  // waits for the running check
+  ASSERT_TRUE(test::spinUntil([&] { return rig.answers("u1") == 1; }));
+  EXPECT_TRUE(panel.socket().received.last().contains(QStringLiteral("\"ok\"")));
+  EXPECT_FALSE(firstDone);
   EXPECT_EQ(rig.updateRuns, 1);
   rig.gate.fail(std::make_exception_ptr(ZAvedoException(ZAvedoFailure::network)));
-  ASSERT_TRUE(test::spinUntil([&] { return rig.answers("u1") == 1 && firstDone; }));
-  EXPECT_TRUE(panel.socket().received.last().contains(QStringLiteral("\"failed\"")));
+  ASSERT_TRUE(test::spinUntil([&] { return firstDone; }));
+  rig.settle();
   EXPECT_TRUE(rig.services->updateCheckFailed());
+  EXPECT_EQ(rig.answers("u1"), 1);
   EXPECT_EQ(rig.updateRuns, 1);
 }
 

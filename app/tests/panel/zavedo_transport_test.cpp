@@ -3,7 +3,9 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 
+#include "net/net_test_support.h"
 #include "panel/zavedo_api.h"
+#include "panel/zavedo_http.h"
 #include "panel/zavedo_test_panel.h"
 #include "support/test_support.h"
 
@@ -13,15 +15,17 @@ namespace {
 using test::PanelFault;
 using test::TestPanel;
 
-ZAvedoFailure transportFailureOf(const std::function<QCoro::Task<void>()>& call) {
+std::pair<ZAvedoFailure, std::optional<QString>> transportFailureWithMessage(const std::function<QCoro::Task<void>()>& call) {
   try {
     test::runSync(call());
   } catch (const ZAvedoException& e) {
-    return e.failure();
+    return {e.failure(), e.serverMessage()};
   }
   ADD_FAILURE() << "no panel failure";
-  return ZAvedoFailure::storage;
+  return {ZAvedoFailure::storage, std::nullopt};
 }
+
+ZAvedoFailure transportFailureOf(const std::function<QCoro::Task<void>()>& call) { return transportFailureWithMessage(call).first; }
 
 TEST(ZAvedoTransportTest, ServerListRules) {
   auto c = ZAvedoConfig::fromJson(parseJson(QByteArray(R"({"RemoteHosts":["https://b.example","https://c.example"]})")));
@@ -39,13 +43,6 @@ TEST(ZAvedoTransportTest, ServerListRules) {
   } catch (const ZAvedoFormatError& e) {
     EXPECT_EQ(e.message(), "Too many API servers");
   }
-}
-
-TEST(ZAvedoTransportTest, DecodeStripsOnlyALeadingPrefix) {
-  const Json j = zavedoDecodeAnswer(QByteArray("zz{\"message\":\"a zz b\",\"data\":{}}"), QStringLiteral("zz"));
-  EXPECT_EQ(j["message"], "a zz b");
-  EXPECT_EQ(zavedoDecodeAnswer(QByteArray("{\"x\":\"zz\"}"), QStringLiteral("zz"))["x"], "zz");
-  EXPECT_THROW(zavedoDecodeAnswer(QByteArray("{"), QString()), JsonError);
 }
 
 TEST(ZAvedoTransportTest, RacePicksTheLiveServerAmongDownAndSlow) {
@@ -105,31 +102,36 @@ TEST(ZAvedoTransportTest, AllServersDownIsANetworkFailure) {
 
 TEST(ZAvedoTransportTest, FailureKindsOfTheFaults) {
   const QString auth = QString::fromLatin1(TestPanel::kAuthorization);
+  const std::optional<QString> none;
+  const std::optional<QString> internal = QStringLiteral("Internal error");
   const struct {
     PanelFault fault;
     bool authorized;
     bool post;
     ZAvedoFailure expected;
+    std::optional<QString> message;
   } cases[] = {
-      {PanelFault::unauthorized, false, false, ZAvedoFailure::credentials},
-      {PanelFault::unauthorized, true, false, ZAvedoFailure::unauthorized},
-      {PanelFault::forbiddenExpired, true, false, ZAvedoFailure::unauthorized},
-      {PanelFault::forbiddenExpired, false, false, ZAvedoFailure::credentials},
-      {PanelFault::malformed, true, false, ZAvedoFailure::response},
-      {PanelFault::serverError, true, false, ZAvedoFailure::response},
-      {PanelFault::serverError, true, true, ZAvedoFailure::uncertain},
+      {PanelFault::unauthorized, false, false, ZAvedoFailure::credentials, none},
+      {PanelFault::unauthorized, true, false, ZAvedoFailure::unauthorized, none},
+      {PanelFault::forbiddenExpired, true, false, ZAvedoFailure::unauthorized, none},
+      {PanelFault::forbiddenExpired, false, false, ZAvedoFailure::credentials, QStringLiteral("未登录或登陆已过期")},
+      {PanelFault::malformed, true, false, ZAvedoFailure::response, none},
+      {PanelFault::serverError, true, false, ZAvedoFailure::response, internal},
+      // The outcome is unknown: the kind says so, and the panel's own words stay with it.
+      {PanelFault::serverError, true, true, ZAvedoFailure::uncertain, internal},
   };
   for (const auto& k : cases) {
     TestPanel panel(1);
     panel.setFault(0, k.fault);
     ZAvedoHttpApi api(ZAvedoConfig::fromJson(panel.configDocument()));
-    const ZAvedoFailure got = transportFailureOf([&]() -> QCoro::Task<void> {
+    const auto [got, message] = transportFailureWithMessage([&]() -> QCoro::Task<void> {
       std::optional<Json> body;
       if (k.post) body = Json{{"plan_id", 1}};
       co_await api.request(k.post ? QStringLiteral("user/order/save") : QStringLiteral("user/order/fetch"), body,
                            k.authorized ? std::optional<QString>(auth) : std::nullopt);
     });
     EXPECT_EQ(got, k.expected) << int(k.fault) << " " << k.authorized << " " << k.post;
+    EXPECT_EQ(message, k.message) << int(k.fault) << " " << k.authorized << " " << k.post;
   }
 }
 
@@ -150,6 +152,58 @@ TEST(ZAvedoTransportTest, SignInAnswersAndObfuscation) {
   EXPECT_EQ(settings.termsUrl, QStringLiteral("https://t.example/tos"));
   const auto sub = test::runSync(api.subscription(QString::fromLatin1(TestPanel::kAuthorization)));
   EXPECT_EQ(sub.planName, QStringLiteral("Basic"));
+}
+
+// The obfuscation prefix goes wherever it stands, not only in front; without a prefix the
+// text is read as it is.
+TEST(ZAvedoTransportTest, EveryOccurrenceOfTheObfuscationPrefixIsRemoved) {
+  struct Case {
+    const char* body;
+    const char* prefix;
+    const char* expected;
+  } cases[] = {
+      {R"(#!zv#{"data":{"a":"x"}})", "#!zv#", R"({"data":{"a":"x"}})"},
+      {R"(#!zv#{"data":#!zv#{"a":"x#!zv#y"}})", "#!zv#", R"({"data":{"a":"xy"}})"},
+      {R"({"data":{"a":"x#!zv#"}}#!zv#)", "#!zv#", R"({"data":{"a":"x"}})"},
+      {R"({"data":{"a":"#!zv#"}})", "", R"({"data":{"a":"#!zv#"}})"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(zavedoDecodeAnswer(QByteArray(c.body), QString::fromLatin1(c.prefix)), parseJson(QByteArray(c.expected))) << c.body;
+  }
+  EXPECT_THROW(zavedoDecodeAnswer(QByteArray("{"), QString()), JsonError);
+}
+
+// An answer whose transfer breaks off after its head (the connection closed before the whole
+// body came, a body that will not decompress) fails as a connection error: a part of a body is
+// never handed on as the answer. A whole answer of that size comes through.
+TEST(ZAvedoTransportTest, AnAnswerCutShortIsNoAnswer) {
+  test::TestCa ca;
+  test::LocalServer server(ca);
+  const std::string whole = "{\"status\":\"success\",\"data\":{\"x\":\"" + std::string(200000, 'a') + "\"}}";
+  server.on().Get("/cut", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(whole.size(), "application/json", [&](size_t offset, size_t, httplib::DataSink& sink) {
+      if (offset >= whole.size() / 2) return false;  // the connection goes, half the body sent
+      sink.write(whole.data() + offset, std::min<size_t>(16384, whole.size() / 2 - offset));
+      return true;
+    });
+  });
+  server.on().Get("/whole", [&](const httplib::Request&, httplib::Response& res) { res.set_content(whole, "application/json"); });
+  server.start();
+  ZAvedoHttpClient client(std::make_unique<ZAvedoPlainAdapter>(QList<QSslCertificate>{ca.caCertificate()}, QString()),
+                          ZAvedoHttpClient::Defaults{});
+  const auto send = [&](const char* path) {
+    ZAvedoHttpRequest r;
+    r.url = QUrl(server.url(QString::fromLatin1(path)));
+    return client.send(std::move(r));
+  };
+  EXPECT_EQ(test::runSync(send("/whole")).body.size(), qsizetype(whole.size()));
+  try {
+    const HttpResponse cut = test::runSync(send("/cut"));
+    ADD_FAILURE() << "a cut answer came through with " << cut.body.size() << " of " << whole.size() << " bytes";
+  } catch (const HttpException& e) {
+    EXPECT_EQ(e.kind(), HttpErrorKind::connectionError) << e.message().toStdString();
+    EXPECT_FALSE(e.response().has_value());
+  }
 }
 
 // Runs `call` while fake time moves on in steps and the servers keep talking in real time.

@@ -188,6 +188,13 @@ TEST(ZAvedoCommerceTest, TextsDescriptionsCoupons) {
   EXPECT_EQ(zavedoError(l10n, std::make_exception_ptr(ZAvedoException(ZAvedoFailure::network))), l10n.zavedoNetworkError());
   EXPECT_EQ(zavedoError(l10n, std::make_exception_ptr(std::runtime_error("x"))),
             "Unexpected service response. Check the address and ZAvedo version.");
+  EXPECT_EQ(zavedoError(l10n, std::make_exception_ptr(ZAvedoException(ZAvedoFailure::response, QStringLiteral("Plan sold out")))),
+            "Plan sold out");
+  // An order that may exist: the panel's words and the advice to look at the orders first.
+  EXPECT_EQ(zavedoError(l10n, std::make_exception_ptr(ZAvedoException(ZAvedoFailure::uncertain, QStringLiteral("Internal error")))),
+            "Internal error\nThe request may have succeeded. Refresh your orders before trying again.");
+  EXPECT_EQ(zavedoError(l10n, std::make_exception_ptr(ZAvedoException(ZAvedoFailure::uncertain))),
+            "The request may have succeeded. Refresh your orders before trying again.");
   EXPECT_EQ(valuesFailure([] { zavedoList(valuesDoc("[1]")); }), ZAvedoFailure::response);
 }
 

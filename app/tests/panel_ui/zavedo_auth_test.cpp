@@ -5,11 +5,15 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QTest>
+#include <QScrollBar>
+#include <QLabel>
+#include <QDir>
 
 #include "base/clock.h"
 #include "components/form_kit.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/popups/popup_menu.h"
 #include "orvia_ui/textinput/text_field.h"
@@ -110,7 +114,9 @@ Json strictGuestConfig() {
 }
 
 struct PageRig {
-  explicit PageRig(TestPanel& panel, M mode, bool configured = true) : rig(panel, configured), controller(rig.make()) {
+  explicit PageRig(TestPanel& panel, M mode, bool configured = true, orvia::Brightness brightness = orvia::Brightness::light,
+                   QSize size = QSize(440, 760))
+      : rig(panel, configured), controller(rig.make()), host(brightness, size) {
     page = new ZAvedoAuthPage(controller, mode, QString(), ZAvedoAuthHooks{.clock = &clock}, host.theme);
     host.theme->setChild(page);
     host.theme->show();
@@ -209,6 +215,59 @@ TEST(ZAvedoAuthPageWidget, TypingAnAllowedDomainSelectsItAndSendingACodeCountsDo
   test::runSync(r.page->sendCode());
   EXPECT_EQ(r.page->countdown(), 0);
   EXPECT_EQ(r.page->error(), en.zavedoResponseError());
+}
+
+// The register form in a short window, scrolled down to its terms and its button: a press
+// without the terms brings the banner at the form's head into view; after "Send" the code
+// notice under the fields comes into view whole. Light and dark, 400 and 864 wide, short
+// windows (panel_ui/register_*.png).
+TEST(ZAvedoAuthPageWidget, ARegisterIssueShowsItsBannerAndTheCodeNoticeStandsWhole) {
+  TestPanel panel(1);
+  panel.setGuestConfig(strictGuestConfig());
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
+  QDir().mkpath(folder);
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const QSize size : {QSize(400, 460), QSize(864, 500)}) {
+      const QString tag = QStringLiteral("%1_%2").arg(brightness == orvia::Brightness::dark ? "dark" : "light").arg(size.width());
+      PageRig r(panel, M::registerAccount, true, brightness, size);
+      test::PanelThemedHost& themed = r.host;
+      ASSERT_TRUE(r.settled()) << tag.toStdString();
+      r.page->setText(F::email, QStringLiteral("new"));
+      r.page->setText(F::code, QStringLiteral("123456"));
+      r.page->setText(F::password, QStringLiteral("password8"));
+      r.page->setText(F::confirm, QStringLiteral("password8"));
+      r.page->setText(F::invite, QStringLiteral("INV1"));
+      test::runSync(r.page->sendCode());
+      test::spinUntil([] { return false; }, 100);
+      // The form's own column (the kit's widgets have no meta object of their own to find them by).
+      orvia::ScrollColumn* column = nullptr;
+      for (QWidget* w : r.page->findChildren<QWidget*>()) {
+        if (auto* c = dynamic_cast<orvia::ScrollColumn*>(w); c && c->isVisibleTo(r.page)) column = c;
+      }
+      ASSERT_NE(column, nullptr);
+      // The notice stands whole in view, where it came under the fields.
+      auto* notice = r.page->findChild<QLabel*>(QStringLiteral("auth-notice"));
+      ASSERT_NE(notice, nullptr);
+      EXPECT_EQ(notice->text(), en.zavedoCodeSent());
+      EXPECT_GE(notice->height(), notice->heightForWidth(notice->width())) << tag.toStdString() << ": the whole text";
+      const QRect inView = QRect(notice->mapTo(column->viewport(), QPoint()), notice->size());
+      EXPECT_TRUE(column->viewport()->rect().contains(inView)) << tag.toStdString() << ": at " << inView.top() << ".." << inView.bottom()
+                                                                << " of " << column->viewport()->height();
+      themed.theme->grab().save(folder + QStringLiteral("/register_code_sent_%1.png").arg(tag));
+      // Scrolled to the end, a press without the terms: the banner at the head comes into view.
+      column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+      const bool scrolls = column->verticalScrollBar()->maximum() > 0;
+      test::runSync(r.page->submit());
+      EXPECT_EQ(r.page->error(), en.zavedoAcceptTerms());
+      test::spinUntil([] { return false; }, 400);  // the banner grows in 300 ms
+      auto* banner = r.page->findChild<QWidget*>(QStringLiteral("formErrorBanner"));
+      ASSERT_NE(banner, nullptr);
+      const QRect bannerInView = QRect(banner->mapTo(column->viewport(), QPoint()), banner->size());
+      EXPECT_GT(banner->height(), 20) << tag.toStdString();
+      EXPECT_TRUE(column->viewport()->rect().intersects(bannerInView)) << tag.toStdString() << (scrolls ? " (the form scrolls)" : "");
+      themed.theme->grab().save(folder + QStringLiteral("/register_terms_issue_%1.png").arg(tag));
+    }
+  }
 }
 
 // The code field lets only digits through, typed or pasted, up to six; the e-mail field beside it
@@ -356,6 +415,37 @@ TEST(ZAvedoAuthPageWidget, SignInShowsThePanelsMessageThenSignsInOnceAndRemember
   EXPECT_EQ(again->text(F::password), "secret");
   EXPECT_TRUE(again->rememberPassword());
   delete again;
+}
+
+// A wrong address is told once, in the banner: the field shows only its error state, and the
+// next edit of that field takes the mark away while the banner keeps its text until the next
+// press. The same mark on the register form's row.
+TEST(ZAvedoAuthPageWidget, AWrongAddressIsToldInTheBannerAndTheFieldsMarkGoesWithTheNextEdit) {
+  TestPanel panel(1);
+  PageRig r(panel, M::login);
+  ASSERT_TRUE(r.settled());
+  orvia::TextField* email = r.page->field(F::email);
+  ASSERT_NE(email, nullptr);
+  email->editor()->setFocus();
+  QTest::keyClicks(email->editor(), QStringLiteral("user@"));
+  test::runSync(r.page->submit());
+  EXPECT_EQ(r.page->error(), en.zavedoInvalidEmail());
+  ASSERT_TRUE(email->config().decoration.has_value());
+  EXPECT_EQ(email->config().decoration->errorText, std::optional<QString>(QString())) << "the error state, no second message";
+  QTest::keyClicks(email->editor(), QStringLiteral("example.com"));
+  EXPECT_FALSE(email->config().decoration.value_or(orvia::InputDecoration{}).errorText.has_value());
+  EXPECT_EQ(r.page->error(), en.zavedoInvalidEmail()) << "the banner keeps its text";
+  EXPECT_FALSE(r.page->invalidField().has_value());
+
+  PageRig enrol(panel, M::registerAccount);
+  ASSERT_TRUE(enrol.settled());
+  enrol.page->setText(F::email, QStringLiteral("new@"));
+  test::runSync(enrol.page->submit());
+  EXPECT_EQ(enrol.page->invalidField(), F::email);
+  EXPECT_EQ(enrol.page->error(), en.zavedoInvalidEmail());
+  enrol.page->setText(F::email, QStringLiteral("new"));
+  EXPECT_FALSE(enrol.page->invalidField().has_value());
+  EXPECT_EQ(enrol.page->error(), en.zavedoInvalidEmail());
 }
 
 // The language menu's choice shows at once on the sign-in page: its labels and the menu's own

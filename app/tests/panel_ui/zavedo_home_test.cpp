@@ -21,6 +21,8 @@
 #include "views/zavedo/zavedo_home.h"
 #include "views/zavedo/zavedo_page_pieces.h"
 #include "views/zavedo/zavedo_plan_card.h"
+#include "views/dashboard/cards/profile_cards.h"
+#include "orvia_ui/widgets/activity_indicator.h"
 #include "views/dashboard/dashboard_view.h"
 #include "views/dashboard/cards/current_outbound_card.h"
 #include "views/dashboard/dashboard_card.h"
@@ -220,6 +222,107 @@ TEST(ZAvedoHomeTest, OutboundGuideCardsStartBelowTheSheetTitle) {
       const int barBottom = bar->mapTo(h.themed.theme, QPoint(0, bar->height())).y();
       EXPECT_GE(cardTop, barBottom) << tag.toStdString() << ": the first card lies under the title";
       EXPECT_TRUE(h.themed.theme->grab().save(folder + QStringLiteral("/outbound_guide_%1.png").arg(tag)));
+    }
+  }
+}
+
+// The "My plan" card: a plan with traffic is the dashboard's profiles card over the plan, with
+// its usage line and wavy meter; without a subscription yet, the same card over the stored
+// managed profile, with its meter or, lacking usage, its configuration counts; a plan without
+// traffic is the plain card, without any bar. Pictures of the meter at 400 and 1280, light and
+// dark (panel_ui/plan_card_*.png).
+TEST(ZAvedoHomeTest, TheMyPlanCardIsTheProfilesCardWithItsUsageMeter) {
+  const qint64 gib = 1024LL * 1024 * 1024;
+  const QDateTime expiry = QDateTime::currentDateTimeUtc().addDays(10);
+  using Form = ZAvedoProfileCard::Form;
+  struct Case {
+    const char* name;
+    std::optional<Json> subscription;  // none: the panel does not answer it
+    std::optional<SubscriptionInfo> stored;  // the managed profile's, when one is stored
+    Form form;
+    std::optional<double> meter;
+    bool counts;
+  };
+  const std::vector<Case> cases{
+      {"plan with traffic", planJson(expiry, 3 * gib, 10 * gib), std::nullopt, Form::usage, 0.3, false},
+      {"nearly used up", planJson(expiry, 19 * gib, 20 * gib), std::nullopt, Form::usage, 0.95, false},
+      {"no traffic", planJson(expiry, 0, 0), std::nullopt, Form::plain, std::nullopt, false},
+      {"stored profile with usage", std::nullopt, SubscriptionInfo{.upload = gib, .download = gib, .total = 8 * gib}, Form::storedProfile,
+       0.25, false},
+      {"stored profile without usage", std::nullopt, SubscriptionInfo{}, Form::storedProfile, std::nullopt, true},
+  };
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
+  QDir().mkpath(folder);
+  for (const Case& c : cases) {
+    StoreRig store([&](test::TestPanel& panel, test::PanelUiRig&) {
+      if (c.subscription) {
+        panel.setSubscription(*c.subscription);
+      } else {
+        panel.setPathStatus("/api/v1/user/getSubscribe", 500);
+      }
+    });
+    ProfilesState profiles;
+    if (c.stored) {
+      Profile managed = Profile::normal(QStringLiteral("Managed plan"), QStringLiteral("https://panel.example/sub"));
+      managed.id = store.controller->session()->profileId;
+      managed.subscriptionInfo = *c.stored;
+      profiles.profiles << managed;
+    }
+    // The profiles card reads the stored profile list from a database.
+    QTemporaryDir dir;
+    Database db{dir.filePath(QStringLiteral("database.sqlite"))};
+    state::Container container({zavedoControllerProvider.overrideWith([ctl = store.controller](state::Ref&) { return test::readyStoreController(ctl); }),
+                                state::profilesStateProvider.overrideWithValue(profiles), state::databaseProvider.overrideWithValue(&db)});
+    for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+      for (const int width : {400, 1280}) {
+        test::PanelThemedHost host(brightness, QSize(width, 320));
+        auto* card = new ZAvedoProfileCard(container, store.controller, host.theme);
+        host.theme->setChild(card);
+        host.theme->show();
+        test::spinUntil([] { return false; }, 50);
+        test::storeFlush();
+        const std::string tag = std::string(c.name) + " at " + std::to_string(width);
+        EXPECT_EQ(card->form(), c.form) << tag;
+        // By the class itself: these widgets have no meta object of their own for findChild.
+        const auto has = [&](auto* typed) {
+          using T = std::remove_pointer_t<decltype(typed)>;
+          const QList<QWidget*> all = card->findChildren<QWidget*>();
+          return std::any_of(all.begin(), all.end(), [](QWidget* w) { return dynamic_cast<T*>(w) != nullptr; });
+        };
+        EXPECT_EQ(has(static_cast<ProfilesCard*>(nullptr)), c.form != Form::plain) << tag;
+        EXPECT_EQ(card->usage(), c.meter) << tag;
+        auto* bar = card->findChild<QWidget*>(QStringLiteral("profileUsageBar"));
+        EXPECT_EQ(bar != nullptr, c.meter.has_value()) << tag;
+        EXPECT_FALSE(has(static_cast<orvia::LinearProgressIndicator*>(nullptr))) << tag << ": no plain bar";
+        EXPECT_EQ(has(static_cast<ConfigStatsRow*>(nullptr)), c.counts) << tag;
+        EXPECT_NE(card->summary(), nullptr) << tag << ": the plan's summary in the card";
+        if (bar) {
+          EXPECT_EQ(bar->height(), 12) << tag;
+          QAccessibleInterface* node = QAccessible::queryAccessibleInterface(bar);
+          EXPECT_EQ(node->role(), QAccessible::ProgressBar) << tag;
+          EXPECT_FALSE(node->text(QAccessible::Name).isEmpty()) << tag;
+          EXPECT_EQ(node->text(QAccessible::Value), dashboardTrafficPercent(*c.meter)) << tag;
+        }
+        if (bar && c.meter && brightness == orvia::Brightness::light && width == 400 && *c.meter >= 0.9) {
+          // From 90 % the wave turns orange.
+          const QImage wave = bar->grab().toImage();
+          bool orange = false;
+          for (int x = 2; x < wave.width() / 2 && !orange; ++x) {
+            const QColor px = wave.pixelColor(x, wave.height() / 2);
+            orange = px.red() > 200 && px.green() > 110 && px.green() < 190 && px.blue() < 80;
+          }
+          EXPECT_TRUE(orange) << tag;
+        }
+        if (std::string(c.name) == "plan with traffic" || std::string(c.name) == "stored profile without usage") {
+          host.theme->resize(width, card->heightForWidth(width));
+          test::spinUntil([] { return false; }, 30);
+          host.theme->grab().save(folder + QStringLiteral("/plan_card_%1_%2_%3.png")
+                                               .arg(QString::fromLatin1(c.name).replace(u' ', u'_'))
+                                               .arg(brightness == orvia::Brightness::dark ? "dark" : "light")
+                                               .arg(width));
+        }
+        delete card;
+      }
     }
   }
 }

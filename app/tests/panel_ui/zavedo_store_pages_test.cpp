@@ -6,9 +6,13 @@
 #include <QAccessible>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
 
+#include <algorithm>
 #include <map>
 
 #include "base/completion.h"
@@ -32,6 +36,7 @@
 #include "state/providers/runtime_providers.h"
 #include "views/config/general_view.h"
 #include "views/zavedo/zavedo_page_pieces.h"
+#include "views/zavedo/zavedo_plan_card.h"
 #include "views/zavedo/zavedo_text.h"
 
 namespace veldra {
@@ -44,9 +49,11 @@ using test::spinUntil;
 
 const AppLocalizations storeEn;
 
+// A label's text, or what a drawn text (the price line) tells assistive tools.
 QString textOf(const QWidget* root, const QString& name) {
-  auto* label = storeChild<QLabel>(root, name);
-  return label ? label->text() : QStringLiteral("<none>");
+  if (auto* label = storeChild<QLabel>(root, name)) return label->text();
+  auto* drawn = storeChild<QWidget>(root, name);
+  return drawn ? drawn->accessibleName() : QStringLiteral("<none>");
 }
 
 bool showsText(const QWidget* root, const QString& text) {
@@ -202,6 +209,182 @@ TEST(ZAvedoShop, EmptyListAndAFailedLoadWithRetry) {
   test::runSync(shop->dataPage()->reload());
   EXPECT_FALSE(shop->dataPage()->errorText());
   EXPECT_NE(storeChild(shop, "zavedo-shop-plan-2"), nullptr);
+}
+
+// A plan's features are read as their text with whether they are included: a screen reader
+// hears a feature the plan lacks as such. The tooltip of the mark says the same.
+TEST(ZAvedoShop, EachFeatureReadsAsItsTextWithIncludedOrNot) {
+  StoreRig s;
+  test::PanelThemedHost h(orvia::Brightness::light, QSize(1280, 800));
+  auto* shop = host(h, new ZAvedoShopPage(*s.container, h.theme));
+  ASSERT_TRUE(spinUntil([&] { return loaded(shop->dataPage()); }));
+  QWidget* card = storeChild(shop, "zavedo-shop-plan-1");
+  ASSERT_NE(card, nullptr);
+  QStringList read;
+  for (QWidget* row : card->findChildren<QWidget*>(QStringLiteral("zavedo-plan-feature"))) {
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(row);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::StaticText);
+    read << node->text(QAccessible::Name);
+  }
+  EXPECT_EQ(read, (QStringList{QStringLiteral("100 GB a month, ") + storeEn.zavedoFeatureIncluded(),
+                               QStringLiteral("Streaming, ") + storeEn.zavedoFeatureExcluded()}));
+}
+
+// The price line: the amount large, a blank, the period small; beside the plan's name while
+// both fit on its line, under it when the name needs the room.
+TEST(ZAvedoShop, ThePriceIsLargeItsPeriodSmallAndItGoesUnderALongName) {
+  StoreRig s([](test::TestPanel& p, test::PanelUiRig&) {
+    p.setPlans(Json::array({Json{{"id", 1}, {"name", "Basic"}, {"month_price", 1200}},
+                            Json{{"id", 2}, {"name", "Family and friends unlimited premium plan"}, {"month_price", 2500}}}));
+  });
+  // The ink of the price line in columns: the amount's glyphs stand taller than the period's.
+  const auto inkHeights = [](QWidget* line) {
+    QImage image(line->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    line->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    std::vector<int> heights;
+    for (int x = 0; x < image.width(); ++x) {
+      int top = -1, bottom = -1;
+      for (int y = 0; y < image.height(); ++y) {
+        if (qAlpha(image.pixel(x, y)) > 128) {
+          if (top < 0) top = y;
+          bottom = y;
+        }
+      }
+      heights.push_back(top < 0 ? 0 : bottom - top + 1);
+    }
+    return heights;
+  };
+  struct Case {
+    int width;
+    const char* card;
+    bool below;
+    orvia::Brightness brightness = orvia::Brightness::light;
+    int from = width;  // the width the page opened at, when it is then resized
+  } cases[] = {{1280, "zavedo-shop-plan-1", false},
+               {1280, "zavedo-shop-plan-2", false},
+               {400, "zavedo-shop-plan-1", false},
+               {400, "zavedo-shop-plan-2", true},
+               {1280, "zavedo-shop-plan-2", false, orvia::Brightness::dark},
+               {400, "zavedo-shop-plan-2", true, orvia::Brightness::dark},
+               {1280, "zavedo-shop-plan-2", false, orvia::Brightness::light, 400},
+               {400, "zavedo-shop-plan-2", true, orvia::Brightness::light, 1280}};
+  for (const Case& c : cases) {
+    test::PanelThemedHost h(c.brightness, QSize(c.from, 800));
+    auto* shop = host(h, new ZAvedoShopPage(*s.container, h.theme));
+    ASSERT_TRUE(spinUntil([&] { return loaded(shop->dataPage()); }));
+    QCoreApplication::processEvents();
+    if (c.from != c.width) {
+      h.theme->resize(c.width, 800);
+      spinUntil([] { return false; }, 50);
+    }
+    QWidget* card = storeChild(shop, c.card);
+    ASSERT_NE(card, nullptr);
+    QWidget* price = storeChild(card, "zavedo-plan-price");
+    ASSERT_NE(price, nullptr);
+    QWidget* name = storeChild(card, "zavedo-plan-name");
+    ASSERT_NE(name, nullptr);
+    const int priceTop = price->mapTo(card, QPoint()).y(), nameTop = name->mapTo(card, QPoint()).y();
+    if (c.below) {
+      EXPECT_GE(priceTop, nameTop + name->height()) << c.width << " " << c.card;
+      QWidget* line = name->parentWidget();
+      EXPECT_EQ(priceTop + price->height(), line->mapTo(card, QPoint()).y() + line->height()) << c.width << " from " << c.from;
+    } else {
+      EXPECT_EQ(priceTop, nameTop) << c.width << " " << c.card;
+      // Side by side the line is as tall as the taller of the two: no blank under a name on one line.
+      EXPECT_EQ(name->parentWidget()->height(), std::max(name->height(), price->height())) << c.width << " from " << c.from << " " << c.card;
+    }
+    // The amount, then a gap of blank columns, then the period.
+    const std::vector<int> heights = inkHeights(price);
+    std::size_t gapStart = 0, gapLength = 0;
+    for (std::size_t x = 0, run = 0; x < heights.size(); ++x) {
+      run = heights[x] == 0 ? run + 1 : 0;
+      if (run > gapLength && x + 1 < heights.size() && x + 1 > run) {
+        gapLength = run;
+        gapStart = x + 1 - run;
+      }
+    }
+    ASSERT_GT(gapLength, 1u) << c.width;
+    const int amount = *std::max_element(heights.begin(), heights.begin() + gapStart);
+    const int period = *std::max_element(heights.begin() + gapStart + gapLength, heights.end());
+    EXPECT_GT(amount, period * 5 / 4) << c.width << ": the amount " << amount << " px, the period " << period << " px";
+    QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui"));
+    if (c.from == c.width && std::string_view(c.card) == "zavedo-shop-plan-2") {
+      h.theme->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui/store_shop_price_%1_%2.png")
+                                                                      .arg(c.brightness == orvia::Brightness::dark ? "dark" : "light")
+                                                                      .arg(c.width));
+    }
+  }
+}
+
+// A plan of ten thousand features: its card holds the first ones and the rest follow in pieces
+// of the list, built only as they come into view. Every feature is there to scroll to, in order,
+// and no widget is taller than a few screens, however many features the plan has.
+TEST(ZAvedoShop, AThousandsOfFeaturesPlanBuildsOnlyTheRowsInView) {
+  constexpr int kFeatures = 10000;
+  StoreRig s([](test::TestPanel& p, test::PanelUiRig&) {
+    Json features = Json::array();
+    for (int i = 0; i < kFeatures; ++i) features.push_back(Json{{"feature", "Feature " + std::to_string(i)}, {"support", i % 3 != 0}});
+    p.setPlans(Json::array({Json{{"id", 1}, {"name", "Many"}, {"month_price", 900}, {"content", features.dump()}},
+                            Json{{"id", 2}, {"name", "After"}, {"month_price", 1900}}}));
+  });
+  test::PanelThemedHost h(orvia::Brightness::light, QSize(1280, 800));
+  auto* shop = host(h, new ZAvedoShopPage(*s.container, h.theme));
+  ASSERT_TRUE(spinUntil([&] { return loaded(shop->dataPage()); }));
+  const auto list = [&] { return storeChild<orvia::WidgetListView>(shop, "zavedo-data-list"); };
+  ASSERT_NE(list(), nullptr);
+  const auto rows = [&] {
+    test::storeFlush();
+    return shop->findChildren<QWidget*>(QStringLiteral("zavedo-plan-feature"));
+  };
+  const auto tallest = [&] {
+    int most = 0;
+    for (QWidget* w : shop->findChildren<QWidget*>()) most = std::max(most, w->height());
+    return most;
+  };
+  ASSERT_GT(rows().size(), 10);
+  ASSERT_LT(rows().size(), 200) << "only the rows near the view exist";
+  EXPECT_LT(tallest(), 8000);
+  const auto textOfRow = [](QWidget* row) { return QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name); };
+  EXPECT_EQ(textOfRow(rows().first()), QStringLiteral("Feature 0, ") + storeEn.zavedoFeatureExcluded());
+  QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui"));
+  h.theme->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui/store_shop_many_features_top.png"));
+  // Just past the card's own rows: the first piece follows it seamlessly.
+  list()->position().jumpTo(1000);
+  list()->placeNow();
+  QCoreApplication::processEvents();
+  h.theme->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui/store_shop_many_features_seam.png"));
+  // The last feature, and the next plan after it.
+  const std::size_t items = list()->rowCount();
+  list()->revealRow(items - 1);
+  for (int i = 0; i < 20 && !storeChild(shop, "zavedo-shop-plan-2"); ++i) {
+    list()->revealRow(items - 1);
+    list()->placeNow();
+    QCoreApplication::processEvents();
+  }
+  ASSERT_NE(storeChild(shop, "zavedo-shop-plan-2"), nullptr);
+  // The rows in view, top to bottom.
+  QList<QWidget*> inView = rows();
+  inView.removeIf([&](QWidget* row) { return !row->isVisibleTo(shop); });
+  std::sort(inView.begin(), inView.end(), [&](QWidget* a, QWidget* b) { return a->mapTo(shop, QPoint()).y() < b->mapTo(shop, QPoint()).y(); });
+  QStringList shown;
+  for (QWidget* row : inView) shown << textOfRow(row);
+  EXPECT_EQ(shown.last(), QStringLiteral("Feature %1, ").arg(kFeatures - 1) + storeEn.zavedoFeatureExcluded());
+  EXPECT_LT(rows().size(), 200);
+  EXPECT_LT(tallest(), 8000);
+  // In order within the pieces in view.
+  std::vector<int> numbers;
+  for (const QString& t : shown) numbers.push_back(t.section(QLatin1Char(' '), 1, 1).section(QLatin1Char(','), 0, 0).toInt());
+  std::vector<int> sorted = numbers;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(numbers, sorted);
+  // A tap on a piece picks its plan, as the card does.
+  QWidget* piece = storeChild(shop, "zavedo-shop-plan-piece");
+  ASSERT_NE(piece, nullptr);
+  QTest::mouseClick(piece, Qt::LeftButton, {}, QPoint(piece->width() / 2, piece->height() / 2));
+  EXPECT_EQ(shop->selectedPlanId(), 1);
+  h.theme->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui/store_shop_many_features_end.png"));
 }
 
 // A panel that sells thousands of plans: the shop builds the cards in view only, yet every plan
@@ -360,6 +543,83 @@ TEST(ZAvedoOrder, PaymentPageOpensOnlyHttpsAndAWalletSettlesAtOnce) {
   EXPECT_NE(storeChild(order, "zavedo-payment-success"), nullptr);
 }
 
+// Pay opens the payment page through the desktop's opener and believes its exit status: with
+// no browser to open it (xdg-open's 3) the page says it could not open it. Either way the page's
+// address stands beside "Open payment page" with a button that copies it.
+TEST(ZAvedoOrder, WithoutABrowserPaySaysSoAndTheAddressCanBeCopied) {
+  QTemporaryDir bin;
+  const QString script = bin.filePath(QStringLiteral("xdg-open"));
+  const auto writeOpener = [&](int status) {
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$0.asked\"\nexit %1\n").arg(status).toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  };
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", bin.path().toUtf8() + ':' + path);
+  struct RestorePath {
+    QByteArray path;
+    ~RestorePath() { qputenv("PATH", path); }
+  } restore{path};
+  StoreRig s;
+  zavedoStoreHooks().openUrl = nullptr;  // the application's own opener
+  const QString page = QStringLiteral("https://pay.example/checkout/2");
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
+  QDir().mkpath(folder);
+  struct Case {
+    int status;
+    orvia::Brightness brightness;
+    int width;
+  };
+  const Case cases[] = {{0, orvia::Brightness::light, 440},
+                        {3, orvia::Brightness::light, 400},
+                        {3, orvia::Brightness::dark, 400},
+                        {3, orvia::Brightness::light, 1280},
+                        {3, orvia::Brightness::dark, 1280}};
+  for (const auto& [status, brightness, width] : cases) {
+    writeOpener(status);
+    QFile::remove(script + QStringLiteral(".asked"));
+    s.panel.setOrders(Json::array({Json{{"trade_no", "B1"}, {"status", 0}, {"plan", {{"name", "Basic"}}}, {"period", "month_price"},
+                                        {"total_amount", 1000}, {"created_at", 1766000000}}}));
+    test::PanelThemedHost h(brightness, QSize(width, 800));
+    auto* order = host(h, new ZAvedoOrderPage(*s.container, QStringLiteral("B1"), QStringLiteral("USD"), true, h.theme));
+    ASSERT_TRUE(spinUntil([&] { return loaded(order->dataPage()); }));
+    order->selectMethod(QStringLiteral("2"));
+    test::runSync(order->dataPage()->run([order] { return order->pay(); }));
+    QFile asked(script + QStringLiteral(".asked"));
+    ASSERT_TRUE(asked.open(QIODevice::ReadOnly)) << status;
+    EXPECT_EQ(asked.readAll(), page.toUtf8() + '\n') << "the opener got the page";
+    if (status == 0) {
+      EXPECT_FALSE(order->dataPage()->errorText()) << "a launch that worked says nothing";
+    } else {
+      EXPECT_EQ(order->dataPage()->errorText(), storeEn.zavedoOpenPaymentFailed());
+    }
+    EXPECT_NE(storeChild(order, "zavedo-open-payment"), nullptr) << status;
+    QWidget* address = storeChild(order, "zavedo-payment-address");
+    ASSERT_NE(address, nullptr) << status;
+    EXPECT_EQ(address->accessibleName(), page);
+    auto* copy = storeChild<orvia::LabelButton>(order, "zavedo-copy-payment");
+    ASSERT_NE(copy, nullptr) << status;
+    EXPECT_EQ(copy->accessibleNode().name, storeEn.copyLink());
+    ASSERT_TRUE(test::storePress(copy));
+    EXPECT_EQ(s.copied.last(), page);
+    auto* copied = storeChild<orvia::LabelButton>(order, "zavedo-copy-payment");
+    EXPECT_EQ(copied->accessibleNode().name, storeEn.copySuccess());
+    spinUntil([] { return false; }, 20);
+    EXPECT_LE(copied->mapTo(h.theme, QPoint(copied->width(), 0)).x(), h.theme->width() - 16)
+        << width << ": the actions stay inside the page with their longer label";
+    if (status != 0) {
+      order->dataPage()->revealAfterRender(QStringLiteral("zavedo-payment-address"));
+      order->dataPage()->render();
+      spinUntil([] { return false; }, 50);
+      h.theme->grab().save(folder + QStringLiteral("/order_payment_failed_%1_%2.png")
+                                        .arg(brightness == orvia::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                        .arg(width));
+    }
+  }
+}
+
 // A sheet's title and close button stay clear of the rows scrolled under them: the band of the
 // tool bar looks the same at rest and scrolled (System settings; Order details after Pay, its
 // QR code shown), at 400, 720 and 1280, light and dark (pictures in tests/panel_ui/).
@@ -423,6 +683,131 @@ TEST(ZAvedoSheets, RowsScrolledUnderTheSheetTitleNeverShowThroughIt) {
   }
 }
 
+// Texts that were cut or clipped stand whole: the purchase form's "Billing period" below the
+// form's title band at 400; the success view's "Order details" clear of the form's rounded
+// lower edge at 864 x 650; "Coupon / discount" on one line in a 440 sheet; the French
+// invitation button's label; the plan's "Validity remaining: 182 days". Light and dark
+// (panel_ui/clip_*.png).
+TEST(ZAvedoSheets, TextsThatWereCutStandWhole) {
+  StoreRig s;
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
+  QDir().mkpath(folder);
+  const auto bandOf = [](QWidget* page, QWidget* root) {
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+      if (auto* body = dynamic_cast<orvia::FloatingHeaderBody*>(w); body && body->isVisible()) {
+        return QRect(body->header()->mapTo(root, QPoint()), body->header()->size());
+      }
+    }
+    return QRect();
+  };
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    const QString shade = brightness == orvia::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
+    {
+      // The purchase form at 400: the heading stands below the title band, not under it.
+      QWidget* opener = nullptr;
+      test::PanelNavigatorHost h(QSize(400, 800), [&](QWidget* p) { return opener = new QWidget(p); }, brightness);
+      spinUntil([] { return false; }, 100);
+      QPointer<QWidget> page;
+      (void)Completion<>::from(showZAvedoPurchaseForm(opener, *s.container, [&](QWidget* parent) -> QWidget* {
+        return page = new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+                                             s.controller, parent);
+      }));
+      spinUntil([] { return false; }, 900);
+      ASSERT_NE(page, nullptr);
+      QWidget* heading = storeChild(page, "zavedo-billing-period");
+      ASSERT_NE(heading, nullptr);
+      const QRect band = bandOf(page, h.themed.theme);
+      ASSERT_FALSE(band.isEmpty());
+      EXPECT_GE(heading->mapTo(h.themed.theme, QPoint()).y(), band.bottom()) << shade.toStdString() << ": under the title band";
+      h.themed.theme->grab().save(folder + QStringLiteral("/clip_purchase_%1_400.png").arg(shade));
+    }
+    {
+      // The success view in the desktop form at 864 x 650, scrolled to its end.
+      s.panel.setOrders(Json::array({Json{{"trade_no", "S1"}, {"status", 0}, {"plan", {{"name", "Basic"}}}, {"period", "month_price"},
+                                          {"total_amount", 1000}, {"created_at", 1766000000}}}));
+      QWidget* opener = nullptr;
+      test::PanelNavigatorHost h(QSize(864, 650), [&](QWidget* p) { return opener = new QWidget(p); }, brightness);
+      spinUntil([] { return false; }, 100);
+      QPointer<ZAvedoOrderPage> order;
+      (void)Completion<>::from(showZAvedoPurchaseForm(opener, *s.container, [&](QWidget* parent) -> QWidget* {
+        return order = new ZAvedoOrderPage(*s.container, QStringLiteral("S1"), QStringLiteral("USD"), false, parent);
+      }));
+      ASSERT_TRUE(spinUntil([&] { return order && loaded(order->dataPage()); }));
+      s.panel.setOrderStatus("S1", 3);
+      test::runSync(order->poll([] { return true; }));
+      ASSERT_TRUE(spinUntil([&] { return order && storeChild(order, "zavedo-success-details") != nullptr; }));
+      spinUntil([] { return false; }, 1300);
+      // The page's list, scrolled to its end (a plain scroll area here: the order page's items).
+      for (QWidget* w : order->findChildren<QWidget*>(QStringLiteral("zavedo-data-list"))) {
+        if (auto* area = dynamic_cast<QAbstractScrollArea*>(w)) area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+      }
+      spinUntil([] { return false; }, 100);
+      ASSERT_TRUE(order);
+      QWidget* details = storeChild(order, "zavedo-success-details");
+      ASSERT_NE(details, nullptr);
+      // The form's card: the order page's window within the navigator.
+      const QRect card(order->mapTo(h.themed.theme, QPoint()), order->size());
+      const QRect button(details->mapTo(h.themed.theme, QPoint()), details->size());
+      EXPECT_LE(button.bottom(), card.bottom() - 24) << shade.toStdString() << ": clear of the rounded edge";
+      h.themed.theme->grab().save(folder + QStringLiteral("/clip_success_%1_864x650.png").arg(shade));
+    }
+    {
+      // An order's "Coupon / discount" row in a 440 sheet: one line.
+      s.panel.setOrders(Json::array({Json{{"trade_no", "C1"}, {"status", 3}, {"plan", {{"name", "Basic"}}}, {"period", "month_price"},
+                                          {"total_amount", 1000}, {"discount_amount", 150}, {"created_at", 1766000000}}}));
+      test::PanelThemedHost h(brightness, QSize(440, 760));
+      auto* order = host(h, new ZAvedoOrderPage(*s.container, QStringLiteral("C1"), QStringLiteral("USD"), true, h.theme));
+      ASSERT_TRUE(spinUntil([&] { return loaded(order->dataPage()); }));
+      spinUntil([] { return false; }, 100);
+      QLabel* label = nullptr;
+      for (QLabel* l : order->findChildren<QLabel*>()) {
+        if (l->text() == storeEn.zavedoOrderDiscount() && l->isVisibleTo(order)) label = l;
+      }
+      ASSERT_NE(label, nullptr);
+      EXPECT_LT(label->height(), label->fontMetrics().lineSpacing() * 2) << shade.toStdString() << ": one line";
+      h.theme->grab().save(folder + QStringLiteral("/clip_order_discount_%1_440.png").arg(shade));
+    }
+    {
+      // The invitation's copy button in French at 400: its whole label.
+      s.panel.setInvite(Json{{"codes", Json::array({Json{{"code", "INVFR"}, {"status", 0}}})}, {"stat", Json::array({0, 0, 0, 20})}});
+      AppLocalizations::load(Locale{QStringLiteral("fr")});
+      test::PanelThemedHost h(brightness, QSize(400, 760));
+      auto* invite = host(h, new ZAvedoInvitePage(*s.container, h.theme));
+      ASSERT_TRUE(spinUntil([&] { return loaded(invite->dataPage()); }));
+      spinUntil([] { return false; }, 100);
+      auto* copy = storeChild<orvia::LabelButton>(invite, "zavedo-copy-invite");
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(copy->accessibleNode().name, AppLocalizations().zavedoCopyInvite());
+      EXPECT_GE(copy->width(), copy->sizeHint().width()) << shade.toStdString() << ": the label is not cut";
+      h.theme->grab().save(folder + QStringLiteral("/clip_invite_fr_%1_400.png").arg(shade));
+      AppLocalizations::load(Locale{QStringLiteral("en")});
+    }
+    for (const int width : {300, 560}) {
+      // "Validity remaining: 182 days" with its number semi-bold: the line ends inside the
+      // summary, whole, at every width.
+      ZAvedoPlanSummary::Values values{.name = QStringLiteral("Pro yearly"),
+                                       .expiry = QDateTime::currentDateTime().addDays(182).addSecs(-3600)};
+      test::PanelThemedHost h(brightness, QSize(width, 120));
+      auto* summary = new ZAvedoPlanSummary(values, h.theme);
+      h.theme->setChild(summary);
+      h.theme->show();
+      spinUntil([] { return false; }, 50);
+      EXPECT_EQ(summary->validityText(), QStringLiteral("Validity remaining: 182 days"));
+      QImage image(summary->size(), QImage::Format_ARGB32);
+      image.fill(Qt::transparent);
+      summary->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+      int lastInk = -1;
+      for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+          if (qAlpha(image.pixel(x, y)) > 40) lastInk = x;
+        }
+      }
+      EXPECT_LT(lastInk, image.width() - 1) << shade.toStdString() << " " << width << ": the line runs to the edge, cut";
+      h.theme->grab().save(folder + QStringLiteral("/clip_validity_%1_%2.png").arg(shade).arg(width));
+    }
+  }
+}
+
 TEST(ZAvedoOrder, UncertainCheckoutLocksAndADoubleTapSendsOne) {
   StoreRig s;
   s.panel.setOrders(Json::array({Json{{"trade_no", "U1"}, {"status", 0}, {"period", "month_price"}, {"total_amount", 1200}}}));
@@ -437,7 +822,7 @@ TEST(ZAvedoOrder, UncertainCheckoutLocksAndADoubleTapSendsOne) {
   press();  // the second tap while the first runs
   ASSERT_TRUE(spinUntil([&] { return !order->dataPage()->loading(); }));
   EXPECT_EQ(s.panel.hits(0, "/api/v1/user/order/checkout"), 1);
-  EXPECT_EQ(order->dataPage()->errorText(), storeEn.zavedoUncertain());
+  EXPECT_EQ(order->dataPage()->errorText(), QStringLiteral("Internal error\n") + storeEn.zavedoUncertain());
   EXPECT_TRUE(order->paymentUncertain());
   EXPECT_FALSE(storePressed(order, "zavedo-pay-order")) << "locked until the order is read again";
   order->selectMethod(QStringLiteral("2"));
@@ -500,7 +885,8 @@ TEST(ZAvedoPurchase, PlanChangeAsksAndAnUncertainOrderLocksThePage) {
   s.panel.setPathStatus("/api/v1/user/order/save", 500);
   test::runSync(page->purchase());
   EXPECT_TRUE(page->uncertain());
-  EXPECT_EQ(page->errorText(), storeEn.zavedoUncertain());
+  // The panel's words, and the advice to look at the orders before trying again.
+  EXPECT_EQ(page->errorText(), QStringLiteral("Internal error\n") + storeEn.zavedoUncertain());
   EXPECT_TRUE(storeChild(page, "zavedo-purchase-orders")->isVisibleTo(page));
   EXPECT_FALSE(page->confirmButton()->buttonConfig().onPressed);
   test::runSync(page->purchase());

@@ -124,7 +124,8 @@ TEST(PanelGateX11, EachFailureKindShowsItsLabelAndRetryRecovers) {
   const QString credentials = QStringLiteral("^Sign-in failed\\. Check your email");
   const QString profile = QStringLiteral("^Subscription could not be imported");
   const QString response = QStringLiteral("^Unexpected service response");
-  const QString uncertain = QStringLiteral("^The request may have succeeded");
+  // After the panel's own words, when it gave any.
+  const QString uncertain = QStringLiteral("(^|\\n)The request may have succeeded");
   const QString unauthorized = QStringLiteral("^Your session has expired\\. Sign in again\\.$");
   const QString network = QStringLiteral("^Cannot reach the service");
 

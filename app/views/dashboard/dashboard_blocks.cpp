@@ -361,6 +361,20 @@ void DashboardConnectedButton::setConfig(DashboardConnectedButtonConfig config) 
 
 double DashboardConnectedButton::selection() const { return t_->value(); }
 
+orvia::AccessibleNode DashboardConnectedButton::accessibleNode() const {
+  return {.role = QAccessible::Button,
+          .name = config_.semanticLabel,
+          .disabled = !config_.onPressed,
+          .focusable = true,
+          .checkable = config_.selected.has_value(),
+          .checked = config_.selected.value_or(false),
+          .actions = {QAccessibleActionInterface::pressAction()}};
+}
+
+void DashboardConnectedButton::accessibleAction(const QString& action) {
+  if (action == QAccessibleActionInterface::pressAction() && config_.onPressed) config_.onPressed();
+}
+
 std::array<double, 4> DashboardConnectedButton::radiiAt(const DashboardConnectedButtonConfig& c, double t, bool rtl) {
   const double start = c.isFirst ? c.outerRadius : c.innerRadius;
   const double end = c.isLast ? c.outerRadius : c.innerRadius;
@@ -379,9 +393,14 @@ QColor DashboardConnectedButton::foreground() const {
 
 void DashboardConnectedButton::rebuildContent() {
   if (!config_.builder) return;
-  if (content_) content_->deleteLater();
+  if (content_) {
+    content_->hide();
+    content_->deleteLater();
+  }
   content_ = config_.builder(foreground());
   if (!content_) return;
+  // The button is read by its own name: the label it shows is not read again.
+  for (DashboardLine* line : content_->findChildren<DashboardLine*>()) line->setAccessibleExcluded(true);
   content_->setParent(this);
   content_->setAttribute(Qt::WA_TransparentForMouseEvents);
   content_->show();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/shapes/rounded_polygon.h"
@@ -33,9 +34,15 @@ QString dashboardFlagFamily();
 orvia::TextStyle dashboardFlagStyle(double fontSize);
 
 // One line of text in a theme style, cut with an ellipsis (a tooltip then offers it whole).
-class DashboardLine : public QWidget {
+// Read by assistive tools as its text (unless it is part of a control named for it).
+class DashboardLine : public QWidget, public orvia::AccessibleSource {
  public:
   DashboardLine(QString text, DashboardStyle style, QWidget* parent = nullptr);
+  orvia::AccessibleNode accessibleNode() const override {
+    return {.role = QAccessible::StaticText, .name = text_, .excluded = excluded_ || text_.isEmpty()};
+  }
+  // Inside a control whose own name says the same: not read a second time.
+  void setAccessibleExcluded(bool excluded) { excluded_ = excluded; }
   void setText(const QString& text);
   void setStyle(DashboardStyle style);
   const QString& text() const { return text_; }
@@ -53,14 +60,18 @@ class DashboardLine : public QWidget {
   QString text_;
   DashboardStyle style_;
   Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
+  bool excluded_ = false;
   orvia::WidgetThemeContext theme_;
 };
 
 // Shrinks its text to fit, down to three quarters; beyond that it is cut with an ellipsis and
 // offers the whole text as a tooltip.
-class DashboardFitText : public QWidget {
+class DashboardFitText : public QWidget, public orvia::AccessibleSource {
  public:
   DashboardFitText(QString text, DashboardStyle style, QWidget* parent = nullptr);
+  orvia::AccessibleNode accessibleNode() const override {
+    return {.role = QAccessible::StaticText, .name = text_, .excluded = text_.isEmpty()};
+  }
   void setText(const QString& text);
   const QString& text() const { return text_; }
   // The scale the text is drawn at for `available` width, and whether it is cut (then at
@@ -164,9 +175,13 @@ struct DashboardConnectedButtonConfig {
 
 // One segment of a connected row: its start and end corners follow the row's ends; the fill
 // and corners move towards the selected look over 240 ms.
-class DashboardConnectedButton : public QWidget {
+// A button of a connected group: assistive tools press it, and one that holds a choice tells
+// whether it is the current one.
+class DashboardConnectedButton : public QWidget, public orvia::AccessibleSource {
  public:
   explicit DashboardConnectedButton(DashboardConnectedButtonConfig config, QWidget* parent = nullptr);
+  orvia::AccessibleNode accessibleNode() const override;
+  void accessibleAction(const QString& action) override;
   ~DashboardConnectedButton() override;
   void setConfig(DashboardConnectedButtonConfig config);
   const DashboardConnectedButtonConfig& config() const { return config_; }

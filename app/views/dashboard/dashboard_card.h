@@ -126,9 +126,13 @@ class DashboardCard : public QWidget, public orvia::AccessibleSource {
   std::unique_ptr<orvia::FocusRingRule> ring_;  // last: it goes first
 };
 
-class DashboardChip : public QWidget {
+// Read by assistive tools as its label.
+class DashboardChip : public QWidget, public orvia::AccessibleSource {
  public:
   DashboardChip(QString label, DashboardChipTone tone, bool showDot = false, bool large = false, QWidget* parent = nullptr);
+  orvia::AccessibleNode accessibleNode() const override {
+    return {.role = QAccessible::StaticText, .name = label_, .excluded = label_.isEmpty()};
+  }
   // Fill and foreground for the tone.
   static std::pair<orvia::Color, orvia::Color> colorsOf(DashboardChipTone tone, const orvia::ColorScheme& scheme);
   void set(QString label, DashboardChipTone tone, bool showDot);

@@ -201,6 +201,11 @@ void ZAvedoAuthPage::edited(ZAvedoAuthField which, const QString& text) {
   }
   // A user who types before the remembered sign-in arrives keeps what they typed.
   if (loadingRemembered_ && !settingText_ && (!email_.isEmpty() || !password_.isEmpty())) rememberedEdited_ = true;
+  // The next edit of the field marked wrong takes its mark away (the banner stays).
+  if (!settingText_ && invalid_ && invalid_->field == which) {
+    invalid_.reset();
+    refresh();
+  }
   if (which == ZAvedoAuthField::email && !settingText_) readEmailSuffix();
 }
 
@@ -530,15 +535,15 @@ void ZAvedoAuthPage::refresh() {
                              (submitButton_->height() - submitIndicator_->height()) / 2);
     }
   }
-  // The login layout marks a wrong field on the field itself.
+  // The login layout marks a wrong field on the field itself; the message is the banner's.
   if (mode_ == ZAvedoAuthMode::login) {
     for (ZAvedoAuthField which : {ZAvedoAuthField::email, ZAvedoAuthField::password}) {
       orvia::TextField* f = field(which);
       if (!f) continue;
-      // The field's own decoration (the secret field's eye stays), with the message under it.
+      // The field's own decoration (the secret field's eye stays), in its error state.
       orvia::InputDecoration d = f->config().decoration.value_or(orvia::InputDecoration{});
       std::optional<QString> wanted;
-      if (invalid_ && invalid_->field == which) wanted = invalid_->message;
+      if (invalid_ && invalid_->field == which) wanted = QString();
       if (d.errorText == wanted) continue;
       d.errorText = wanted;
       f->setDecoration(d);
@@ -550,6 +555,11 @@ void ZAvedoAuthPage::showIssue(const ZAvedoAuthIssue& issue) {
   invalid_ = issue;
   error_ = issue.message;
   refresh();
+  revealError();
+}
+
+void ZAvedoAuthPage::revealError() {
+  if (error_ && form_ && formBuilt_) form_->revealBanner();
 }
 
 QString ZAvedoAuthPage::failureText(std::exception_ptr failure) const {

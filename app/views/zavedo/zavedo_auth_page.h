@@ -106,6 +106,8 @@ class ZAvedoAuthPage : public QWidget {
   void buildEnrollmentForm();
   void refresh();
   void showIssue(const ZAvedoAuthIssue& issue);
+  // A new error in the form's banner: the list goes back to its head, where the banner stands.
+  void revealError();
   void edited(ZAvedoAuthField field, const QString& text);
   void readEmailSuffix();
   void startCountdown();

@@ -405,6 +405,9 @@ QCoro::Task<void> ZAvedoAuthPage::sendCode() {
     if (alive) {
       notice_ = AppLocalizations().zavedoCodeSent();
       startCountdown();
+      // The line under the fields comes into view whole (it may stand at the list's lower edge).
+      refresh();
+      if (form_ && noticeText_) form_->reveal(noticeText_);
     }
   } catch (...) {
     if (alive) error_ = failureText(std::current_exception());
@@ -412,6 +415,7 @@ QCoro::Task<void> ZAvedoAuthPage::sendCode() {
   if (!alive) co_return;
   submitting_ = false;
   refresh();
+  revealError();
 }
 
 QCoro::Task<void> ZAvedoAuthPage::submit() {
@@ -468,6 +472,7 @@ QCoro::Task<void> ZAvedoAuthPage::submit() {
   if (!alive) co_return;
   submitting_ = false;
   refresh();
+  revealError();
 }
 
 QCoro::Task<void> ZAvedoAuthPage::open(ZAvedoAuthMode mode) {

@@ -112,7 +112,6 @@ ZAvedoInvitePage::ZAvedoInvitePage(state::Container& container, QWidget* parent)
       }
       v->addSpacing(link ? 16 : 20);
       auto* buttons = new QWidget;
-      buttons->setFixedWidth(260);
       auto* bv = new QVBoxLayout(buttons);
       bv->setContentsMargins(0, 0, 0, 0);
       bv->setSpacing(8);
@@ -143,6 +142,9 @@ ZAvedoInvitePage::ZAvedoInvitePage(state::Container& container, QWidget* parent)
         saveButton->setMinimumHeight(40);
         bv->addWidget(saveButton);
       }
+      // At least 260 wide, wider when a label needs it (a language's longer words), so that
+      // none is cut: centred, the column takes its buttons' widest width.
+      buttons->setMinimumWidth(260);
       v->addWidget(buttons, 0, Qt::AlignHCenter);
     }
     auto* card = new orvia::Card(orvia::CardConfig{.padding = QMarginsF(20, 20, 20, 20), .radius = 24, .childFills = true}, inner);

@@ -1,4 +1,5 @@
 #include <QEvent>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
@@ -7,6 +8,7 @@
 
 #include <cmath>
 
+#include "base/clock.h"
 #include "base/common_print.h"
 #include "base/completion.h"
 #include "components/active_polling.h"
@@ -43,6 +45,18 @@ namespace veldra {
 
 namespace {
 
+// A wrapping text that asks for its one-line width (a wrapping label guesses a narrower one):
+// it wraps only when the row is short of room.
+class OneLineText : public ZAvedoText {
+ public:
+  using ZAvedoText::ZAvedoText;
+  QSize sizeHint() const override {
+    const QMargins m = contentsMargins();
+    const int width = fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 1;
+    return QSize(width, heightForWidth(width));
+  }
+};
+
 std::optional<qint64> strictInt(const Json& v) {
   if (v.is_number_integer()) return zavedoInt(v);
   bool ok = false;
@@ -70,20 +84,53 @@ class PaymentIcon : public QWidget {
   QSvgRenderer renderer_;
 };
 
+// A label and its value, the value right-aligned. The label takes at most 40 % of the row when
+// the value needs the room; while both fit on one line, a longer label is not wrapped for it.
+class DetailRow : public QWidget {
+ public:
+  DetailRow(ZAvedoText* label, ZAvedoText* value) : label_(label), value_(value) {
+    label_->setParent(this);
+    value_->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const auto [l, v] = widths(width);
+    return kPad * 2 + std::max(label_->heightForWidth(l), value_->heightForWidth(v));
+  }
+  QSize sizeHint() const override { return QSize(320, heightForWidth(320)); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const auto [l, v] = widths(width());
+    const int h = height() - 2 * kPad;
+    label_->setGeometry(0, kPad, l, h);
+    value_->setGeometry(width() - v, kPad, v, h);
+  }
+
+ private:
+  static constexpr int kPad = 4;
+  static constexpr int kGap = 12;
+  std::pair<int, int> widths(int width) const {
+    const int natural = label_->fontMetrics().horizontalAdvance(label_->text()) + 1;
+    const int value = value_->fontMetrics().horizontalAdvance(value_->text()) + 1;
+    const int label = natural + kGap + value <= width ? natural : std::max(0, std::min(natural, int(std::floor(width * 0.4))));
+    return {label, std::max(0, width - label - kGap)};
+  }
+  ZAvedoText* label_;
+  ZAvedoText* value_;
+};
+
 QWidget* detailRow(const QString& label, const QString& value, bool emphasized = false, bool selectable = false) {
-  auto* row = new QWidget;
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 4, 0, 4);
-  h->setSpacing(12);
   auto* l = new ZAvedoText(label, emphasized ? orvia::AppTextStyle::headline : orvia::AppTextStyle::body, emphasized, ZAvedoText::Ink::secondary);
+  l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   auto* v = new ZAvedoText(value, emphasized ? orvia::AppTextStyle::title3 : orvia::AppTextStyle::body, emphasized,
                            emphasized ? ZAvedoText::Ink::primary : ZAvedoText::Ink::normal);
   v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   if (selectable) v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  // The label takes at most 40 % of the row.
-  h->addWidget(l, 2);
-  h->addWidget(v, 3);
-  return row;
+  return new DetailRow(l, v);
 }
 
 }  // namespace
@@ -396,14 +443,39 @@ std::vector<QWidget*> ZAvedoOrderPage::items(const Loaded& data) {
                                 QMargins(0, 12, 0, 0)));
   }
   if (pending && payment_ && payment_->type == 1 && payment_->data) {
-    std::function<void()> open;
+    const QString url = *payment_->data;
+    std::function<void()> open, copy;
     if (!page_->loading()) {
-      open = [this, url = *payment_->data] { (void)Completion<>::from(page_->run([this, url]() { return openPayment(url); })); };
+      open = [this, url] { (void)Completion<>::from(page_->run([this, url]() { return openPayment(url); })); };
+      copy = [this, url] { copyPaymentAddress(url); };
     }
     auto* button = orvia::makeTextButton({.label = l10n.zavedoOpenPayment(), .onPressed = open});
     button->setObjectName(QStringLiteral("zavedo-open-payment"));
     orvia::setFocusId(button, QStringLiteral("order/open-payment"));
-    out.push_back(button);
+    auto* actions = new QWidget;
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(button);
+    row->addStretch(1);
+    // Without a browser the page can still be opened elsewhere: its address, and a copy of it.
+    auto* copyButton = orvia::makeTextButton({.label = addressCopied_ ? l10n.copySuccess() : l10n.copyLink(), .onPressed = copy});
+    copyButton->setObjectName(QStringLiteral("zavedo-copy-payment"));
+    // Break chances after the address's separators, so that it wraps in a narrow sheet.
+    QString shown = url;
+    for (const QChar c : {u'/', u'?', u'&', u'=', u'.'}) shown.replace(c, QString(c) + QChar(0x200B));
+    auto* address = new OneLineText(shown, orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary);
+    address->setObjectName(QStringLiteral("zavedo-payment-address"));
+    address->setAccessibleName(url);
+    address->setToolTip(url);
+    // The copy action right after the address; a long address wraps before it.
+    auto* line = new QWidget;
+    auto* lineRow = new QHBoxLayout(line);
+    lineRow->setContentsMargins(0, 0, 0, 0);
+    lineRow->setSpacing(8);
+    lineRow->addWidget(address, 0, Qt::AlignVCenter);
+    lineRow->addWidget(copyButton, 0, Qt::AlignVCenter);
+    lineRow->addStretch(1);
+    out.push_back(store::column({actions, line}, 4, QMargins(0, 8, 0, 0)));
   }
   if (pending) {
     std::function<void()> cancel;
@@ -474,17 +546,30 @@ QCoro::Task<void> ZAvedoOrderPage::pay() {
 
 QCoro::Task<void> ZAvedoOrderPage::openPayment(QString url) {
   const QUrl parsed(url, QUrl::StrictMode);
+  const LifeWatch alive = lifetime_.watch();
   bool launched = false;
   // Only an https page with a host and no user information leaves the application.
   if (zavedoOpenableUrl(parsed)) {
     try {
-      launched = store::openUrl(parsed);
+      launched = co_await store::openUrl(parsed);
     } catch (...) {
       launched = false;
     }
   }
-  if (!launched) throw ZAvedoException(ZAvedoFailure::response, AppLocalizations().zavedoOpenPaymentFailed());
-  co_return;
+  if (!launched && alive) throw ZAvedoException(ZAvedoFailure::response, AppLocalizations().zavedoOpenPaymentFailed());
+}
+
+void ZAvedoOrderPage::copyPaymentAddress(const QString& url) {
+  store::copy(url);
+  addressCopied_ = true;
+  const int generation = ++copyGeneration_;
+  page_->render();
+  QPointer<ZAvedoOrderPage> self = this;
+  appClock().schedule(Millis(2000), [self, generation] {
+    if (!self || self->copyGeneration_ != generation) return;
+    self->addressCopied_ = false;
+    self->page_->render();
+  });
 }
 
 QCoro::Task<void> ZAvedoOrderPage::cancelOrder() {

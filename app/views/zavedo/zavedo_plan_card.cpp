@@ -29,6 +29,7 @@
 #include "panel/zavedo_controller.h"
 #include "state/providers/core_params.h"
 #include "state/providers/navigation.h"
+#include "views/dashboard/cards/profile_cards.h"
 #include "views/dashboard/dashboard_card.h"
 #include "views/dashboard/dashboard_glyphs.h"
 #include "views/zavedo/zavedo_auth_page.h"
@@ -81,6 +82,17 @@ void drawEmphasised(QPainter& p, QPointF topLeft, const QString& text, qint64 nu
 }
 
 double widthOf(const QString& text, const orvia::TextStyle& style) { return QFontMetricsF(style.toFont()).horizontalAdvance(text); }
+
+// The width of the text as drawEmphasised draws it: the number in the semi-bold weight is wider
+// than in the regular one.
+double emphasisedWidthOf(const QString& text, std::optional<qint64> number, const orvia::TextStyle& style) {
+  const QString digits = number ? QString::number(*number) : QString();
+  const int at = number ? text.indexOf(digits) : -1;
+  if (at < 0) return widthOf(text, style);
+  QFont strong = style.toFont();
+  strong.setWeight(QFont::DemiBold);
+  return widthOf(text.left(at), style) + QFontMetricsF(strong).horizontalAdvance(digits) + widthOf(text.mid(at + digits.size()), style);
+}
 
 }  // namespace
 
@@ -142,6 +154,19 @@ QString ZAvedoPlanSummary::statusText() const {
   return parts.join(u' ');
 }
 
+double ZAvedoPlanSummary::datesWidth(const orvia::TextStyle& label) const {
+  const auto now = this->now();
+  return std::max(emphasisedWidthOf(validityText(), subscriptionDaysUntil(values_.expiry, now), label),
+                  emphasisedWidthOf(resetText(), subscriptionDaysUntil(values_.nextReset, now), label));
+}
+
+orvia::AccessibleNode ZAvedoPlanSummary::accessibleNode() const {
+  QStringList lines{values_.name};
+  if (const QString status = statusText(); !status.isEmpty()) lines << status;
+  lines << validityText() << resetText();
+  return {.role = QAccessible::StaticText, .name = lines.join(QStringLiteral(", "))};
+}
+
 bool ZAvedoPlanSummary::warning() const {
   const auto days = subscriptionDaysUntil(values_.expiry, now());
   return days && *days <= 7;
@@ -153,8 +178,7 @@ bool ZAvedoPlanSummary::stacksAt(int width) const {
   const orvia::TextStyle headline = orvia::themeTextStyle(*theme, AppTextStyle::headline, true);
   const orvia::TextStyle label = DashboardText::label(*theme);
   const double left = std::max(widthOf(values_.name, headline), widthOf(statusText(), label));
-  const double right = std::max(widthOf(validityText(), label), widthOf(resetText(), label));
-  return left + 16 + right > width;
+  return left + 16 + datesWidth(label) > width;
 }
 
 int ZAvedoPlanSummary::heightForWidth(int width) const {
@@ -184,7 +208,7 @@ void ZAvedoPlanSummary::paintEvent(QPaintEvent*) {
   if (warning()) validity.color = DashboardColors::of(theme->colorScheme()).warning.toQColor();
   const QString status = statusText();
   double leftWidth = width();
-  double datesWidth = std::max(widthOf(validityText(), label), widthOf(resetText(), label));
+  const double datesWidth = std::ceil(this->datesWidth(label));
   if (!stacked_) leftWidth = std::max(0.0, width() - 16 - datesWidth);
   // Left block.
   p.setFont(headline.toFont());
@@ -228,6 +252,26 @@ bool ZAvedoProfileCard::refreshing() const { return controller_->busy(); }
 
 void ZAvedoProfileCard::open() { showZAvedoPlanDetail(this, container_, controller_); }
 
+// The record the usage form draws its meter from: never stored.
+Profile zavedoTransientPlanProfile(const ZAvedoController& controller, const ZAvedoSubscription& sub, QString name,
+                                   std::optional<QDateTime> updated) {
+  Profile p;
+  p.id = controller.session() ? controller.session()->profileId : 0;
+  p.type = ProfileType::url;
+  p.label = std::move(name);
+  p.url.clear();
+  p.ageSecretKey.clear();
+  p.lastUpdateDate = std::move(updated);
+  p.autoUpdate = false;
+  p.autoUpdateDuration = Micros(0);
+  p.extendType = ExtendType::standard;
+  p.subscriptionInfo = SubscriptionInfo{.upload = sub.upload,
+                                        .download = sub.download,
+                                        .total = sub.transferEnable,
+                                        .expire = sub.expiresAt ? sub.expiresAt->toMSecsSinceEpoch() / 1000 : 0};
+  return p;
+}
+
 void ZAvedoProfileCard::rebuild() {
   const AppLocalizations l10n;
   ZAvedoController& c = *controller_;
@@ -238,71 +282,88 @@ void ZAvedoProfileCard::rebuild() {
   const auto status = sub ? std::optional(sub->statusAt(appClock().now())) : std::nullopt;
 
   // The action: a spinner while busy, else the refresh button (disabled without a session).
-  if (c.busy()) {
-    auto* box = new QWidget;
-    box->setFixedSize(32, 32);
-    auto* spinner = new orvia::ActivityIndicator(false, box);
-    spinner->setGeometry(7, 7, 18, 18);
-    action_ = box;
-  } else {
-    std::function<void()> refresh;
-    if (c.session()) {
-      auto controller = controller_;
-      refresh = [controller] { (void)Completion<>::from(controller->refresh()); };
+  QPointer<ZAvedoProfileCard> self(this);
+  const auto makeAction = [self, this, busy = c.busy(), signedIn = bool(c.session())]() -> QWidget* {
+    const AppLocalizations t;
+    QWidget* action = nullptr;
+    if (busy) {
+      auto* box = new QWidget;
+      box->setFixedSize(32, 32);
+      auto* spinner = new orvia::ActivityIndicator(false, box);
+      spinner->setGeometry(7, 7, 18, 18);
+      action = box;
+    } else {
+      std::function<void()> refresh;
+      if (signedIn) {
+        auto controller = controller_;
+        refresh = [controller] { (void)Completion<>::from(controller->refresh()); };
+      }
+      action = dashboardIconButton(AppGlyphs::refresh(), t.updateNodes(), refresh);
     }
-    action_ = dashboardIconButton(AppGlyphs::refresh(), l10n.updateNodes(), refresh);
-  }
-  action_->setObjectName(QStringLiteral("zavedo-plan-refresh"));
+    action->setObjectName(QStringLiteral("zavedo-plan-refresh"));
+    if (self) self->action_ = action;
+    return action;
+  };
+  const auto opener = [self] {
+    if (self) self->open();
+  };
 
   ZAvedoPlanSummary::Values values;
+  values.stale = stale;
+  values.updated = updated;
+  std::optional<Profile> shown;  // the profile the dashboard's card is drawn over
   usage_.reset();
   if (!sub && profile) {
     form_ = Form::storedProfile;
     values.name = profile->realLabel();
-    values.stale = stale;
-    values.updated = updated;
     if (profile->subscriptionInfo && profile->subscriptionInfo->expire >= 1) values.expiry = profile->subscriptionInfo->expireDate();
-    if (profile->subscriptionInfo && profile->subscriptionInfo->total > 0) {
-      usage_ = dashboardTrafficShare(double(profile->subscriptionInfo->upload + profile->subscriptionInfo->download),
-                                     double(profile->subscriptionInfo->total));
-    }
+    shown = profile;
   } else {
     form_ = (!sub || status == ZAvedoSubscriptionStatus::noPlan || sub->transferEnable < 1) ? Form::plain : Form::usage;
     values.name = trimmedName(sub ? sub->planName : std::nullopt);
-    values.stale = stale;
-    values.updated = updated;
     if (sub) {
       values.expiry = sub->expiresAt;
       values.nextReset = sub->nextResetAt;
-      if (form_ == Form::usage) usage_ = dashboardTrafficShare(double(sub->upload + sub->download), double(sub->transferEnable));
+      if (form_ == Form::usage) shown = zavedoTransientPlanProfile(c, *sub, values.name, updated);
     }
   }
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  QPointer<ZAvedoProfileCard> opener(this);
-  column->addWidget(dashboardCardHeader({.glyph = DashboardGlyphs::document(), .title = l10n.zavedoMyPlan(), .actions = {action_},
-                                         .showChevron = true,
-                                         .onChevron = [opener] { if (opener) opener->open(); },
-                                         .chevronLabel = l10n.details(l10n.zavedoMyPlan())}));
-  column->addSpacing(12);
   summary_ = nullptr;
-  if (form_ == Form::plain && (!sub || status == ZAvedoSubscriptionStatus::noPlan)) {
-    column->addWidget(new ZAvedoText(l10n.zavedoNoSubscription(), AppTextStyle::headline, true));
+  QWidget* card = nullptr;
+  if (shown) {
+    // The dashboard's profile card with the plan's summary: its usage meter, or the stored
+    // profile's configuration counts.
+    auto* profiles = new ProfilesCard(container_,
+                                      ProfilesCardOptions{.profile = shown,
+                                                          .onTap = opener,
+                                                          .trailing = makeAction,
+                                                          .switchAllowed = false,
+                                                          .title = l10n.zavedoMyPlan(),
+                                                          .body = [self, values]() -> QWidget* {
+                                                            auto* summary = new ZAvedoPlanSummary(values);
+                                                            if (self) self->summary_ = summary;
+                                                            return summary;
+                                                          }},
+                                      this);
+    usage_ = profiles->usageShown();
+    card = profiles;
   } else {
-    summary_ = new ZAvedoPlanSummary(values);
-    column->addWidget(summary_);
-  }
-  if (usage_) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(dashboardCardHeader({.glyph = DashboardGlyphs::document(), .title = l10n.zavedoMyPlan(), .actions = {makeAction()},
+                                           .showChevron = true,
+                                           .onChevron = opener,
+                                           .chevronLabel = l10n.details(l10n.zavedoMyPlan())}));
     column->addSpacing(12);
-    auto* meter = new orvia::LinearProgressIndicator(*usage_);
-    meter->setObjectName(QStringLiteral("zavedo-plan-usage"));
-    meter->setMinHeight(6);
-    column->addWidget(meter);
+    if (!sub || status == ZAvedoSubscriptionStatus::noPlan) {
+      column->addWidget(new ZAvedoText(l10n.zavedoNoSubscription(), AppTextStyle::headline, true));
+    } else {
+      summary_ = new ZAvedoPlanSummary(values);
+      column->addWidget(summary_);
+    }
+    card = new DashboardCard({.onTap = opener, .semanticLabel = l10n.zavedoMyPlan()}, content, this);
   }
-  QPointer<ZAvedoProfileCard> self(this);
-  auto* card = new DashboardCard({.onTap = [self] { if (self) self->open(); }, .semanticLabel = l10n.zavedoMyPlan()}, content, this);
   if (card_) card_->deleteLater();
   card_ = card;
   card_->setGeometry(rect());
@@ -316,7 +377,8 @@ int ZAvedoProfileCard::heightForWidth(int width) const {
   if (!card_) return 0;
   if (card_->hasHeightForWidth()) return card_->heightForWidth(width);
   if (card_->layout() && card_->layout()->hasHeightForWidth()) return card_->layout()->totalHeightForWidth(width);
-  const auto* dc = static_cast<const DashboardCard*>(card_);
+  const auto* dc = dynamic_cast<const DashboardCard*>(card_);
+  if (!dc) return card_->sizeHint().height();
   const QMarginsF pad = dc->padding();
   QWidget* child = dc->child();
   const int inner = int(width - pad.left() - pad.right());
@@ -502,6 +564,7 @@ void ZAvedoPlanDetailSheet::rebuild() {
     row->addWidget(updated, 1);
     tc->addLayout(row);
     auto* bar = new orvia::LinearProgressIndicator(t.usage);
+    bar->setAccessibleName(l10n.trafficUsage());
     bar->setObjectName(QStringLiteral("zavedo-plan-usage-bar"));
     bar->setMinHeight(4);
     tc->addWidget(bar);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/subscription.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/theme/theme.h"
 #include "panel/zavedo_subscription.h"
 #include "state/container/provider.h"
@@ -31,8 +32,10 @@ QString zavedoPlanTime(const QDateTime& time);
 
 // The summary inside the plan card: the name with the update line, the validity and reset
 // lines; side by side when they fit the width, else stacked.
-class ZAvedoPlanSummary : public QWidget {
+class ZAvedoPlanSummary : public QWidget, public orvia::AccessibleSource {
  public:
+  // Read by assistive tools as its lines, in order.
+  orvia::AccessibleNode accessibleNode() const override;
   struct Values {
     QString name;
     bool stale = false;
@@ -49,6 +52,8 @@ class ZAvedoPlanSummary : public QWidget {
   bool stacked() const { return stacked_; }
   // Stacked at this width?
   bool stacksAt(int width) const;
+  // The dates block's width: the longer of its two lines, their numbers in the semi-bold weight.
+  double datesWidth(const orvia::TextStyle& label) const;
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;

@@ -112,7 +112,9 @@ ZAvedoPurchasePage::ZAvedoPurchasePage(state::Container& container, Json plan, s
   errorBanner_ = new ErrorBanner;
   errorBanner_->setObjectName(QStringLiteral("zavedo-purchase-error"));
   list_->add(errorBanner_, 0);
-  list_->add(new ZAvedoText(l10n.zavedoBillingPeriod(), orvia::AppTextStyle::headline, true), 12);
+  auto* periodHeading = new ZAvedoText(l10n.zavedoBillingPeriod(), orvia::AppTextStyle::headline, true);
+  periodHeading->setObjectName(QStringLiteral("zavedo-billing-period"));
+  list_->add(periodHeading, 12);
   periodHolder_ = new QWidget;
   new QVBoxLayout(periodHolder_);
   periodHolder_->layout()->setContentsMargins(0, 0, 0, 0);

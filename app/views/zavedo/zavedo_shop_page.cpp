@@ -1,15 +1,25 @@
 #include <QAccessible>
 #include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
+#include "base/async.h"
 #include "base/completion.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/icons/glyph_painter.h"
+#include "orvia_ui/runtime/accessible_node.h"
+#include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/theme.h"
-#include "orvia_ui/widgets/glyph_icon.h"
 #include "panel/zavedo_commerce.h"
 #include "panel/zavedo_controller.h"
 #include "views/zavedo/zavedo_data_page.h"
@@ -23,12 +33,52 @@ namespace veldra {
 namespace {
 
 constexpr int kShopWidth = 560;
+constexpr double kCardRadius = 16;
+// A plan's own card holds its first features; a plan with more goes on in pieces of a few
+// rows each below it, each a row of the page's list: only the pieces in view are built, and
+// no widget grows with the number of features.
+constexpr std::size_t kCardFeatures = 48;
+constexpr std::size_t kPieceFeatures = 8;
+constexpr int kRowSpacing = 6;
+constexpr int kMarkColumn = 18 + 12;  // the selection mark and the gap after it
 
+std::size_t piecesOf(std::size_t features) {
+  return features <= kCardFeatures ? 1 : 1 + (features - kCardFeatures + kPieceFeatures - 1) / kPieceFeatures;
+}
+
+// The plans as loaded: their records (without the description, read once when they came),
+// their display rows, and where each plan's rows start in the page's list.
 struct ShopData {
   QString currency;
-  // Shared with the lazily built cards of the render that shows them.
   std::shared_ptr<const std::vector<Json>> plans;
+  std::shared_ptr<const std::vector<ZAvedoPlanRows>> rows;
+  std::shared_ptr<const std::vector<std::size_t>> firstItem;  // one per plan, then the total
 };
+
+// Off the UI thread: the plans answer read into the records the shop keeps.
+ShopData readShopPlans(Json answer) {
+  Json plans = zavedoList(answer.contains("data") ? std::move(answer["data"]) : Json());
+  auto records = std::make_shared<std::vector<Json>>();
+  auto rows = std::make_shared<std::vector<ZAvedoPlanRows>>();
+  auto first = std::make_shared<std::vector<std::size_t>>();
+  records->reserve(plans.size());
+  rows->reserve(plans.size());
+  first->reserve(plans.size() + 1);
+  std::size_t items = 0;
+  for (Json& plan : plans) {
+    rows->push_back(zavedoPlanRows(plan.value("content", Json())));
+    plan.erase("content");
+    records->push_back(std::move(plan));
+    first->push_back(items);
+    items += piecesOf(rows->back().size());
+  }
+  first->push_back(items);
+  ShopData data;
+  data.plans = std::move(records);
+  data.rows = std::move(rows);
+  data.firstItem = std::move(first);
+  return data;
+}
 
 // The round mark at a plan card's start.
 class SelectionMark : public QWidget {
@@ -77,11 +127,25 @@ class SelectedBar : public QWidget {
   orvia::WidgetThemeContext theme_;
 };
 
+// The bar's span in a piece of a selected card `height` high: 24 units short of the card's
+// top and bottom, which are this piece's own when it is the first or the last.
+std::pair<int, int> barSpan(int height, bool first, bool last) {
+  const int top = first ? 24 : 0;
+  return {top, std::max(0, height - top - (last ? 24 : 0))};
+}
+
 class PlanCard : public orvia::Card {
  public:
-  PlanCard(orvia::CardConfig config, QWidget* content, bool selected)
-      : orvia::Card(std::move(config), content), selected_(selected) {
+  PlanCard(orvia::CardConfig config, QWidget* content, bool selected, bool continued)
+      : orvia::Card(std::move(config), content), content_(content), selected_(selected), continued_(continued) {
     if (selected) bar_ = new SelectedBar(this);
+  }
+
+  // The list sizes each row for its width: the content's height there, with the card's padding.
+  bool hasHeightForWidth() const override { return content_->hasHeightForWidth(); }
+  int heightForWidth(int width) const override {
+    const QSize chrome = sizeHint() - content_->sizeHint();
+    return content_->heightForWidth(std::max(1, width - chrome.width())) + chrome.height();
   }
 
   // The cards are one set of exclusive choices: assistive tools read radio buttons, the
@@ -98,97 +162,341 @@ class PlanCard : public orvia::Card {
   void resizeEvent(QResizeEvent* event) override {
     orvia::Card::resizeEvent(event);
     if (bar_) {
-      bar_->setGeometry(0, 24, 2, std::max(0, height() - 48));
+      const auto [top, span] = barSpan(height(), true, !continued_);
+      bar_->setGeometry(0, top, 2, span);
       bar_->raise();
     }
   }
 
  private:
+  QWidget* content_;
   SelectedBar* bar_ = nullptr;
   bool selected_;
+  bool continued_;
 };
 
-QString priceLine(const AppLocalizations& l10n, const std::pair<QString, qint64>& price, const QString& currency) {
-  return zavedoPlanMoney(l10n, Json(price.second), currency, true) + QLatin1Char(' ') + zavedoShopPeriod(l10n, price.first);
-}
-
-}  // namespace
-
-// The display rows of a plan description for the plan cards.
-std::vector<QWidget*> zavedoPlanDescriptionRows(const Json& content) {
-  const AppLocalizations l10n;
-  const ZAvedoPlanDescription d = zavedoPlanDescription(content);
-  std::vector<QWidget*> rows;
-  if (!d.text.isEmpty()) rows.push_back(new ZAvedoText(d.text, orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary));
-  for (const ZAvedoPlanFeature& f : d.features) {
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 2, 0, 2);
-    h->setSpacing(8);
-    if (f.supported) {
-      auto* mark = new orvia::GlyphIcon(*f.supported ? store::checkGlyph() : store::crossGlyph());
-      mark->setIconSize(16);
-      mark->setFixedSize(16, 16);
-      mark->setToolTip(*f.supported ? l10n.zavedoFeatureIncluded() : l10n.zavedoFeatureExcluded());
-      h->addWidget(mark, 0, Qt::AlignTop);
-    }
-    h->addWidget(new ZAvedoText(f.text, orvia::AppTextStyle::subheadline), 1);
-    rows.push_back(row);
+// One feature: its tick or cross, then its text, drawn by the row itself. Assistive tools
+// read the row as the text with "Included" or "Not included"; the mark's tooltip says the same.
+class PlanFeatureRow : public QWidget, public orvia::AccessibleSource {
+ public:
+  PlanFeatureRow(QString text, std::optional<bool> supported, bool muted, QWidget* parent = nullptr)
+      : QWidget(parent), text_(std::move(text)), supported_(supported), muted_(muted), theme_(this, [this] {
+          applyFont();
+          update();
+        }) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setObjectName(QStringLiteral("zavedo-plan-feature"));
+    applyFont();
   }
-  return rows;
+
+  orvia::AccessibleNode accessibleNode() const override {
+    return {.role = QAccessible::StaticText, .name = supported_ ? text_ + QStringLiteral(", ") + markText() : text_};
+  }
+  QString markText() const {
+    const AppLocalizations l10n;
+    return !supported_ ? QString() : *supported_ ? l10n.zavedoFeatureIncluded() : l10n.zavedoFeatureExcluded();
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const int textWidth = std::max(1, width - textStart());
+    const QRect box = QFontMetrics(font()).boundingRect(QRect(0, 0, textWidth, 1 << 24), Qt::TextWordWrap, text_);
+    return 2 + std::max(supported_ ? 16 : 0, box.height()) + 2;
+  }
+  QSize sizeHint() const override { return QSize(320, heightForWidth(320)); }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::ToolTip) {
+      auto* help = static_cast<QHelpEvent*>(event);
+      if (supported_ && markRect().contains(help->pos())) {
+        QToolTip::showText(help->globalPos(), markText(), this, markRect());
+      } else {
+        QToolTip::hideText();
+        event->ignore();
+      }
+      return true;
+    }
+    return QWidget::event(event);
+  }
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ParentChange) applyFont();
+  }
+  void paintEvent(QPaintEvent*) override {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto& scheme = theme->colorScheme();
+    if (supported_) {
+      // The card's icon colour: primary, or muted on a plan that takes no tap.
+      const QColor mark = muted_ ? scheme.onSurface.withAlpha(0.38).toQColor() : scheme.primary.toQColor();
+      const QRect r = markRect();
+      const orvia::GlyphPtr& glyph = *supported_ ? store::checkGlyph() : store::crossGlyph();
+      p.save();
+      p.translate(r.topLeft());
+      orvia::paintGlyph(p, r.size(), *glyph, 0.0, mark);
+      p.restore();
+    }
+    p.setPen(scheme.onSurface.toQColor());
+    const Qt::Alignment leading = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    p.drawText(textRect(), int(leading | Qt::AlignTop | Qt::TextWordWrap), text_);
+  }
+
+ private:
+  int textStart() const { return supported_ ? 16 + 8 : 0; }
+  QRect markRect() const {
+    const int x = layoutDirection() == Qt::RightToLeft ? width() - 16 : 0;
+    return QRect(x, 2, 16, 16);
+  }
+  QRect textRect() const {
+    const int w = std::max(0, width() - textStart());
+    const int x = layoutDirection() == Qt::RightToLeft ? 0 : textStart();
+    return QRect(x, 2, w, std::max(0, height() - 4));
+  }
+  void applyFont() {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return;
+    const QFont f = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline).toFont();
+    if (font() != f) {
+      setFont(f);
+      updateGeometry();
+    }
+  }
+
+  QString text_;
+  std::optional<bool> supported_;
+  bool muted_;
+  orvia::WidgetThemeContext theme_;
+};
+
+// Rows [from, to) of a plan's features.
+void addFeatureRows(QVBoxLayout* column, const ZAvedoPlanRows& rows, std::size_t from, std::size_t to, bool muted) {
+  for (std::size_t i = from; i < to; ++i) {
+    column->addWidget(new PlanFeatureRow(rows.featureText(i).toString(), rows.featureSupported(i), muted));
+  }
 }
 
-namespace {
+// A plan card's continuation below its first features: the card's surface, straight at the top
+// and round at the bottom when it is the last piece, the rows in the card's text column, the
+// selected card's bar, and the card's tap.
+class PlanCardPiece : public QWidget {
+ public:
+  PlanCardPiece(bool last, bool selected, std::function<void()> tap)
+      : last_(last), tap_(std::move(tap)), theme_(this, [this] {
+          applyPadding();
+          update();
+        }) {
+    if (selected) bar_ = new SelectedBar(this);
+    column_ = new QVBoxLayout(this);
+    column_->setSpacing(kRowSpacing);
+    if (tap_) setCursor(Qt::PointingHandCursor);
+    applyPadding();
+  }
+  QVBoxLayout* column() const { return column_; }
 
-// What the cards of one render share.
-struct Card {
-  std::shared_ptr<const std::vector<Json>> plans;
-  QString currency;
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(orvia::colorOf(orvia::raisedSurfaceLevelOf(this), theme->colorScheme()).toQColor());
+    p.drawPath(orvia::AppShape::vertical(0, last_ ? kCardRadius : 0).toPath(QRectF(rect())));
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (bar_) {
+      const auto [top, span] = barSpan(height(), false, last_);
+      bar_->setGeometry(0, top, 2, span);
+      bar_->raise();
+    }
+  }
+  void mousePressEvent(QMouseEvent* event) override { event->setAccepted(bool(tap_)); }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (tap_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) tap_();
+  }
+
+ private:
+  void applyPadding() {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return;
+    const QMarginsF pad = orvia::Card::paddingOf(*theme, QMarginsF(16, 14, 16, 14));
+    column_->setContentsMargins(int(std::round(pad.left())) + kMarkColumn, kRowSpacing, int(std::round(pad.right())),
+                                last_ ? int(std::round(pad.bottom())) : 0);
+  }
+
+  bool last_;
+  std::function<void()> tap_;
+  SelectedBar* bar_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
+  orvia::WidgetThemeContext theme_;
+};
+
+// The price as the cards show it: the amount large, a blank, then the period in small type.
+class PlanPriceLine : public QWidget, public orvia::AccessibleSource {
+ public:
+  orvia::AccessibleNode accessibleNode() const override { return {.role = QAccessible::StaticText, .name = text()}; }
+  PlanPriceLine(QString amount, QString period, orvia::AppTextStyle amountStyle, QWidget* parent = nullptr)
+      : QWidget(parent), amount_(std::move(amount)), period_(std::move(period)), amountStyle_(amountStyle),
+        theme_(this, [this] {
+          updateGeometry();
+          update();
+        }) {
+    setObjectName(QStringLiteral("zavedo-plan-price"));
+    setAccessibleName(text());
+  }
+  QString text() const { return amount_ + QLatin1Char(' ') + period_; }
+  QSize sizeHint() const override {
+    const auto [big, small] = fonts();
+    const QFontMetricsF a(big), b(small);
+    return QSize(int(std::ceil(a.horizontalAdvance(amount_ + QLatin1Char(' ')) + b.horizontalAdvance(period_))),
+                 int(std::ceil(std::max(a.height(), b.height()))));
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return;
+    const auto [big, small] = fonts();
+    const QFontMetricsF a(big), b(small);
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    // One baseline for both parts.
+    const double baseline = std::max(a.ascent(), b.ascent());
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QString first = amount_ + QLatin1Char(' ');
+    const double firstWidth = a.horizontalAdvance(first);
+    p.setFont(big);
+    p.setPen(theme->colorScheme().primary.toQColor());
+    p.drawText(QPointF(rtl ? width() - firstWidth : 0, baseline), first);
+    p.setFont(small);
+    p.setPen(theme->colorScheme().onSurfaceVariant.toQColor());
+    p.drawText(QPointF(rtl ? width() - firstWidth - b.horizontalAdvance(period_) : firstWidth, baseline), period_);
+  }
+
+ private:
+  std::pair<QFont, QFont> fonts() const {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return {font(), font()};
+    return {orvia::themeTextStyle(*theme, amountStyle_, true).toFont(),
+            orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote).toFont()};
+  }
+  QString amount_, period_;
+  orvia::AppTextStyle amountStyle_;
+  orvia::WidgetThemeContext theme_;
+};
+
+// A name with something at its end (the price): side by side while both fit on one line,
+// else the second under the first.
+class BesideOrBelow : public QWidget {
+ public:
+  BesideOrBelow(ZAvedoText* first, QWidget* second, QWidget* parent = nullptr)
+      : QWidget(parent), first_(first), second_(second) {
+    first_->setParent(this);
+    second_->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool below() const { return below_; }
+  int firstHeight(int width) const { return std::min(first_->heightForWidth(width), first_->maximumHeight()); }
+  bool belowAt(int width) const {
+    const double firstWidth = first_->fontMetrics().horizontalAdvance(first_->text()) + first_->contentsMargins().left() +
+                              first_->contentsMargins().right();
+    return firstWidth + kGap + second_->sizeHint().width() > width;
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const int secondHeight = second_->sizeHint().height();
+    if (belowAt(width)) return firstHeight(width) + kBelowGap + secondHeight;
+    return std::max(firstHeight(std::max(1, width - kGap - second_->sizeHint().width())), secondHeight);
+  }
+  QSize sizeHint() const override { return QSize(320, heightForWidth(320)); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    below_ = belowAt(width());
+    const QSize s = second_->sizeHint();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    if (below_) {
+      const int h = firstHeight(width());
+      first_->setGeometry(0, 0, width(), h);
+      second_->setGeometry(rtl ? width() - s.width() : 0, h + kBelowGap, s.width(), s.height());
+    } else {
+      const int w = std::max(1, width() - kGap - s.width());
+      first_->setGeometry(rtl ? width() - w : 0, 0, w, firstHeight(w));
+      second_->setGeometry(rtl ? 0 : width() - s.width(), 0, s.width(), s.height());
+    }
+  }
+
+ private:
+  static constexpr int kGap = 8;
+  static constexpr int kBelowGap = 4;
+  ZAvedoText* first_;
+  QWidget* second_;
+  bool below_ = false;
+};
+
+// What the rows of one render share.
+struct Render {
+  ShopData data;
   std::size_t selected = 0;  // the selected plan's place (past the end: none)
   std::optional<ZAvedoSubscription> subscription;
   QDateTime now;
   bool taps = true;  // none while the page loads
 };
 
-// The card of plan `i`: centred, at most the shop's width, 12 units above the next.
-QWidget* planCard(const Card& how, std::size_t i, const std::function<void(qint64)>& select) {
+QString planName(const Json& plan) {
+  return plan.value("name", Json()).is_string() ? fromStd(plan["name"].get<std::string>()) : QString();
+}
+
+// The card of plan `i` with its first features: centred, at most the shop's width, 12 units
+// above the next card.
+QWidget* planCard(const Render& how, std::size_t i, const std::function<void()>& tap, bool available) {
   const AppLocalizations l10n;
-  const Json& plan = (*how.plans)[i];
+  const Json& plan = (*how.data.plans)[i];
+  const ZAvedoPlanRows& rows = (*how.data.rows)[i];
   const ZAvedoPriceMap prices = zavedoPurchasePrices(plan, how.subscription, how.now);
-  const bool available = !prices.empty();
   const bool isSelected = i == how.selected;
+  const bool continued = rows.size() > kCardFeatures;
   auto* content = new QWidget;
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
   row->addWidget(new SelectionMark(isSelected), 0, Qt::AlignTop);
   auto* text = new QVBoxLayout;
-  text->setSpacing(6);
-  auto* head = new QHBoxLayout;
-  head->setSpacing(8);
-  const QString name = plan.value("name", Json()).is_string() ? fromStd(plan["name"].get<std::string>()) : QString();
+  text->setSpacing(kRowSpacing);
+  const QString name = planName(plan);
   auto* title = new ZAvedoText(name, orvia::AppTextStyle::headline, true, available ? ZAvedoText::Ink::normal : ZAvedoText::Ink::secondary);
-  head->addWidget(title, 1);
-  auto* price = new ZAvedoText(available ? priceLine(l10n, prices.front(), how.currency) : l10n.zavedoUnavailable(),
-                               available ? orvia::AppTextStyle::title3 : orvia::AppTextStyle::subheadline, available,
-                               available ? ZAvedoText::Ink::primary : ZAvedoText::Ink::secondary);
-  price->setWordWrap(false);
-  price->setObjectName(QStringLiteral("zavedo-plan-price"));
-  head->addWidget(price, 0, Qt::AlignTop);
-  text->addLayout(head);
-  std::vector<QWidget*> rows = zavedoPlanDescriptionRows(plan.value("content", Json()));
-  if (rows.empty()) {
-    const Json traffic = plan.value("transfer_enable", Json(0));
-    rows.push_back(new ZAvedoText((traffic.is_string() ? fromStd(traffic.get<std::string>()) : QString::fromStdString(traffic.dump())) +
-                                      QStringLiteral(" GB"),
-                                  orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary));
+  title->setObjectName(QStringLiteral("zavedo-plan-name"));
+  QWidget* price = nullptr;
+  if (available) {
+    price = new PlanPriceLine(zavedoPlanMoney(l10n, Json(prices.front().second), how.data.currency, true),
+                              zavedoShopPeriod(l10n, prices.front().first), orvia::AppTextStyle::title3);
+  } else {
+    auto* unavailable = new ZAvedoText(l10n.zavedoUnavailable(), orvia::AppTextStyle::subheadline, false, ZAvedoText::Ink::secondary);
+    unavailable->setWordWrap(false);
+    unavailable->setObjectName(QStringLiteral("zavedo-plan-price"));
+    price = unavailable;
   }
-  for (QWidget* r : rows) text->addWidget(r);
+  text->addWidget(new BesideOrBelow(title, price));
+  if (!rows.text.isEmpty()) text->addWidget(new ZAvedoText(rows.text, orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary));
+  addFeatureRows(text, rows, 0, std::min(rows.size(), kCardFeatures), !tap);
+  if (rows.text.isEmpty() && rows.size() == 0) {
+    const Json traffic = plan.value("transfer_enable", Json(0));
+    text->addWidget(new ZAvedoText((traffic.is_string() ? fromStd(traffic.get<std::string>()) : QString::fromStdString(traffic.dump())) +
+                                       QStringLiteral(" GB"),
+                                   orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary));
+  }
   row->addLayout(text, 1);
-  std::function<void()> tap;
-  if (available && how.taps) tap = [select, id = zavedoInt(plan.value("id", Json()))] { select(id); };
-  auto* card = new PlanCard(orvia::CardConfig{.selected = isSelected, .onPressed = tap, .padding = QMarginsF(16, 14, 16, 14), .childFills = true},
-                            content, isSelected);
+  orvia::CardConfig config{.selected = isSelected, .onPressed = tap, .padding = QMarginsF(16, 14, 16, continued ? 0 : 14), .childFills = true};
+  if (continued) config.shape = orvia::AppShape::vertical(kCardRadius, 0);
+  auto* card = new PlanCard(std::move(config), content, isSelected, continued);
   card->setEnabled(bool(tap));
   card->setAccessibleName(name);
   const QString key = plan.contains("id") ? (plan["id"].is_string() ? fromStd(plan["id"].get<std::string>()) : fromStd(plan["id"].dump()))
@@ -197,7 +505,21 @@ QWidget* planCard(const Card& how, std::size_t i, const std::function<void(qint6
   // The keyboard on a plan stays on it as the page shows the choice anew.
   orvia::setFocusId(card, QStringLiteral("shop/plan/") + key);
   QWidget* holder = store::bounded(card, kShopWidth);
-  holder->setContentsMargins(0, 0, 0, 12);
+  holder->setContentsMargins(0, 0, 0, continued ? 0 : 12);
+  return holder;
+}
+
+// Piece `piece` (from 1) of plan `i`'s continuation.
+QWidget* planCardPiece(const Render& how, std::size_t i, std::size_t piece, const std::function<void()>& tap) {
+  const ZAvedoPlanRows& rows = (*how.data.rows)[i];
+  const std::size_t from = kCardFeatures + (piece - 1) * kPieceFeatures;
+  const std::size_t to = std::min(rows.size(), from + kPieceFeatures);
+  const bool last = to == rows.size();
+  auto* body = new PlanCardPiece(last, i == how.selected, tap);
+  body->setObjectName(QStringLiteral("zavedo-shop-plan-piece"));
+  addFeatureRows(body->column(), rows, from, to, !tap);
+  QWidget* holder = store::bounded(body, kShopWidth);
+  holder->setContentsMargins(0, 0, 0, last ? 12 : 0);
   return holder;
 }
 
@@ -208,12 +530,13 @@ ZAvedoShopPage::ZAvedoShopPage(state::Container& container, QWidget* parent) : Q
   ZAvedoDataPageConfig config;
   config.title = [] { return AppLocalizations().zavedoShop(); };
   config.loader = [](std::shared_ptr<ZAvedoController> c, int) -> QCoro::Task<std::any> {
-    const Json plans = zavedoList((co_await c->request(QStringLiteral("user/plan/fetch"), std::nullopt, std::nullopt, true)).value("data", Json()));
+    Json plans = co_await c->request(QStringLiteral("user/plan/fetch"), std::nullopt, std::nullopt, true);
     const Json settings = zavedoMap((co_await c->request(QStringLiteral("user/comm/config"), std::nullopt, std::nullopt, true)).value("data", Json()));
-    ShopData data;
+    // The plans and their descriptions are read in a worker: an answer of one plan with a
+    // million features holds the UI thread for no turn.
+    ShopData data = co_await runInWorker([answer = std::move(plans)]() mutable { return readShopPlans(std::move(answer)); });
     const Json currency = settings.value("currency", Json());
     data.currency = currency.is_null() ? QString() : currency.is_string() ? fromStd(currency.get<std::string>()) : fromStd(currency.dump());
-    data.plans = std::make_shared<const std::vector<Json>>(plans.begin(), plans.end());
     co_return std::any(std::move(data));
   };
   // The selected plan: the chosen one, else the first available, else the first.
@@ -236,20 +559,31 @@ ZAvedoShopPage::ZAvedoShopPage(state::Container& container, QWidget* parent) : Q
                                                                      return store::centredText(AppLocalizations().noData());
                                                                    }};
     const Json* selected = selectedOf(data, page.controller());
-    const auto subscription = page.controller() ? page.controller()->subscription() : std::nullopt;
-    // The cards are built as they come into view, from the plans this render was given.
-    Card how{.plans = data.plans,
-             .currency = data.currency,
-             .selected = selected ? std::size_t(selected - data.plans->data()) : data.plans->size(),
-             .subscription = subscription,
-             .now = store::now(),
-             .taps = !page.loading()};
+    // The cards and their pieces are built as they come into view, from the plans this
+    // render was given.
+    Render how{.data = data,
+               .selected = selected ? std::size_t(selected - data.plans->data()) : data.plans->size(),
+               .subscription = page.controller() ? page.controller()->subscription() : std::nullopt,
+               .now = store::now(),
+               .taps = !page.loading()};
+    auto select = std::function<void(qint64)>([this, p = &page](qint64 id) {
+      selected_ = id;
+      p->render();
+    });
     return ZAvedoDataPageConfig::LazyItems{
-        .count = data.plans->size(), .build =
-            [how, select = std::function<void(qint64)>([this, p = &page](qint64 id) {
-               selected_ = id;
-               p->render();
-             })](std::size_t i) { return planCard(how, i, select); }, .estimate = 132};
+        .count = data.firstItem->back(), .build =
+            [how, select](std::size_t item) -> QWidget* {
+              const auto& first = *how.data.firstItem;
+              const std::size_t i = std::size_t(std::upper_bound(first.begin(), first.end() - 1, item) - first.begin()) - 1;
+              const Json& plan = (*how.data.plans)[i];
+              // Only an available plan takes a tap: it becomes the selected one.
+              const bool available = !zavedoPurchasePrices(plan, how.subscription, how.now).empty();
+              std::function<void()> tap;
+              if (available && how.taps) tap = [select, id = zavedoInt(plan.value("id", Json()))] { select(id); };
+              const std::size_t piece = item - first[i];
+              return piece == 0 ? planCard(how, i, tap, available) : planCardPiece(how, i, piece, tap);
+            },
+        .estimate = 132};
   };
   state::Container* c = &container;
   config.footer = [this, c, selectedOf](ZAvedoDataPage& page, const std::any& any) -> QWidget* {
@@ -259,24 +593,24 @@ ZAvedoShopPage::ZAvedoShopPage(state::Container& container, QWidget* parent) : Q
     if (!plan) return nullptr;
     const auto subscription = page.controller() ? page.controller()->subscription() : std::nullopt;
     const ZAvedoPriceMap prices = zavedoPurchasePrices(*plan, subscription, store::now());
-    const QString name = plan->value("name", Json()).is_string() ? fromStd((*plan)["name"].get<std::string>()) : QString();
+    const QString name = planName(*plan);
     auto* footer = new QWidget;
     footer->setObjectName(QStringLiteral("zavedo-shop-footer"));
     auto* v = new QVBoxLayout(footer);
     v->setContentsMargins(24, 16, 24, 12);
     v->setSpacing(14);
-    auto* top = new QHBoxLayout;
     auto* label = new ZAvedoText(l10n.zavedoSelectedPlan(name), orvia::AppTextStyle::subheadline);
     label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
-    top->addWidget(label, 1);
     if (!prices.empty()) {
-      auto* amount = new ZAvedoText(priceLine(l10n, prices.front(), data.currency), orvia::AppTextStyle::headline, true, ZAvedoText::Ink::primary);
-      amount->setWordWrap(false);
-      top->addWidget(amount, 0);
+      v->addWidget(new BesideOrBelow(label, new PlanPriceLine(zavedoPlanMoney(l10n, Json(prices.front().second), data.currency, true),
+                                                              zavedoShopPeriod(l10n, prices.front().first),
+                                                              orvia::AppTextStyle::headline)));
+    } else {
+      v->addWidget(label);
     }
-    v->addLayout(top);
     std::function<void()> buy;
     if (!prices.empty() && !page.loading() && !page.errorText()) {
+      // The record as the panel gave it: the purchase page reads no description.
       const Json chosen = *plan;
       const QString period = prices.front().first;
       const QString currency = data.currency;

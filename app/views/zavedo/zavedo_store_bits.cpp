@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
@@ -8,7 +7,9 @@
 
 #include <algorithm>
 
+#include "base/async.h"
 #include "base/clock.h"
+#include "base/common_print.h"
 #include "base/completion.h"
 #include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
@@ -23,6 +24,7 @@
 #include "pages/zavedo_live_support_page.h"
 #include "panel/zavedo_controller.h"
 #include "panel/zavedo_payment.h"
+#include "system/url_launch_platform.h"
 #include "views/zavedo/zavedo_store_pages.h"
 #include "views/zavedo/zavedo_store_views.h"
 #include "views/zavedo/zavedo_text.h"
@@ -175,9 +177,19 @@ QCoro::Task<std::optional<bool>> ask(QString message, std::optional<QString> tit
   co_return answer;
 }
 
-bool openUrl(const QUrl& url) {
-  if (zavedoStoreHooks().openUrl) return zavedoStoreHooks().openUrl(url);
-  return QDesktopServices::openUrl(url);
+namespace {
+// How long the desktop's opener may run before it counts as having started the browser.
+constexpr int kUrlLaunchSettleMs = 4000;
+}  // namespace
+
+QCoro::Task<bool> openUrl(QUrl url) {
+  if (zavedoStoreHooks().openUrl) co_return zavedoStoreHooks().openUrl(url);
+  // Qt's opener reports a launch once the desktop's opener has started, even when no browser
+  // comes of it: the opener's own outcome is waited for, off the UI thread.
+  const platform::UrlLaunch launch =
+      co_await runInWorker([text = url.toString(QUrl::FullyEncoded).toStdString()] { return platform::launchUrl(text, kUrlLaunchSettleMs); });
+  if (!launch.launched) logWarning(QStringLiteral("the payment page did not open: ") + QString::fromStdString(launch.detail));
+  co_return launch.launched;
 }
 
 void copy(const QString& text) {

@@ -65,8 +65,9 @@ std::optional<QColor> orderStatusColor(const orvia::ColorScheme& scheme, const J
 QWidget* orderStatusLine(const Json& status, const std::optional<QString>& time);
 // The confirm or question dialog of the store hooks.
 QCoro::Task<std::optional<bool>> ask(QString message, std::optional<QString> title, QWidget* context);
-// The other hooks, each falling back to the application's own.
-bool openUrl(const QUrl& url);
+// The other hooks, each falling back to the application's own. The address opens in the
+// user's browser; whether that worked, as the platform's opener reported it.
+QCoro::Task<bool> openUrl(QUrl url);
 void copy(const QString& text);
 QCoro::Task<std::optional<QUrl>> saveFile(QString fileName, QByteArray bytes);
 void successBanner(const QString& text);
@@ -234,6 +235,7 @@ class ZAvedoOrderPage : public QWidget {
   QCoro::Task<void> cancelOrder();
   QCoro::Task<void> checkPayment();
   QCoro::Task<void> openPayment(QString url);
+  void copyPaymentAddress(const QString& url);
   QCoro::Task<void> poll(std::function<bool()> isCurrent);
 
   // The size a form that holds the page gives it (sheets and desktop forms fit their content).
@@ -263,6 +265,8 @@ class ZAvedoOrderPage : public QWidget {
   std::optional<int> status_;
   bool successRequested_ = false;
   bool successShown_ = false;
+  bool addressCopied_ = false;  // the copy button says so for 2 s
+  int copyGeneration_ = 0;
   int polls_ = 0;
   ZAvedoDataPage* page_ = nullptr;
   std::unique_ptr<ActivePolling> polling_;

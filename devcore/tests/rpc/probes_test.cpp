@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QSslKey>
+#include <QSslServer>
+
 #include "core_rig.h"
 #include "models/core_messages.h"
 #include "models/network_probe.h"
@@ -50,6 +54,51 @@ TEST(DevCoreProbesTest, DelayTestsMeasureTheDirectOutbound) {
   EXPECT_EQ(rig.failure(CoreMethod::proxyTestDelay, {{"proxy-name", "p1"}, {"test-url", refused.toStdString()}, {"timeout", 0}}),
             "invalid_arguments");
 }
+
+#ifdef VELDRA_DEVPANEL_TLS_DIR
+// An HTTPS server with the development panel's certificate, answering every request with `body`.
+class DevPanelTls {
+ public:
+  explicit DevPanelTls(QByteArray body) : body_(std::move(body)) {
+    QFile cert(QStringLiteral(VELDRA_DEVPANEL_TLS_DIR "/server.pem")), key(QStringLiteral(VELDRA_DEVPANEL_TLS_DIR "/server.key"));
+    if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly)) return;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(cert.readAll()));
+    tls.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
+    server_.setSslConfiguration(tls);
+    QObject::connect(&server_, &QTcpServer::pendingConnectionAvailable, &server_, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          if (!socket->readAll().contains("\r\n\r\n")) return;
+          socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
+          socket->disconnectFromHost();
+        });
+      }
+    });
+    server_.listen(QHostAddress::LocalHost, 0);
+  }
+  QString url(const QString& path) const { return QStringLiteral("https://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path); }
+  bool listening() const { return server_.isListening(); }
+
+ private:
+  QByteArray body_;
+  QSslServer server_;
+};
+
+// Built with the development panel, the core's outbound-address check trusts that panel's
+// authority, so the development setup's echo answers it.
+TEST(DevCoreProbesTest, TheOutboundAddressCheckTrustsTheDevelopmentPanel) {
+  DevPanelTls echo("ip=127.0.0.1\nloc=\n");
+  ASSERT_TRUE(echo.listening());
+  CoreRig rig;
+  rig.setup(kConfig);
+  const OutboundIpResult ip = OutboundIpResult::fromJson(rig.call(
+      CoreMethod::probeOutboundIp,
+      {{"proxy-name", "DIRECT"}, {"urls", {echo.url(QStringLiteral("/echo/1/cdn-cgi/trace")).toStdString()}}, {"timeout", 3000}}));
+  EXPECT_FALSE(ip.error.has_value()) << ip.error.value_or(QString()).toStdString();
+  EXPECT_EQ(ip.body, "ip=127.0.0.1\nloc=\n");
+}
+#endif
 
 TEST(DevCoreProbesTest, OutboundIpAndServiceProbes) {
   LocalHttp http;

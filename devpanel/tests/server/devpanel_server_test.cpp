@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -31,6 +32,7 @@ struct Rig {
     DevPanelOptions o;
     o.database = data + "/devpanel.sqlite";
     o.dataDir = data;
+    o.console = [this](const std::string& line) { said.push_back(line); };
     o.certificate = ca.serverCert();
     o.key = ca.serverKey();
     panel = std::make_unique<DevPanel>(o);
@@ -75,6 +77,7 @@ struct Rig {
   TestCa ca{"VELDRA Devpanel Test CA"};
   std::string data;
   std::unique_ptr<DevPanel> panel;
+  std::vector<std::string> said;  // the console's lines
 };
 
 TEST(DevPanelServer, MalformedRequestsGetTheErrorEnvelopeAndServingGoesOn) {
@@ -283,6 +286,41 @@ struct Program {
 
 // The panel listens on its port and the next one: a pair, so that neither is taken already.
 int freePort() { return test::freePortPair(); }
+
+// An empty database file starts a new panel, and the console says so; a new folder or a
+// panel's own file says nothing of the kind.
+TEST(DevPanelServer, AnEmptyDatabaseFileIsSaidToStartAfresh) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("devpanel.sqlite").toStdString();
+  const auto emptyLines = [](const std::vector<std::string>& lines) {
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("is empty (0 bytes)") != std::string::npos; });
+  };
+  {
+    Rig fresh(dir.path());
+    EXPECT_EQ(emptyLines(fresh.said), 0) << "no file yet";
+  }
+  {
+    Rig again(dir.path());
+    EXPECT_EQ(emptyLines(again.said), 0) << "the panel's own file";
+  }
+  QFile::resize(QString::fromStdString(path), 0);
+  Rig emptied(dir.path());
+  ASSERT_EQ(emptyLines(emptied.said), 1);
+  EXPECT_NE(std::find_if(emptied.said.begin(), emptied.said.end(), [&](const std::string& l) { return l.find(path) != std::string::npos; }),
+            emptied.said.end()) << "the line names the file";
+  EXPECT_EQ(emptied.post("passport/auth/login", {{"email", DevPanel::kDemoEmail}, {"password", "veldra-demo"}})["code"], 200);
+}
+
+// The outbound-IP echo of the development setup: a trace of the caller's address, with no
+// country known for it, asked without an account.
+TEST(DevPanelServer, TheEchoAnswersATraceOfTheCallersAddress) {
+  QTemporaryDir dir;
+  Rig rig(dir.path());
+  auto r = rig.client()->Get("/echo/1/cdn-cgi/trace");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, "ip=127.0.0.1\nloc=\n");
+}
 
 TEST(DevPanelProgram, ExitCodesForABadDatabaseAndATakenPort) {
   QTemporaryDir dir;

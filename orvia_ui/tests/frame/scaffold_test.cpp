@@ -578,12 +578,14 @@ TEST(ScaffoldTest, CompactSheetsFloatTheToolBarAndShrink) {
   scaffold->show();
   EXPECT_TRUE(scaffold->isCompact());
   EXPECT_TRUE(scaffold->shrinks());  // not filling a detent
-  EXPECT_DOUBLE_EQ(scaffold->contentTop(), 68.0);
-  EXPECT_DOUBLE_EQ(appBarInsetOf(body), 68.0);
   EXPECT_EQ(body->mapTo(scaffold, QPoint()).y(), 0);  // under the floating tool bar
   auto* toolBar = dynamic_cast<SheetToolBar*>(bar->parentWidget());
   ASSERT_NE(toolBar, nullptr);
   EXPECT_TRUE(toolBar->showsHandle());
+  // The content starts below the tool bar, which its drag handle makes taller than the plain 68.
+  EXPECT_GT(toolBar->height(), 68);
+  EXPECT_DOUBLE_EQ(scaffold->contentTop(), toolBar->height());
+  EXPECT_DOUBLE_EQ(appBarInsetOf(body), toolBar->height());
   EXPECT_EQ(scaffold->sizeHint().height(), 200 + 56);
   EXPECT_TRUE(actions->isVisible());
   EXPECT_EQ(actions->mapTo(scaffold, QPoint()).y() + actions->height(), 600);

@@ -249,6 +249,18 @@ bool StartToggle::focusRingShown() const { return ring_ && ring_->shown(); }
 
 QWidget* StartToggle::ringFrame() const { return standOff_ ? standOff_->frame() : nullptr; }
 
+orvia::AccessibleNode StartToggle::accessibleNode() const {
+  return {.role = QAccessible::Button,
+          .name = label(),
+          .disabled = !enabled_,
+          .focusable = true,
+          .actions = {QAccessibleActionInterface::pressAction()}};
+}
+
+void StartToggle::accessibleAction(const QString& action) {
+  if (action == QAccessibleActionInterface::pressAction() && enabled_ && onToggle_) onToggle_();
+}
+
 bool StartToggle::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::ParentChange:

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/theme/theme.h"
 #include "state/providers/routed_probe.h"
@@ -65,10 +66,13 @@ QString exitIpText(const QString& ip, bool nodeMode, bool hideIp);
 
 // The large round run control: a circle morphing into a nine-sided cookie while running. With
 // the liquid glass look the fill gives way to a tinted glass pane clipped to the same shape.
-class StartToggle : public QWidget {
+// The run control: assistive tools see a button with its label, enabled as the control is.
+class StartToggle : public QWidget, public orvia::AccessibleSource {
  public:
   StartToggle(double size, std::function<void()> onToggle, QWidget* parent = nullptr);
   ~StartToggle() override;
+  orvia::AccessibleNode accessibleNode() const override;
+  void accessibleAction(const QString& action) override;
   void set(bool enabled, bool running, bool suspended);
   bool enabled() const { return enabled_; }
   bool running() const { return running_; }

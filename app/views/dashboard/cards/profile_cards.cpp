@@ -93,10 +93,15 @@ WavyProgressGeometry wavyProgressGeometry(double width, double height, double sh
 
 namespace {
 
-class WavyProgress : public QWidget {
+// Read by assistive tools as a progress bar of the traffic used.
+class WavyProgress : public QWidget, public orvia::AccessibleSource {
  public:
   WavyProgress(double share, QWidget* parent = nullptr) : QWidget(parent), share_(share), theme_(this, [this] { update(); }) {
     setFixedHeight(12);
+    setObjectName(QStringLiteral("profileUsageBar"));
+  }
+  orvia::AccessibleNode accessibleNode() const override {
+    return {.role = QAccessible::ProgressBar, .name = AppLocalizations().trafficUsage(), .value = dashboardTrafficPercent(share_)};
   }
 
  protected:
@@ -218,14 +223,21 @@ void showProfileDetailSheet(QWidget* context, state::Container& container) {
 // ---- profiles card
 
 ProfilesCard::ProfilesCard(state::Container& container, bool switchAllowed, QWidget* parent)
-    : QWidget(parent), container_(container), switchAllowed_(switchAllowed) {
+    : ProfilesCard(container, ProfilesCardOptions{.switchAllowed = switchAllowed}, parent) {}
+
+ProfilesCard::ProfilesCard(state::Container& container, ProfilesCardOptions options, QWidget* parent)
+    : QWidget(parent), container_(container), options_(std::move(options)) {
   setObjectName(QStringLiteral("profilesCard"));
   auto* l = column(this);
   (void)l;
-  lifetime_ += container_.listen(state::currentProfileProvider, [this](const auto&, const auto&) { rebuild(); });
+  if (!options_.profile) lifetime_ += container_.listen(state::currentProfileProvider, [this](const auto&, const auto&) { rebuild(); });
   lifetime_ += container_.listen(state::select(state::profilesProvider, [](const state::ProfileList& p) { return p.size() > 1; }),
                                  [this](const auto&, const auto&) { rebuild(); });
   rebuild();
+}
+
+std::optional<Profile> ProfilesCard::shownProfile() const {
+  return options_.profile ? options_.profile : container_.read(state::currentProfileProvider);
 }
 
 ProfilesCard::~ProfilesCard() {
@@ -241,7 +253,11 @@ QString ProfilesCard::updateTextShown() const { return updateLine_ ? updateLine_
 bool ProfilesCard::usedShown() const { return usageLine_ && usageLine_->usedShown(); }
 
 void ProfilesCard::open() {
-  const auto profile = container_.read(state::currentProfileProvider);
+  if (options_.onTap) {
+    options_.onTap();
+    return;
+  }
+  const auto profile = shownProfile();
   if (!profile) {
     showProfilesSheet(this, container_);
     return;
@@ -253,11 +269,25 @@ void ProfilesCard::open() {
   showProfileDetailSheet(this, container_);
 }
 
+// Below the name or the given body: the usage meter, or the configuration counts in its place.
+void ProfilesCard::addFigures(QVBoxLayout* l, const std::optional<ProfileUsage>& usage) {
+  l->addSpacing(14);
+  if (usage) {
+    usageShare_ = usage->share;
+    usageLine_ = new ProfileUsageLine(*usage);
+    l->addWidget(usageLine_);
+    l->addSpacing(8);
+    l->addWidget(new WavyProgress(usage->share));
+  } else {
+    l->addWidget(new ConfigStatsRow(container_));
+  }
+}
+
 void ProfilesCard::rebuild() {
   bodyWatch_.end();
   if (body_) body_->deleteLater();
   const AppLocalizations t;
-  const auto profile = container_.read(state::currentProfileProvider);
+  const auto profile = shownProfile();
   const bool several = container_.read(state::profilesProvider).size() > 1;
   const auto usage = profile ? profileUsageOf(*profile) : std::nullopt;
   const auto expiry = profile ? profileExpiryOf(*profile) : std::nullopt;
@@ -266,7 +296,9 @@ void ProfilesCard::rebuild() {
   auto* l = column(content, 0);
   std::vector<QWidget*> actions;
   sync_ = false;
-  if (profile && profile->type == ProfileType::url) {
+  if (options_.trailing) {
+    if (QWidget* trailing = options_.trailing()) actions.push_back(trailing);
+  } else if (profile && profile->type == ProfileType::url) {
     const QString key = profileUpdatingKey(profile->id);
     const bool busy = container_.read(state::isUpdatingProvider(key));
     bodyWatch_ += container_.listen(state::isUpdatingProvider(key), [this](const auto&, const auto&) { rebuild(); });
@@ -283,8 +315,29 @@ void ProfilesCard::rebuild() {
       sync_ = true;
     }
   }
-  l->addWidget(dashboardCardHeader({.glyph = DashboardGlyphs::document(), .title = t.profile(), .actions = actions, .showChevron = true}, content));
+  const QString title = options_.title.value_or(t.profile());
+  DashboardCardHeaderConfig header{.glyph = DashboardGlyphs::document(), .title = title, .actions = actions, .showChevron = true};
+  if (options_.onTap) {
+    // A card of its own place opens by its chevron from the keyboard too.
+    header.onChevron = [this] { open(); };
+    header.chevronLabel = t.details(title);
+  }
+  l->addWidget(dashboardCardHeader(std::move(header), content));
   l->addSpacing(12);
+  usageShare_.reset();
+  if (options_.body) {
+    name_ = profile ? profile->realLabel() : QString();
+    switch_ = false;
+    badge_.clear();
+    updateLine_ = nullptr;
+    usageLine_ = nullptr;
+    if (QWidget* given = options_.body()) l->addWidget(given);
+    if (profile) addFigures(l, usage);
+    body_ = new DashboardCard({.onTap = [this] { open(); }, .semanticLabel = title}, content);
+    layout()->addWidget(body_);
+    updateGeometry();
+    return;
+  }
 
   auto* nameRow = new QHBoxLayout;
   nameRow->setSpacing(4);
@@ -294,7 +347,7 @@ void ProfilesCard::rebuild() {
     s.color = th.colorScheme().onSurface.toQColor();
     return s;
   }), 1);
-  switch_ = switchAllowed_ && profile && several;
+  switch_ = options_.switchAllowed && profile && several;
   if (switch_) nameRow->addWidget(dashboardIconButton(DashboardGlyphs::swap(), t.switchProfile(), [this] { showProfilesSheet(this, container_); }));
   l->addLayout(nameRow);
 
@@ -323,17 +376,9 @@ void ProfilesCard::rebuild() {
     }
     updateLine_ = new ProfileUpdateLine(shortText, longText, badge);
     l->addWidget(updateLine_);
-    l->addSpacing(14);
-    if (usage) {
-      usageLine_ = new ProfileUsageLine(*usage);
-      l->addWidget(usageLine_);
-      l->addSpacing(8);
-      l->addWidget(new WavyProgress(usage->share));
-    } else {
-      l->addWidget(new ConfigStatsRow(container_));
-    }
+    addFigures(l, usage);
   }
-  body_ = new DashboardCard({.onTap = [this] { open(); }, .semanticLabel = t.profile()}, content);
+  body_ = new DashboardCard({.onTap = [this] { open(); }, .semanticLabel = title}, content);
   layout()->addWidget(body_);
   updateGeometry();
 }

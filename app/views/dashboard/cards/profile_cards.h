@@ -13,6 +13,7 @@
 
 #include "base/subscription.h"
 #include "enum/profile_type.h"
+#include "models/profile.h"
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {
@@ -20,6 +21,7 @@ class SkeletonText;
 }
 
 class QDateTime;
+class QVBoxLayout;
 
 namespace veldra {
 
@@ -29,7 +31,6 @@ class Container;
 class ConfigCountsWatch;
 class DashboardChip;
 class DashboardLine;
-struct Profile;
 
 struct ProfileUsage {
   double share = 0;
@@ -72,9 +73,22 @@ class ConfigStatsRow : public QWidget {
   Lifetime lifetime_;
 };
 
+// What a place other than the dashboard's registry gives the profiles card (the panel's "My
+// plan"): its own profile, tap, header action, title and body in place of the name and update
+// lines. Each builder is called at every rebuild.
+struct ProfilesCardOptions {
+  std::optional<Profile> profile;  // none: the current profile, watched
+  std::function<void()> onTap;     // none: the profile's sheet or editor
+  std::function<QWidget*()> trailing;  // none: the update button of a remote profile
+  bool switchAllowed = true;
+  std::optional<QString> title;    // none: "Profile"
+  std::function<QWidget*()> body;  // none: the name row and the update line
+};
+
 class ProfilesCard : public QWidget {
  public:
   ProfilesCard(state::Container& container, bool switchAllowed = true, QWidget* parent = nullptr);
+  ProfilesCard(state::Container& container, ProfilesCardOptions options, QWidget* parent = nullptr);
   ~ProfilesCard() override;
   QString nameShown() const;
   QString badgeShown() const;
@@ -84,12 +98,17 @@ class ProfilesCard : public QWidget {
   QString updateTextShown() const;
   // Whether the usage line has room for " used" after the percentage.
   bool usedShown() const;
+  // The usage meter's share, or none when the configuration counts stand in its place.
+  std::optional<double> usageShown() const { return usageShare_; }
   void open();
 
  private:
   void rebuild();
+  void addFigures(QVBoxLayout* l, const std::optional<ProfileUsage>& usage);
+  std::optional<Profile> shownProfile() const;
   state::Container& container_;
-  bool switchAllowed_;
+  ProfilesCardOptions options_;
+  std::optional<double> usageShare_;
   QWidget* body_ = nullptr;
   QString name_, badge_;
   bool switch_ = false, sync_ = false;
