@@ -1,13 +1,13 @@
 #include "net/http_overrides.h"
 
 #include <QFile>
-#include <QSslConfiguration>
 
 #include <mutex>
 
 #include "base/async.h"
 #include "base/exceptions.h"
 #include "base/common_print.h"
+#include "net/trust_policy.h"
 
 namespace veldra {
 
@@ -72,9 +72,7 @@ QCoro::Task<void> trustCoreRoots(QString bundlePath) {
       if (pem.trimmed().isEmpty()) return;
       const auto certificates = QSslCertificate::fromData(pem, QSsl::Pem);
       if (certificates.isEmpty()) throw AppException(QStringLiteral("no readable certificates in the bundle"));
-      QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-      config.addCaCertificates(certificates);
-      QSslConfiguration::setDefaultConfiguration(config);
+      trustByDefault(certificates);
     };
     co_await runInWorker(std::move(trust));
   } catch (const std::exception& e) {

@@ -54,14 +54,11 @@ class TestCa {
 
   X509* serverCert() const { return server_; }
   EVP_PKEY* serverKey() const { return serverKey_; }
-  QByteArray caPem() const {
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(bio, ca_);
-    char* data = nullptr;
-    const long n = BIO_get_mem_data(bio, &data);
-    QByteArray pem(data, int(n));
-    BIO_free(bio);
-    return pem;
+  QByteArray caPem() const { return pemOf([this](BIO* b) { PEM_write_bio_X509(b, ca_); }); }
+  // The server's certificate and key, for servers that take PEM text.
+  QByteArray serverPem() const { return pemOf([this](BIO* b) { PEM_write_bio_X509(b, server_); }); }
+  QByteArray serverKeyPem() const {
+    return pemOf([this](BIO* b) { PEM_write_bio_PrivateKey(b, serverKey_, nullptr, nullptr, 0, nullptr, nullptr); });
   }
   QSslCertificate caCertificate() const { return QSslCertificate(caPem(), QSsl::Pem); }
   QSslCertificate serverCertificate() const { return certificateOf(server_); }
@@ -98,6 +95,16 @@ class TestCa {
     X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
     X509_add_ext(cert, ext, -1);
     X509_EXTENSION_free(ext);
+  }
+  template <typename Write>
+  static QByteArray pemOf(Write write) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    write(bio);
+    char* data = nullptr;
+    const long n = BIO_get_mem_data(bio, &data);
+    QByteArray pem(data, int(n));
+    BIO_free(bio);
+    return pem;
   }
   static QSslCertificate certificateOf(X509* cert) {
     unsigned char* der = nullptr;
