@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QSslConfiguration>
 #include <QTemporaryDir>
 
 #include <limits>
@@ -8,7 +7,6 @@
 #include "base/local_config_encryption.h"
 #include "panel/zavedo_services.h"
 #include "panel/zavedo_test_panel.h"
-#include "net/http_overrides.h"
 #include "panel_socket.h"
 #include "settings/preferences_layer.h"
 #include "settings/preferences_store.h"
@@ -144,23 +142,16 @@ TEST(ZAvedoServicesTest, TheSocketDoesNotTrustTheCoresBundle) {
   TestPanel panel(1);
   FakeClock clock;
   ScopedClock scoped(clock);
-  const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
   test::TestCa core("Core Bundle Socket CA");
-  QTemporaryDir bundleDir;
-  const QString bundle = bundleDir.filePath(QStringLiteral("ca-certificates.crt"));
-  ASSERT_TRUE(core.writePem(bundle));
-  test::runSync(trustCoreRoots(bundle));
-  devpanel::PanelSocket coreSocket(core.serverPem(), core.serverKeyPem());
+  const test::ScopedCoreRoots roots(core);
+  devpanel::PanelSocket coreSocket(core.serverCertificate().toPem(), core.serverKeyPem());
   ASSERT_TRUE(coreSocket.listening());
-  {
-    ServicesRig rig(panel, true, coreSocket.url());
-    rig.start();
-    rig.signIn();
-    ASSERT_TRUE(test::spinUntil([&] { return rig.services->connectFailures() >= 1; }));
-    EXPECT_FALSE(rig.services->connected());
-    EXPECT_EQ(coreSocket.connections, 0);
-  }
-  QSslConfiguration::setDefaultConfiguration(saved);
+  ServicesRig rig(panel, true, coreSocket.url());
+  rig.start();
+  rig.signIn();
+  ASSERT_TRUE(test::spinUntil([&] { return rig.services->connectFailures() >= 1; }));
+  EXPECT_FALSE(rig.services->connected());
+  EXPECT_EQ(coreSocket.connections, 0);
 }
 
 TEST(ZAvedoServicesTest, RemoteTaskRunsOnceAndStaleOrOversizedAreIgnored) {

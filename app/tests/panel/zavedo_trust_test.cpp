@@ -2,10 +2,6 @@
 // bundle trusted at start the way the program does it.
 #include <gtest/gtest.h>
 
-#include <QSslConfiguration>
-#include <QTemporaryDir>
-
-#include "net/http_overrides.h"
 #include "net/net_test_support.h"
 #include "net/request.h"
 #include "panel/zavedo_controller.h"
@@ -23,42 +19,35 @@ struct CoreBundleRig {
       s->on().Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
       s->start();
     }
-    const QString bundle = dir.filePath(QStringLiteral("ca-certificates.crt"));
-    EXPECT_TRUE(core.writePem(bundle));
-    test::runSync(trustCoreRoots(bundle));
     config.baseUrl = QStringLiteral("https://127.0.0.1/");
     config.extensions["trustedCaPem"] = panel.caPem().toStdString();
   }
-  ~CoreBundleRig() { QSslConfiguration::setDefaultConfiguration(saved); }
-
-  QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
   test::TestCa core{"Core Bundle CA"};
+  const test::ScopedCoreRoots roots{core};
   test::TestCa panel{"Panel Own CA"};
   test::TestCa stray{"Stray CA"};
   test::LocalServer coreServer{core}, panelServer{panel}, strayServer{stray};
-  QTemporaryDir dir;
   ZAvedoConfig config;
 };
 
-// The panel's client: an answer, or the kind of its failure.
-std::optional<HttpErrorKind> panelFailure(ZAvedoHttpClient& client, const QString& url) {
-  ZAvedoHttpRequest request;
-  request.url = QUrl(url);
+// Nothing for the answer "hello", else the kind of the failure.
+std::optional<HttpErrorKind> failureOf(QCoro::Task<HttpResponse> exchange) {
   try {
-    EXPECT_EQ(test::runSync(client.send(std::move(request))).text(), QStringLiteral("hello"));
+    EXPECT_EQ(test::runSync(std::move(exchange)).text(), QStringLiteral("hello"));
     return std::nullopt;
   } catch (const HttpException& e) {
     return e.kind();
   }
 }
 
+std::optional<HttpErrorKind> panelFailure(ZAvedoHttpClient& client, const QString& url) {
+  ZAvedoHttpRequest request;
+  request.url = QUrl(url);
+  return failureOf(client.send(std::move(request)));
+}
+
 std::optional<HttpErrorKind> generalFailure(HttpClient& client, const QString& url) {
-  try {
-    EXPECT_EQ(test::runSync(client.get(HttpCall{.url = QUrl(url)})).text(), QStringLiteral("hello"));
-    return std::nullopt;
-  } catch (const HttpException& e) {
-    return e.kind();
-  }
+  return failureOf(client.get(HttpCall{.url = QUrl(url)}));
 }
 
 TEST(ZAvedoTrust, ThePanelTrustsItsOwnAuthorityButNotTheCoresBundle) {
