@@ -132,12 +132,12 @@ struct IconCache::Load {
 namespace {
 
 QCoro::Task<std::optional<QByteArray>> fetchWithDownloadClient(QUrl url, qint64 maxBytes,
-                                                                QList<QSslCertificate> authorities = {}) {
+                                                                TrustPolicy trust = TrustPolicy::general()) {
   try {
     // An https address is never followed to plain http.
     const bool httpsOnly = url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0;
     HttpCall call{.url = url, .totalLimit = Millis(20000), .maxBodyBytes = maxBytes, .httpsOnly = httpsOnly};
-    const HttpResponse response = co_await request().downloadClientTrusting(authorities).get(std::move(call));
+    const HttpResponse response = co_await request().downloadClientTrusting(trust).get(std::move(call));
     co_return response.body;
   } catch (const std::exception& e) {
     commonPrint().log(QStringLiteral("Failed to read icon ") + url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo) +
@@ -153,8 +153,8 @@ std::unique_ptr<IconCache>& cacheSlot() {
 
 }  // namespace
 
-IconCache::Fetcher fetchTrusting(QList<QSslCertificate> authorities) {
-  return [authorities](QUrl url, qint64 maxBytes) { return fetchWithDownloadClient(std::move(url), maxBytes, authorities); };
+IconCache::Fetcher fetchTrusting(TrustPolicy trust) {
+  return [trust](QUrl url, qint64 maxBytes) { return fetchWithDownloadClient(std::move(url), maxBytes, trust); };
 }
 
 IconCache::IconCache(Options options) : options_(std::move(options)) {

@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
-#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 
@@ -25,6 +24,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/subscription.h"
+#include "net/trust_policy.h"
 
 namespace veldra::state {
 class Container;
@@ -131,8 +131,8 @@ class IconCache {
   Lifetime lifetime_;
 };
 
-// The download client's fetch with `authorities` trusted beside its own store.
-IconCache::Fetcher fetchTrusting(QList<QSslCertificate> authorities);
+// The download client's fetch trusting what `trust` says.
+IconCache::Fetcher fetchTrusting(TrustPolicy trust);
 
 // The process-wide icon cache (created on first use).
 IconCache& iconCache();

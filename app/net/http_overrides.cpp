@@ -1,13 +1,13 @@
 #include "net/http_overrides.h"
 
 #include <QFile>
-#include <QSslConfiguration>
 
 #include <mutex>
 
 #include "base/async.h"
 #include "base/exceptions.h"
 #include "base/common_print.h"
+#include "net/trust_policy.h"
 
 namespace veldra {
 
@@ -66,15 +66,14 @@ QCoro::Task<void> trustCoreRoots(QString bundlePath) {
     // All in a worker: a full bundle takes hundreds of milliseconds to read, parse and merge
     // with the system's roots (the default configuration is guarded for any thread).
     auto trust = [bundlePath]() {
+      platformRootCertificates();  // read here, not on the UI thread by a panel connection
       QFile file(bundlePath);
       if (!file.open(QIODevice::ReadOnly)) throw AppException(QStringLiteral("cannot read ") + bundlePath);
       const QByteArray pem = file.readAll();
       if (pem.trimmed().isEmpty()) return;
       const auto certificates = QSslCertificate::fromData(pem, QSsl::Pem);
       if (certificates.isEmpty()) throw AppException(QStringLiteral("no readable certificates in the bundle"));
-      QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-      config.addCaCertificates(certificates);
-      QSslConfiguration::setDefaultConfiguration(config);
+      trustByDefault(certificates);
     };
     co_await runInWorker(std::move(trust));
   } catch (const std::exception& e) {

@@ -54,7 +54,7 @@ void installHttpOverrides(std::shared_ptr<CorvaneHttpOverrides> overrides);
 std::shared_ptr<CorvaneHttpOverrides> httpOverrides();
 
 // Adds the PEM certificates of the bundle to the process's default trust store, beside the
-// system roots. Never fails: problems are logged ("trustCoreRoots error ...").
+// system roots (see trust_policy.h). Never fails: problems are logged ("trustCoreRoots error ...").
 QCoro::Task<void> trustCoreRoots(QString bundlePath);
 // The bundle path inside the application's assets folder.
 QString coreRootsAssetPath(const QString& assetsDir);

@@ -6,7 +6,6 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QSslConfiguration>
 #include <QSslError>
 #include <QStringDecoder>
 
@@ -293,14 +292,7 @@ QCoro::Task<HttpResponse> HttpClient::getOnce(const HttpCall& call, QUrl url,
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   for (const auto& [name, value] : headers) req.setRawHeader(name, value);
   if (options_.userAgent) req.setHeader(QNetworkRequest::UserAgentHeader, options_.userAgent());
-  if (options_.extraCaCertificates) {
-    const auto extra = options_.extraCaCertificates();
-    if (!extra.isEmpty()) {
-      QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-      ssl.addCaCertificates(extra);
-      req.setSslConfiguration(ssl);
-    }
-  }
+  if (options_.trust) req.setSslConfiguration(options_.trust().sslConfiguration());
 
   QNetworkReply* reply = manager().get(req);
   state->reply = reply;
@@ -473,14 +465,14 @@ HttpClient& Request::downloadClient() {
   return *download_;
 }
 
-HttpClient& Request::downloadClientTrusting(const QList<QSslCertificate>& authorities) {
-  if (authorities.isEmpty()) return downloadClient();
-  QByteArray key;
-  for (const QSslCertificate& authority : authorities) key += authority.toDer();
+HttpClient& Request::downloadClientTrusting(const TrustPolicy& trust) {
+  if (trust.base() == TrustPolicy::Base::processDefault && trust.authorities().isEmpty()) return downloadClient();
+  QByteArray key(1, char(trust.base()));
+  for (const QSslCertificate& authority : trust.authorities()) key += authority.toDer();
   std::unique_ptr<HttpClient>& client = trusting_[key];
   if (!client) {
     HttpClient::Options o = downloadOptions();
-    o.extraCaCertificates = [authorities] { return authorities; };
+    o.trust = [trust] { return trust; };
     client = std::make_unique<HttpClient>(std::move(o));
   }
   return *client;
@@ -493,7 +485,7 @@ HttpClient& Request::releaseClient() {
     o.findProxy = [this](const QUrl& uri) { return findProxy(uri); };
     // Update packages are always verified, whatever the user's certificate setting.
     o.allowBadCertificate = [](const QSslCertificate&, const QString&, int) { return false; };
-    o.extraCaCertificates = [this] { return releaseCas_; };
+    o.trust = [this] { return TrustPolicy::general(releaseCas_); };
     release_ = std::make_unique<HttpClient>(std::move(o));
   }
   return *release_;

@@ -27,6 +27,7 @@
 #include "base/subscription.h"
 #include "enum/request_feed.h"
 #include "net/http_overrides.h"
+#include "net/trust_policy.h"
 
 class QNetworkAccessManager;
 
@@ -148,7 +149,7 @@ class HttpClient {
     std::function<QString(const QUrl&)> findProxy;  // proxy directive per request
     std::function<bool(const QSslCertificate&, const QString& host, int port)> allowBadCertificate;
     std::function<QString()> userAgent;              // set per request when given
-    std::function<QList<QSslCertificate>()> extraCaCertificates;  // trusted beside the default store
+    std::function<TrustPolicy()> trust;              // unset: the process default
   };
   explicit HttpClient(Options options);
   ~HttpClient();
@@ -195,9 +196,10 @@ class Request {
 
   HttpClient& generalClient();
   HttpClient& downloadClient();
-  // The download client with `authorities` trusted beside the default store (a panel's own, for
-  // what it serves itself); one client per set, as a cached connection keeps its first trust.
-  HttpClient& downloadClientTrusting(const QList<QSslCertificate>& authorities);
+  // The download client trusting what `trust` says (a panel's own authorities beside the
+  // default, for what it serves itself); one client per policy, as a cached connection keeps
+  // its first trust.
+  HttpClient& downloadClientTrusting(const TrustPolicy& trust);
   HttpClient& releaseClient();
 
   // Set once by the entry after the overrides are installed; until then downloads go direct.
@@ -231,7 +233,7 @@ class Request {
   std::unique_ptr<HttpClient> general_;
   std::unique_ptr<HttpClient> download_;
   std::unique_ptr<HttpClient> release_;
-  std::map<QByteArray, std::unique_ptr<HttpClient>> trusting_;  // by the authorities' DER bytes
+  std::map<QByteArray, std::unique_ptr<HttpClient>> trusting_;  // by the base and the authorities' DER bytes
 };
 
 // The process-wide instance, created on first use (UI thread).

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/common_print.h"
 #include "base/ids.h"
+#include "panel/zavedo_http.h"
 
 namespace veldra {
 
@@ -10,6 +11,8 @@ namespace {
 constexpr qint64 kUserConfigCacheSeconds = 300;
 constexpr qint64 kSupportSyncCacheMs = 60 * 1000;
 }
+
+TrustPolicy ZAvedoController::pictureTrust() const { return TrustPolicy::general(zavedoTrustedCas(config_)); }
 
 ZAvedoController::ZAvedoController(ZAvedoConfig config, std::shared_ptr<ZAvedoManagedProfiles> profiles,
                                    std::shared_ptr<SecureZAvedoStore> store, std::shared_ptr<ZAvedoHttpClient> client)

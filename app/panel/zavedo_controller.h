@@ -19,6 +19,7 @@
 #include "base/completion.h"
 #include "base/json.h"
 #include "base/subscription.h"
+#include "net/trust_policy.h"
 #include "panel/zavedo_api.h"
 #include "panel/zavedo_profiles.h"
 #include "panel/zavedo_store.h"
@@ -75,6 +76,8 @@ class ZAvedoController {
   void dispose();
 
   const ZAvedoConfig& config() const { return config_; }
+  // What the pictures of the panel's notices are read with: the default plus `trustedCaPem`.
+  TrustPolicy pictureTrust() const;
   SessionPtr session() const { return session_; }
   const std::optional<ZAvedoSubscription>& subscription() const { return subscription_; }
   const std::optional<QDateTime>& refreshedAt() const { return subscriptionUpdatedAt_; }

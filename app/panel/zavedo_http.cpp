@@ -5,7 +5,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSslConfiguration>
 #include <QSslError>
 
 #include <qcoro/qcoronetworkreply.h>
@@ -48,8 +47,8 @@ bool zavedoTransferError(QNetworkReply::NetworkError error) {
 
 struct ZAvedoPlainAdapter::InFlight : HttpCallState {};
 
-ZAvedoPlainAdapter::ZAvedoPlainAdapter(QList<QSslCertificate> extraCas, QString httpProxy)
-    : extraCas_(std::move(extraCas)), httpProxy_(std::move(httpProxy)), inFlight_(std::make_shared<QList<std::weak_ptr<InFlight>>>()) {}
+ZAvedoPlainAdapter::ZAvedoPlainAdapter(TrustPolicy trust, QString httpProxy)
+    : trust_(std::move(trust)), httpProxy_(std::move(httpProxy)), inFlight_(std::make_shared<QList<std::weak_ptr<InFlight>>>()) {}
 
 ZAvedoPlainAdapter::~ZAvedoPlainAdapter() { close(); }
 
@@ -97,9 +96,7 @@ QCoro::Task<HttpResponse> ZAvedoPlainAdapter::fetch(ZAvedoHttpRequest request) {
   QNetworkRequest req(request.url);
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
-  QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-  if (!extraCas_.isEmpty()) ssl.addCaCertificates(extraCas_);
-  req.setSslConfiguration(ssl);
+  req.setSslConfiguration(trust_.sslConfiguration());
 
   QNetworkReply* reply = request.body.isEmpty() && request.method != QLatin1String("POST")
                              ? manager().sendCustomRequest(req, request.method.toLatin1())
@@ -207,12 +204,14 @@ QList<QSslCertificate> zavedoTrustedCas(const ZAvedoConfig& config) {
   return pem.isEmpty() ? QList<QSslCertificate>{} : QSslCertificate::fromData(pem.toUtf8(), QSsl::Pem);
 }
 
+TrustPolicy zavedoTrust(const ZAvedoConfig& config) { return TrustPolicy::platform(zavedoTrustedCas(config)); }
+
 std::unique_ptr<ZAvedoHttpClient> createZAvedoClient(const ZAvedoConfig& config, std::function<int(int)> pickProxyStart) {
   ZAvedoHttpClient::Defaults d;
   const QString agent = config.userAgentForPlatform();
   if (!agent.isEmpty()) d.userAgent = agent;
   std::unique_ptr<ZAvedoHttpAdapter> adapter =
-      std::make_unique<ZAvedoPlainAdapter>(zavedoTrustedCas(config), config.extensionText("httpProxy"));
+      std::make_unique<ZAvedoPlainAdapter>(zavedoTrust(config), config.extensionText("httpProxy"));
   const ZAvedoBuiltinProxy proxy = config.builtInProxy();
   bool proxied = false;
   if (proxy.enabled()) {

@@ -19,6 +19,7 @@
 
 #include "base/clock.h"
 #include "net/request.h"
+#include "net/trust_policy.h"
 #include "panel/zavedo_config.h"
 
 class QNetworkAccessManager;
@@ -55,7 +56,7 @@ class ZAvedoHttpAdapter {
 class ZAvedoPlainAdapter : public ZAvedoHttpAdapter {
  public:
   // `httpProxy`: empty for direct connections; otherwise checked on first use.
-  ZAvedoPlainAdapter(QList<QSslCertificate> extraCas, QString httpProxy);
+  ZAvedoPlainAdapter(TrustPolicy trust, QString httpProxy);
   ~ZAvedoPlainAdapter() override;
   QCoro::Task<HttpResponse> fetch(ZAvedoHttpRequest request) override;
   void close() override;
@@ -63,7 +64,7 @@ class ZAvedoPlainAdapter : public ZAvedoHttpAdapter {
  private:
   QNetworkAccessManager& manager();
   struct InFlight;
-  QList<QSslCertificate> extraCas_;
+  TrustPolicy trust_;
   QString httpProxy_;
   bool closed_ = false;
   std::unique_ptr<QNetworkAccessManager> manager_;
@@ -100,6 +101,8 @@ class ZAvedoHttpClient {
 
 // The certificates of the configuration's `trustedCaPem`.
 QList<QSslCertificate> zavedoTrustedCas(const ZAvedoConfig& config);
+// What the panel's own connections trust: the platform's roots plus `trustedCaPem`.
+TrustPolicy zavedoTrust(const ZAvedoConfig& config);
 // The panel client for a configuration; with the built-in proxy enabled its adapter routes
 // through the proxy nodes (`pickProxyStart(nodeCount)` picks the first node of a download).
 std::unique_ptr<ZAvedoHttpClient> createZAvedoClient(const ZAvedoConfig& config,

@@ -129,10 +129,7 @@ void ZAvedoServices::connectSocket() {
     if (ws.contains("sharedKey") && ws["sharedKey"].is_string()) {
       request.setRawHeader("X-Client-Key", QByteArray::fromStdString(ws["sharedKey"].get<std::string>()));
     }
-    // Trust is the system's roots plus the built-in configuration's extra authorities.
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    const QList<QSslCertificate> extra = zavedoTrustedCas(parts_.controller->config());
-    if (!extra.isEmpty()) ssl.addCaCertificates(extra);
+    QSslConfiguration ssl = zavedoTrust(parts_.controller->config()).sslConfiguration();
     ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
     request.setSslConfiguration(ssl);
 

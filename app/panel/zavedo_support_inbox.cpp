@@ -301,7 +301,7 @@ ZAvedoSupportInbox::~ZAvedoSupportInbox() { close(); }
 
 ZAvedoHttpClient& ZAvedoSupportInbox::client() {
   if (!client_) {
-    client_ = std::make_shared<ZAvedoHttpClient>(std::make_unique<ZAvedoPlainAdapter>(QList<QSslCertificate>{}, QString()),
+    client_ = std::make_shared<ZAvedoHttpClient>(std::make_unique<ZAvedoPlainAdapter>(TrustPolicy::general(), QString()),
                                                  ZAvedoHttpClient::Defaults{});
   }
   return *client_;

@@ -144,8 +144,8 @@ TEST(IconCacheOverHttps, ALoadWithItsOwnAuthoritiesTrustsThemBesideTheRoots) {
     return bytes;
   };
   EXPECT_FALSE(load({}));
-  EXPECT_FALSE(load(fetchTrusting({other.caCertificate()})));
-  const std::optional<QByteArray> read = load(fetchTrusting({ca.caCertificate()}));
+  EXPECT_FALSE(load(fetchTrusting(TrustPolicy::general({other.caCertificate()}))));
+  const std::optional<QByteArray> read = load(fetchTrusting(TrustPolicy::general({ca.caCertificate()})));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->toStdString(), pngBytes);
   EXPECT_EQ(hits.load(), 1) << "the refused loads never reached the server";

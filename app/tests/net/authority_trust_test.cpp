@@ -50,11 +50,13 @@ TEST(AuthorityTrust, AcceptsOnlyAValidChainToANamedAuthorityForTheHost) {
 TEST(AuthorityTrust, TheProcessRootsAreNoAnchors) {
   const test::TestCa process("VELDRA Process CA");
   const test::TestCa named("VELDRA Named CA");
-  QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+  const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+  QSslConfiguration config = saved;
   config.addCaCertificates({process.caCertificate()});
   QSslConfiguration::setDefaultConfiguration(config);
   EXPECT_TRUE(QSslCertificate::verify({process.serverCertificate()}, QStringLiteral("127.0.0.1")).isEmpty());
   EXPECT_FALSE(chainEndsAtAuthority({process.serverCertificate()}, {named.caCertificate()}, QStringLiteral("127.0.0.1")));
+  QSslConfiguration::setDefaultConfiguration(saved);
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 // HTTP CONNECT proxy and HTTPS servers whose certificate authority is made here.
 #include <gtest/gtest.h>
 
+#include <QSslConfiguration>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include "net/http_overrides.h"
 #include "net/request.h"
+#include "net/trust_policy.h"
 #include "net/net_test_support.h"
 #include "support/test_support.h"
 
@@ -73,6 +77,12 @@ class TlsTest : public ::testing::Test {
 TEST_F(TlsTest, CoreRootsAreTrustedAndBadBundlesOnlyLogged) {
   Request req;
   EXPECT_EQ(test::runSync(req.getTextResponseForUrl(good->url(QStringLiteral("/hello")))).text(), QStringLiteral("hello"));
+  // Listing the bundle ends Qt's lookup of the platform's roots on demand: they are listed beside it.
+  const QList<QSslCertificate> listed = QSslConfiguration::defaultConfiguration().caCertificates();
+  ASSERT_FALSE(platformRootCertificates().isEmpty());
+  EXPECT_TRUE(std::all_of(platformRootCertificates().begin(), platformRootCertificates().end(),
+                          [&](const QSslCertificate& root) { return listed.contains(root); }));
+  EXPECT_TRUE(listed.contains(trusted->caCertificate()));
   test::LogCapture log;
   test::runSync(trustCoreRoots(dir.filePath(QStringLiteral("missing.crt"))));
   EXPECT_TRUE(log.contains(QStringLiteral("trustCoreRoots error ")));

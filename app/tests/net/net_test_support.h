@@ -14,10 +14,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -27,6 +30,7 @@
 #include <thread>
 
 #include "net/http_overrides.h"
+#include "support/test_support.h"
 
 namespace veldra::test {
 
@@ -64,6 +68,14 @@ class TestCa {
     return pem;
   }
   QSslCertificate caCertificate() const { return QSslCertificate(caPem(), QSsl::Pem); }
+  // The server's key as PEM text (its certificate: serverCertificate().toPem()).
+  QByteArray serverKeyPem() const {
+    unsigned char* der = nullptr;
+    const int n = i2d_PrivateKey(serverKey_, &der);
+    const QSslKey key(QByteArray(reinterpret_cast<const char*>(der), n > 0 ? n : 0), QSsl::Ec, QSsl::Der);
+    OPENSSL_free(der);
+    return key.toPem();
+  }
   QSslCertificate serverCertificate() const { return certificateOf(server_); }
   // Another server certificate of this authority: `san` as in the extension's text, valid from
   // `from` to `to` seconds from now.
@@ -138,6 +150,23 @@ class TestCa {
 
 // An httplib server on 127.0.0.1 running in its own thread. Stalling handlers must watch
 // `released()` so that stop() finishes promptly.
+// The core's bundle holding `ca` alone, trusted the way the program trusts it at start; the
+// process default is put back at the end.
+class ScopedCoreRoots {
+ public:
+  explicit ScopedCoreRoots(const TestCa& ca) {
+    const QString bundle = dir_.filePath(QStringLiteral("ca-certificates.crt"));
+    if (ca.writePem(bundle)) runSync(trustCoreRoots(bundle));
+  }
+  ~ScopedCoreRoots() { QSslConfiguration::setDefaultConfiguration(saved_); }
+  ScopedCoreRoots(const ScopedCoreRoots&) = delete;
+  ScopedCoreRoots& operator=(const ScopedCoreRoots&) = delete;
+
+ private:
+  QSslConfiguration saved_ = QSslConfiguration::defaultConfiguration();
+  QTemporaryDir dir_;
+};
+
 class LocalServer {
  public:
   LocalServer() : server_(std::make_unique<httplib::Server>()), scheme_("http") {}

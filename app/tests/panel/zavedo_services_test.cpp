@@ -7,6 +7,7 @@
 #include "base/local_config_encryption.h"
 #include "panel/zavedo_services.h"
 #include "panel/zavedo_test_panel.h"
+#include "panel_socket.h"
 #include "settings/preferences_layer.h"
 #include "settings/preferences_store.h"
 #include "support/test_support.h"
@@ -36,12 +37,14 @@ QCoro::Task<void> servicesHeldCheck(Completion<> gate, int* runs) {
 }
 
 struct ServicesRig {
-  ServicesRig(TestPanel& p, bool socket) : panel(p) {
+  // `socketUrl`: another services socket than the panel's own.
+  ServicesRig(TestPanel& p, bool socket, QString socketUrl = {}) : panel(p) {
     LocalConfigEncryption::installKeyLoader(std::make_shared<ServicesKey>());
     ZAvedoConfig config = ZAvedoConfig::fromJson(panel.configDocument());
     config.baseUrl = panel.base(0);
     if (socket) {
-      config.extensions["websocket"] = Json{{"url", toStd(panel.socket().url())}, {"enabled", true}, {"sharedKey", "k1"}, {"allowTasks", true}};
+      if (socketUrl.isEmpty()) socketUrl = panel.socket().url();
+      config.extensions["websocket"] = Json{{"url", toStd(socketUrl)}, {"enabled", true}, {"sharedKey", "k1"}, {"allowTasks", true}};
     }
     prefs = test::runSync(PreferencesLayer::open(
         std::make_shared<AtomicFilePreferencesStore>(Completion<QString>::ready(dir.filePath(QStringLiteral("prefs.json"))))));
@@ -133,6 +136,24 @@ TEST(ZAvedoServicesTest, ReconnectsWithBackoffAfterTheServerDropsIt) {
 
   test::runSync(rig.controller->logout());
   EXPECT_FALSE(rig.services->connected());
+}
+
+// A socket whose authority only the core's bundle names is refused; the panel's own one, under
+// `trustedCaPem`, opens (the test above).
+TEST(ZAvedoServicesTest, TheSocketDoesNotTrustTheCoresBundle) {
+  TestPanel panel(1);
+  FakeClock clock;
+  ScopedClock scoped(clock);
+  test::TestCa core("Core Bundle Socket CA");
+  const test::ScopedCoreRoots roots(core);
+  devpanel::PanelSocket coreSocket(core.serverCertificate().toPem(), core.serverKeyPem());
+  ASSERT_TRUE(coreSocket.listening());
+  ServicesRig rig(panel, true, coreSocket.url());
+  rig.start();
+  rig.signIn();
+  ASSERT_TRUE(test::spinUntil([&] { return rig.services->connectFailures() >= 1; }));
+  EXPECT_FALSE(rig.services->connected());
+  EXPECT_EQ(coreSocket.connections, 0);
 }
 
 TEST(ZAvedoServicesTest, RemoteTaskRunsOnceAndStaleOrOversizedAreIgnored) {

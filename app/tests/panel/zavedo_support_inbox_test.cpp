@@ -14,7 +14,7 @@ using test::TestSupportService;
 using Failure = ZAvedoSupportInboxFailure;
 
 std::shared_ptr<ZAvedoHttpClient> trustingClient(const test::TestCa& ca) {
-  return std::make_shared<ZAvedoHttpClient>(std::make_unique<ZAvedoPlainAdapter>(QList<QSslCertificate>{ca.caCertificate()}, QString()),
+  return std::make_shared<ZAvedoHttpClient>(std::make_unique<ZAvedoPlainAdapter>(TrustPolicy::general({ca.caCertificate()}), QString()),
                                             ZAvedoHttpClient::Defaults{});
 }
 

@@ -52,7 +52,7 @@ struct SupportRig {
   }
   std::shared_ptr<ZAvedoHttpClient> inboxClient() const {
     return std::make_shared<ZAvedoHttpClient>(
-        std::make_unique<ZAvedoPlainAdapter>(QList<QSslCertificate>{ca.caCertificate()}, QString()), ZAvedoHttpClient::Defaults{});
+        std::make_unique<ZAvedoPlainAdapter>(TrustPolicy::general({ca.caCertificate()}), QString()), ZAvedoHttpClient::Defaults{});
   }
   // The scope key of the signed-in account at the stand-in.
   ZAvedoSupportScope scope(const ZAvedoController& c) const {

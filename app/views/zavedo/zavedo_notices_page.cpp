@@ -16,7 +16,6 @@
 #include "orvia_ui/lists/lazy_entry.h"
 #include "orvia_ui/surfaces/card.h"
 #include "panel/zavedo_controller.h"
-#include "panel/zavedo_http.h"
 #include "panel/zavedo_notice_feed.h"
 #include "views/zavedo/zavedo_data_page.h"
 #include "views/zavedo/zavedo_notice_body.h"
@@ -34,7 +33,7 @@ QString noticeText(const Json& notice, const char* key) {
 
 }  // namespace
 
-QWidget* zavedoNoticeCard(const Json& notice, const QList<QSslCertificate>& authorities, QWidget* parent) {
+QWidget* zavedoNoticeCard(const Json& notice, const TrustPolicy& trust, QWidget* parent) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
@@ -51,9 +50,9 @@ QWidget* zavedoNoticeCard(const Json& notice, const QList<QSslCertificate>& auth
   }
   column->addSpacing(16);
   ZAvedoNoticeBody::Hooks hooks;
-  if (!authorities.isEmpty()) {
+  if (!trust.authorities().isEmpty()) {
     // Pictures the panel serves itself are under its own authority, as its API is.
-    hooks.loadImage = [fetch = fetchTrusting(authorities)](const QString& url, std::function<void(const QByteArray&)> onBytes) {
+    hooks.loadImage = [fetch = fetchTrusting(trust)](const QString& url, std::function<void(const QByteArray&)> onBytes) {
       return iconCache().loadRemoteIcon(url, std::move(onBytes), [] {}, fetch);
     };
   }
@@ -63,10 +62,10 @@ QWidget* zavedoNoticeCard(const Json& notice, const QList<QSslCertificate>& auth
   return card;
 }
 
-QWidget* zavedoNoticeEntry(std::shared_ptr<const Json> notice, QList<QSslCertificate> authorities) {
+QWidget* zavedoNoticeEntry(std::shared_ptr<const Json> notice, TrustPolicy trust) {
   // About a short notice's card; the entries that are built replace it with their own height.
   constexpr int kEstimate = 220;
-  return new orvia::LazyEntry([notice, authorities] { return zavedoNoticeCard(*notice, authorities); }, kEstimate);
+  return new orvia::LazyEntry([notice, trust] { return zavedoNoticeCard(*notice, trust); }, kEstimate);
 }
 
 ZAvedoNoticesPage::ZAvedoNoticesPage(state::Container& container, QWidget* parent) : QWidget(parent) {
@@ -96,10 +95,10 @@ ZAvedoNoticesPage::ZAvedoNoticesPage(state::Container& container, QWidget* paren
       items.push_back(store::centredText(AppLocalizations().noData()));
       return items;
     }
-    const QList<QSslCertificate> authorities = page.controller() ? zavedoTrustedCas(page.controller()->config()) : QList<QSslCertificate>{};
+    const TrustPolicy trust = page.controller() ? page.controller()->pictureTrust() : TrustPolicy::general();
     for (std::size_t i = 0; i < result->notices.size(); ++i) {
       // Shares the loaded result: the notice lives as long as its entry may still be built.
-      items.push_back(zavedoNoticeEntry(std::shared_ptr<const Json>(result, &result->notices[i]), authorities));
+      items.push_back(zavedoNoticeEntry(std::shared_ptr<const Json>(result, &result->notices[i]), trust));
     }
     if (alive) scheduleMark();
     return items;

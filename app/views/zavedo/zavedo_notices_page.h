@@ -2,14 +2,13 @@
 // The announcements page of panel mode: the notice feed's notices as cards, newest first, and
 // "No data" without any. Shown notices are marked read once the page has really been seen: it
 // is the active page and its route is on top when the frame after a build ends.
-#include <QList>
-#include <QSslCertificate>
 #include <QWidget>
 
 #include <memory>
 
 #include "base/json.h"
 #include "base/subscription.h"
+#include "net/trust_policy.h"
 #include "state/container/provider.h"
 
 namespace veldra {
@@ -41,11 +40,11 @@ class ZAvedoNoticesPage : public QWidget {
 };
 
 // One notice: its title, its date (year-month-day hours:minutes) when it has one, its body.
-// Its pictures are read with `authorities` (the panel's own) trusted beside the usual roots.
-QWidget* zavedoNoticeCard(const Json& notice, const QList<QSslCertificate>& authorities = {}, QWidget* parent = nullptr);
+// Its pictures are read with `trust` (the controller's, for what the panel serves itself).
+QWidget* zavedoNoticeCard(const Json& notice, const TrustPolicy& trust = TrustPolicy::general(), QWidget* parent = nullptr);
 // The page's entry for one notice: the card, built once it comes near the visible part (a
 // long list of announcements builds and lays out only what can be seen).
-QWidget* zavedoNoticeEntry(std::shared_ptr<const Json> notice, QList<QSslCertificate> authorities = {});
+QWidget* zavedoNoticeEntry(std::shared_ptr<const Json> notice, TrustPolicy trust = TrustPolicy::general());
 
 // Pushes the announcements page on the navigator of `context`.
 void showZAvedoNotices(QWidget* context, state::Container& container);
