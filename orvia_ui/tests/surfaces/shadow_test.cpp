@@ -1,10 +1,12 @@
 // The kit's shadow: blurred once per shape, size, blur, colour and pixel ratio (repaints blit
-// them).
+// them), and a rounded rectangle drawn from nine pieces of one small copy looks as the whole
+// shape blurred.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "orvia_ui/surfaces/shadow.h"
@@ -74,6 +76,62 @@ TEST(BlurredShapeCache, RepaintsBlurOnlyWhatChanged) {
   const QPoint rim(100, 540);  // just below the box, in the blur
   EXPECT_GT(qRed(faded.pixel(rim)), qRed(first.pixel(rim)));
   EXPECT_LT(qRed(faded.pixel(rim)), 255);
+}
+
+QImage paintRoundedShadow(QRectF rect, double radius, QColor colour, double blur, double dpr) {
+  QImage image(QSize(400, 400) * dpr, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  paintBlurredRoundedRect(p, rect, radius, [radius](const QRectF& r) { return roundedBox(r, radius); }, colour, blur, dpr);
+  return image;
+}
+
+int largestDifference(const QImage& a, const QImage& b) {
+  int most = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+    }
+  return most;
+}
+
+TEST(BlurredRoundedRect, NinePiecesLookAsTheWholeShapeBlurred) {
+  struct Case {
+    const char* what;
+    QRectF rect;
+    double radius;
+    double blur;
+    double dpr;
+  };
+  const Case cases[] = {
+      {"whole pixels", QRectF(60, 50, 260, 300), 16, 24, 1},
+      {"fractional place and size", QRectF(60.3, 49.6, 251.7, 288.2), 12.5, 30, 1},
+      {"pixel ratio 2", QRectF(40, 40, 300, 280), 20, 40, 2},
+      {"pixel ratio 1.5, square corners", QRectF(70.5, 60, 240, 250), 0, 10, 1.5},
+      {"too small for the pieces", QRectF(150, 150, 60, 40), 16, 24, 2},
+  };
+  const QColor shade(0, 0, 0, 110);
+  for (const Case& c : cases) {
+    const QImage pieces = paintRoundedShadow(c.rect, c.radius, shade, c.blur, c.dpr);
+    const QImage whole = paintShadow(roundedBox(c.rect, c.radius), shade, c.blur, c.dpr);
+    // A few levels apart at most: the pieces' edges sit on the target's device grid, the whole
+    // image's on its own (a fractional pixel ratio puts them a sub-pixel apart).
+    EXPECT_LE(largestDifference(pieces, whole), 4) << c.what;
+  }
+}
+
+TEST(BlurredRoundedRect, AGrowingCardBlursOnlyItsCornerPiece) {
+  clearBlurredShapeCache();
+  const int start = blurredShapeRenderCount();
+  const QColor shade(0, 0, 0, 110);
+  for (int step = 0; step < 5; ++step) {
+    paintRoundedShadow(QRectF(50 - step * 3, 50 - step * 2, 200 + step * 17, 180 + step * 11), 16, shade, 24, 2);
+  }
+  EXPECT_EQ(blurredShapeRenderCount() - start, 1) << "one small copy for every size";
+  paintRoundedShadow(QRectF(50, 50, 200, 180), 18, shade, 24, 2);
+  EXPECT_EQ(blurredShapeRenderCount() - start, 2) << "another corner is blurred anew";
 }
 
 }  // namespace
