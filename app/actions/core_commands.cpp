@@ -10,6 +10,8 @@ namespace veldra::actions {
 
 namespace {
 
+// The commands go to the controller the screens' reads use; the checks below, like the editors'
+// other work, to the action environment's.
 CoreHandlerInterface* coreOf(Container& container) {
   CoreController* controller = container.read(coreHandlerProvider);
   return controller ? &controller->core() : nullptr;
