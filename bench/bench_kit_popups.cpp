@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/offscreen_screens.h"
-#include "orvia_ui/glass/glass_frost.h"
+#include "orvia_ui/surfaces/shadow.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/navigation/page_push.h"
 #include "orvia_ui/popups/popup_menu.h"

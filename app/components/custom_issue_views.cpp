@@ -12,7 +12,6 @@
 #include "base/completion.h"
 #include "components/app_glyphs.h"
 #include "components/page_bits.h"
-#include "core/core_controller.h"
 #include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
 #include "models/custom_issue_text.h"
@@ -83,18 +82,6 @@ InfoMessageButton* customIssueButton(const QList<CustomIssue>& issues, QWidget* 
 
 QCoro::Task<void> showSaveBlocked(QString message) {
   (void)co_await manager::dialogs().showAlert(std::move(message), AppLocalizations().cannotSave());
-}
-
-QCoro::Task<std::optional<QMap<int, QString>>> checkFilters(CoreController* core, QStringList filters) {
-  bool allEmpty = true;
-  for (const auto& f : filters) allEmpty = allEmpty && f.isEmpty();
-  if (allEmpty) co_return QMap<int, QString>{};
-  if (!core) co_return std::nullopt;
-  try {
-    co_return co_await core->validateFilters(std::move(filters));
-  } catch (...) {
-    co_return std::nullopt;
-  }
 }
 
 std::optional<QString> joinFilterParts(const QStringList& parts) {

@@ -1,7 +1,7 @@
 #pragma once
 // Custom-profile issues shown to the user: a banner, an info button on a row, the alert that
-// refuses a save; the group-filter check against the core (debounced, only the newest answer
-// counts); the stored filter text; the save and quick-edit actions of the editor's form pages.
+// refuses a save; the debounced group-filter check (only the newest answer counts); the stored
+// filter text; the save and quick-edit actions of the editor's form pages.
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -21,8 +21,6 @@
 #include "state/container/provider.h"
 
 namespace veldra {
-
-class CoreController;
 
 // An error banner with the issues' text; without issues it takes no height.
 class CustomIssuesBanner : public ErrorBanner {
@@ -57,10 +55,6 @@ InfoMessageButton* customIssueButton(const QList<CustomIssue>& issues, QWidget* 
 
 // "Can't save" with the message; completes when closed.
 QCoro::Task<void> showSaveBlocked(QString message);
-
-// Index → message for each filter the core refuses; empty when all are fine (the core is not
-// asked when every filter is empty); none when the check itself failed.
-QCoro::Task<std::optional<QMap<int, QString>>> checkFilters(CoreController* core, QStringList filters);
 
 // The stored filter: the parts joined by "`", none for no parts.
 std::optional<QString> joinFilterParts(const QStringList& parts);

@@ -9,6 +9,7 @@
 
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/shapes/rounded_superellipse.h"
+#include "orvia_ui/surfaces/shadow.h"
 
 namespace orvia {
 
@@ -193,14 +194,16 @@ class ContainerRoute::Box : public RouteBox {
     clip = clip.subtracted(roundedPath(f.rect, f.radius));
     p.save();
     p.setClipPath(clip);
-    // A blurred shape from a few widening, fading outlines.
-    const int steps = 8;
-    for (int i = steps; i >= 1; --i) {
-      const double grow = f.shadowBlur * i / steps;
-      QColor c(0, 0, 0);
-      c.setAlphaF(static_cast<float>(0.4 * std::clamp(t, 0.0, 1.0) / steps));
-      p.fillPath(roundedPath(drop.adjusted(-grow, -grow, grow, grow), f.radius + grow), c);
-    }
+    // At full progress the shadow is 1 − 0.95⁸ (about a third) black at the card's edge and fades
+    // out over `shadowBlur`: the outline grown by 0.6 of the blur, blurred by 0.315 of it.
+    const double spread = 0.6 * f.shadowBlur;
+    const double sigma = 0.315 * f.shadowBlur;
+    const double radius = f.radius + spread;
+    QColor c(0, 0, 0);
+    c.setAlphaF(static_cast<float>(1 - std::pow(1 - 0.05 * std::clamp(t, 0.0, 1.0), 8)));
+    paintBlurredRoundedRect(p, drop.adjusted(-spread, -spread, spread, spread), radius,
+                            [radius](const QRectF& r) { return roundedPath(r, radius); }, c,
+                            std::max(0.0, (sigma - 0.5) / 0.57735), p.device()->devicePixelRatioF());
     p.restore();
   }
 

@@ -11,6 +11,8 @@
 
 #include "orvia_ui/glass/glass_style.h"
 #include "orvia_ui/glass/glass_uniforms.h"
+#include "orvia_ui/runtime/frost.h"
+#include "orvia_ui/surfaces/shadow.h"
 
 class QPainter;
 
@@ -19,15 +21,6 @@ namespace orvia {
 // The pane's shape: the rounded superellipse of its radii, or its outline.
 QPainterPath glassPaneShape(const QRectF& rect, const shapes::CornerRadii& radii, const std::optional<QPainterPath>& outline);
 
-// Three box passes whose spread matches a Gaussian of `sigma` texels.
-int glassBoxRadiusFor(double sigma);
-// `shape` filled with `color` and blurred as a box shadow of `blurRadius` (sigma r·0.57735 + 0.5),
-// drawn where it lies; clip beforehand to keep it off the inside of its caster.
-// The blurred image is cached per shape (on the pixel grid), size, blur, colour and pixel ratio.
-void paintBlurredShape(QPainter& painter, const QPainterPath& shape, const QColor& color, double blurRadius, double dpr);
-// Blurs run by `paintBlurredShape` so far (cache misses), and emptying its cache, for tests.
-int blurredShapeRenderCount();
-void clearBlurredShapeCache();
 // In place on a premultiplied image: the colour matrix of `glassOptics`.
 void applyGlassOptics(QImage& image, double saturation, double brightness);
 

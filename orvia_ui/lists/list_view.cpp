@@ -17,7 +17,7 @@
 
 #include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/frame/scaffold.h"
-#include "orvia_ui/glass/glass_frost.h"
+#include "orvia_ui/surfaces/shadow.h"
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/press/press_surface.h"
 #include "orvia_ui/runtime/painted_ratio.h"

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <vector>
 
-#include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/icons/glyph_painter.h"
 #include "orvia_ui/navigation/navigator.h"

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/runtime/frost.h"
 #include "orvia_ui/runtime/painted_ratio.h"
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "orvia_ui/glass/glass_frost.h"
+#include "orvia_ui/surfaces/shadow.h"
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/runtime/gestures.h"
 #include "orvia_ui/runtime/painted_ratio.h"

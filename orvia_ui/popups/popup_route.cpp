@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "orvia_ui/glass/glass_frost.h"
+#include "orvia_ui/surfaces/shadow.h"
 #include "orvia_ui/glass/glass_style.h"
 #include "orvia_ui/glass/goo_outline.h"
 #include "orvia_ui/glass/liquid_glass.h"

@@ -1,6 +1,7 @@
 #include "orvia_ui/runtime/frost.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -162,6 +163,11 @@ QImage frost(const QImage& backdrop, const FrostRecipe& recipe) {
   boxBlur(small, recipe.blurRadius, recipe.blurPasses);
   applyTint(small, recipe.tint, recipe.tintAmount);
   return small;
+}
+
+int glassBoxRadiusFor(double sigma) {
+  if (!(sigma > 0)) return 0;
+  return std::max(1, static_cast<int>(std::lround((-1 + std::sqrt(1 + 4 * sigma * sigma)) / 2)));
 }
 
 }  // namespace orvia

@@ -20,6 +20,8 @@ struct FrostRecipe {
 QImage downsampleBox(const QImage& source, int factor);
 // In place; horizontal then vertical sliding-window box blur, `passes` times.
 void boxBlur(QImage& image, int radius, int passes);
+// The radius of three box passes whose spread matches a Gaussian of `sigma` texels.
+int glassBoxRadiusFor(double sigma);
 // In place: every pixel becomes mix(pixel, tint, amount) (tint premultiplied).
 void applyTint(QImage& image, const QColor& tint, double amount);
 // downsample → blur → tint.

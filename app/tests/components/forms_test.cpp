@@ -18,6 +18,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
+#include "actions/core_commands.h"
 #include "components/components_test_support.h"
 #include "components/custom_issue_views.h"
 #include "components/form_kit.h"
@@ -252,10 +253,11 @@ TEST(CustomIssueTexts, EveryKindHasItsText) {
 }
 
 TEST(FilterChecks, EmptyFiltersSkipTheCoreAndAFailedCheckIsNone) {
-  const auto none = test::runSync(checkFilters(nullptr, {"", ""}));
+  state::Container c;
+  const auto none = test::runSync(actions::checkFilters(c, {"", ""}));
   ASSERT_TRUE(none.has_value());
   EXPECT_TRUE(none->isEmpty());
-  EXPECT_EQ(test::runSync(checkFilters(nullptr, {"(a"})), std::nullopt) << "no core: the check failed";
+  EXPECT_EQ(test::runSync(actions::checkFilters(c, {"(a"})), std::nullopt) << "no connected core: the check failed";
 }
 
 TEST(FilterChecks, DebouncedAndOnlyTheNewestAnswerCounts) {

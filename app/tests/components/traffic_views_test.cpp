@@ -36,6 +36,7 @@
 #include "views/connection/tracker_info_detail_view.h"
 #include "views/connection/tracker_info_columns.h"
 #include "views/dns_queries/dns_queries_view.h"
+#include "views/dashboard/cards/live_cards.h"
 #include "views/ip_quality/ip_quality_sheet.h"
 #include "database/database.h"
 #include "l10n/app_localizations.h"
@@ -751,6 +752,51 @@ QStringList liveIds(const RequestsView& v) {
 }
 
 }  // namespace
+
+// A core whose DNS cache clear and garbage collection fail with the given failure.
+class FailingCommandsCore : public ConnectionsCore {
+ public:
+  std::function<void()> fail;
+  QCoro::Task<Json> invokeMethod(CoreMethod method, std::optional<Json> arguments, std::optional<Millis> timeout) override {
+    if (method == CoreMethod::dnsClearCache || method == CoreMethod::coreGc) fail();
+    co_return co_await ConnectionsCore::invokeMethod(method, std::move(arguments), timeout);
+  }
+};
+
+// The screens' commands fail as before: logged at debug for an unreachable core, at warning
+// otherwise, and the memory sheet reports the failure and keeps its reading.
+TEST(CoreCommandFailures, LoggedByKindAndReportedByTheScreen) {
+  struct Case {
+    const char* what;
+    std::function<void()> fail;
+    LogLevel level;
+  };
+  const Case cases[] = {
+      {"core unreachable", [] { throw CoreMethodException("core_unavailable", "down"); }, LogLevel::debug},
+      {"refused", [] { throw std::runtime_error("refused"); }, LogLevel::warning},
+  };
+  for (const Case& k : cases) {
+    FailingCommandsCore core;
+    core.fail = k.fail;
+    CoreController controller(core, CoreController::Parts{});
+    state::Container c(std::vector<state::Override>{state::coreHandlerProvider.overrideWithValue(&controller)});
+    c.notifier(state::coreStatusProvider).setState(CoreStatus::connected);
+    TrafficHost host(false, {720, 700});
+    PageActivityScope::provide(host.theme, false);  // no polls: the sheet keeps the reading it was given
+    test::LogCapture log;
+    auto* dns = host.host(new DnsQueriesView(c, host.theme));
+    test::runSync(dns->clearDnsCache());
+    EXPECT_EQ(log.lines(k.level).filter(QStringLiteral("clearDnsCache error: ")).size(), 1) << k.what;
+
+    const MemorySnapshot reading{100, 0, std::nullopt};
+    auto* sheet = host.host(new MemoryDetailSheet(c, reading));
+    sheet->handleRelease();
+    ASSERT_TRUE(spinUntil([&] { return !sheet->busy(); }, 5000)) << k.what;
+    EXPECT_EQ(sheet->lastMessage(), "Failed to release memory") << k.what;
+    EXPECT_EQ(log.lines(k.level).filter(QStringLiteral("releaseMemory error: ")).size(), 1) << k.what;
+    EXPECT_EQ(sheet->snapshot(), reading) << k.what;
+  }
+}
 
 TEST(RequestsViewTest, liveConnectionsRankCloseAndCloseAll) {
   ConnectionsCore core;

@@ -1,18 +1,16 @@
 // The live feed of the requests page: the open connections read from the core once a second
 // while the feed is shown, ranked by speed, and the close actions. Apart from the page's unit:
-// the core calls and their coroutines cost most of its compile time.
+// the coroutines cost most of its compile time.
 #include "views/connection/requests_view.h"
 
 #include "base/clock.h"
 #include "base/common_print.h"
 #include "base/timing.h"
+#include "actions/core_commands.h"
 #include "components/active_polling.h"
-#include "core/core_controller.h"
-#include "core/core_method.h"
 #include "orvia_ui/navigation/route_motion_hold.h"
 #include "state/guarded_run.h"
-#include "state/providers/route_tracker.h"
-#include "state/providers/runtime_providers.h"
+#include "state/providers/core_reads.h"
 #include "views/connection/tracker_speed_ranker.h"
 
 namespace veldra {
@@ -35,14 +33,11 @@ void RequestsView::stopLive() {
 }
 
 QCoro::Task<std::optional<QList<TrackerInfo>>> RequestsView::readConnections() {
-  if (container_.read(state::coreStatusProvider) != CoreStatus::connected) co_return QList<TrackerInfo>{};
-  CoreController* core = container_.read(state::coreHandlerProvider);
-  if (core == nullptr) co_return QList<TrackerInfo>{};
   try {
-    co_return co_await core->core().getConnections();
+    co_return co_await state::readConnections(container_);
   } catch (...) {
     const auto error = std::current_exception();
-    commonPrint().log(QStringLiteral("updateConnections error: ") + compactError(error), coreFailureLogLevel(error));
+    state::logCoreFailure(QStringLiteral("updateConnections error: ") + compactError(error), error);
     co_return std::nullopt;
   }
 }
@@ -96,16 +91,13 @@ QCoro::Task<void> RequestsView::close(std::function<QCoro::Task<void>()> action)
 }
 
 void RequestsView::closeAll() {
-  CoreController* core = container_.read(state::coreHandlerProvider);
-  if (core == nullptr) return;
-  close([core]() -> QCoro::Task<void> { co_await core->core().closeConnections(); });
+  state::Container* c = &container_;
+  close([c]() { return actions::closeConnections(*c); });
 }
 
 void RequestsView::closeConnection(const TrackerInfo& record) {
-  CoreController* core = container_.read(state::coreHandlerProvider);
-  if (core == nullptr) return;
-  const QString id = record.id;
-  close([core, id]() -> QCoro::Task<void> { co_await core->core().closeConnection(id); });
+  state::Container* c = &container_;
+  close([c, id = record.id]() { return actions::closeConnection(*c, id); });
 }
 
 }  // namespace veldra

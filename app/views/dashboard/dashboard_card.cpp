@@ -14,7 +14,7 @@
 #include "models/number_format.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/focus/focus_traversal.h"
-#include "orvia_ui/glass/glass_frost.h"
+#include "orvia_ui/surfaces/shadow.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/focus/focus_ring_rule.h"

@@ -1,5 +1,6 @@
 #include "views/dns_queries/dns_queries_view.h"
 
+#include "actions/core_commands.h"
 #include "base/common_print.h"
 #include "base/timing.h"
 #include "components/app_glyphs.h"
@@ -8,8 +9,6 @@
 #include "components/record/detail_rows.h"
 #include "components/record/record_copy.h"
 #include "components/record/record_feed_list.h"
-#include "core/core_controller.h"
-#include "core/core_method.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "l10n/date_format.h"
@@ -21,7 +20,7 @@
 #include "orvia_ui/sheets/sheet_scroll.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/null_status.h"
-#include "state/providers/route_tracker.h"
+#include "state/providers/core_reads.h"
 #include "state/providers/runtime_providers.h"
 
 namespace veldra {
@@ -399,15 +398,13 @@ void DnsQueriesView::openDetail(const DnsQuery& q) {
 
 QCoro::Task<void> DnsQueriesView::clearDnsCache() {
   QPointer<QWidget> self(this);
-  CoreController* core = container_.read(state::coreHandlerProvider);
   const AppLocalizations l10n;
   try {
-    if (core == nullptr) throw std::runtime_error("core unavailable");
-    co_await core->core().clearDnsCache();
+    co_await actions::clearDnsCache(container_);
     if (self && self->isVisible()) manager::dialogs().showBanner(l10n.dnsCacheCleared(), orvia::BannerLevel::success);
   } catch (...) {
     const auto error = std::current_exception();
-    commonPrint().log(QStringLiteral("clearDnsCache error: ") + compactError(error), coreFailureLogLevel(error));
+    state::logCoreFailure(QStringLiteral("clearDnsCache error: ") + compactError(error), error);
     if (self && self->isVisible()) manager::dialogs().showBanner(l10n.clearDnsCacheFailed(), orvia::BannerLevel::error);
   }
 }

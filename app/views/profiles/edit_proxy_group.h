@@ -27,7 +27,6 @@
 namespace veldra {
 
 class AppLocalizations;
-class CoreController;
 class FilterCheck;
 class FormRow;
 struct FormFieldConfig;
@@ -80,10 +79,6 @@ bool isHeldBackOnNewGroup(const CustomIssue& issue);
 
 // A single-pick page on the sheet's navigator (the pick closes it unless picks remove entries).
 void pushFormPicker(QWidget* context, SelectionSheetConfig config);
-// The core that checks filters: the one the actions reach, and only while it is connected. A
-// core that is stopped or still starting cannot answer: the filters then block nothing, and a
-// save never waits on it.
-CoreController* filterCore(state::Container& scope);
 // A form row's text field whose typed text passes `formatters` (digits only, no comma, a length).
 orvia::TextField* formTextField(FormFieldConfig config, std::vector<orvia::TextInputFormatter> formatters);
 // The end of a picker row: issue button, value, chevron.

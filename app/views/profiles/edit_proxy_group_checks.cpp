@@ -5,11 +5,10 @@
 
 #include <QPointer>
 
-#include "actions/action_env.h"
+#include "actions/core_commands.h"
 #include "base/latest_compute.h"
 #include "compile/custom_validation.h"
 #include "components/custom_issue_views.h"
-#include "core/core_controller.h"
 #include "l10n/app_localizations.h"
 #include "state/collections/proxy_groups.h"
 #include "state/providers/custom_profile_providers.h"
@@ -17,12 +16,6 @@
 #include "views/profiles/edit_proxy_group_check.h"
 
 namespace veldra {
-
-CoreController* filterCore(state::Container& scope) {
-  if (scope.read(state::coreStatusProvider) != CoreStatus::connected) return nullptr;
-  const actions::ActionEnv* env = scope.read(actions::actionEnvProvider);
-  return env ? env->controller : nullptr;
-}
 
 EditProxyGroupView::Check::Check(std::function<void(QList<CustomIssue>)> deliver)
     : compute([](const Request& r) { return proxyGroupIssues(r.first, r.second); }, std::move(deliver)) {}
@@ -33,7 +26,7 @@ void EditProxyGroupView::startChecks() {
     if (self) self->handleGroupIssues(std::move(issues));
   });
   filterCheck_ = std::make_unique<FilterCheck>(
-      [scope = &scope_](QStringList filters) { return checkFilters(filterCore(*scope), std::move(filters)); },
+      [scope = &scope_](QStringList filters) { return actions::checkFilters(*scope, std::move(filters)); },
       [self](std::optional<QMap<int, QString>> answer) {
         if (!self) return;
         self->filterIssues_ = answer.value_or(QMap<int, QString>{});

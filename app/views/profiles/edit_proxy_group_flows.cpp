@@ -3,6 +3,7 @@
 
 #include <QPointer>
 
+#include "actions/core_commands.h"
 #include "actions/profiles_action.h"
 #include "base/async.h"
 #include "base/ids.h"
@@ -198,7 +199,7 @@ QCoro::Task<bool> EditProxyGroupView::saveProxyGroup() {
     std::optional<QCoro::Task<QList<CustomIssue>>> checking;
     if (groupWorkOf(*data) < kBackgroundCheckWork) found = proxyGroupIssues(g, *data);
     else checking.emplace(runInWorker([g, snapshot = *data] { return proxyGroupIssues(g, snapshot); }));
-    const auto filters = co_await checkFilters(filterCore(*scope), {g.filter.value_or(QString()), g.excludeFilter.value_or(QString())});
+    const auto filters = co_await actions::checkFilters(*scope, {g.filter.value_or(QString()), g.excludeFilter.value_or(QString())});
     if (checking) found = co_await *checking;
     if (!self) co_return false;
     QList<CustomIssue> issues;

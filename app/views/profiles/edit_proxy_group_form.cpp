@@ -24,7 +24,6 @@
 #include "components/target_icon.h"
 #include "components/themed_text.h"
 #include "components/tooltip_text.h"
-#include "core/core_controller.h"
 #include "editor/relaxed_yaml.h"
 #include "enum/group_type.h"
 #include "l10n/app_localizations.h"

@@ -8,7 +8,7 @@
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
-#include "actions/action_env.h"
+#include "actions/core_commands.h"
 #include "actions/provider_action.h"
 #include "actions/proxies_action.h"
 #include "base/async.h"
@@ -19,7 +19,6 @@
 #include "components/chip_title.h"
 #include "components/list_item.h"
 #include "components/subscription_info_view.h"
-#include "core/core_handler.h"
 #include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
 #include "manager/picker.h"
@@ -237,9 +236,7 @@ void ProviderItem::preview() {
     EditorPageConfig config{.title = title, .language = Language::yaml, .schema = EditorSchema::provider};
     config.loadDocument = [c, path, ruleSet]() -> QCoro::Task<std::shared_ptr<orvia::TextStore>> {
       if (ruleSet) {
-        CoreHandlerInterface* core = c->read(actions::actionEnvProvider)->core;
-        const QString dump = core ? co_await core->dumpRuleSet(path) : QString();
-        co_return makeTextDocument(dump);
+        co_return makeTextDocument(co_await actions::dumpRuleSet(*c, path));
       }
       co_return co_await openProviderText(path);
     };

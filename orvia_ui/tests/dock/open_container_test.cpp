@@ -4,9 +4,11 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "orvia_ui/containers/open_container.h"
 #include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/surfaces/shadow.h"
 #include "orvia_ui/tests/navigation/nav_test_support.h"
 
 namespace orvia {
@@ -187,6 +189,39 @@ TEST(OpenContainerTest, OpensIntoThePageAndClosesBackIntoItsPlace) {
   EXPECT_EQ(rig.row->geometry(), rig.container->rect());
   ASSERT_EQ(rig.results.size(), 1u);
   EXPECT_EQ(rig.results[0].toInt(), 7);
+}
+
+// Half-way open, the moving card's shadow comes from the cached painter: painting the same
+// frame again blits it, and it darkens what lies just below the card.
+TEST(OpenContainerTest, TheMovingCardsShadowIsBlurredOnceForAFrame) {
+  ContainerRig rig;
+  rig.container->open();
+  for (int i = 0; i < 200 && (!rig.route() || rig.route()->animation().value() < 0.4); ++i) rig.nav.clock.pump();
+  ContainerRoute* route = rig.route();
+  ASSERT_NE(route, nullptr);
+  ASSERT_TRUE(route->frame().has_value());
+  const ZoomFrame f = *route->frame();
+  auto shot = [&] {
+    QImage canvas(route->box()->size(), QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    QPainter p(&canvas);
+    p.drawImage(0, 0, route->box()->grab().toImage());
+    return canvas;
+  };
+  clearBlurredShapeCache();
+  const int start = blurredShapeRenderCount();
+  const QImage first = shot();
+  EXPECT_EQ(blurredShapeRenderCount() - start, 1);
+  EXPECT_EQ(shot(), first);
+  EXPECT_EQ(blurredShapeRenderCount() - start, 1) << "the same frame again: a blit";
+  const QRectF drop = f.rect.translated(0, f.shadowDrop);
+  const int x = int(drop.center().x());
+  ASSERT_LT(int(drop.bottom()) + 2, first.height());
+  const int justBelow = qRed(first.pixel(x, int(drop.bottom()) + 2));
+  EXPECT_LT(justBelow, 235);
+  if (drop.bottom() + 2 * f.shadowBlur < first.height()) {
+    EXPECT_GT(qRed(first.pixel(x, int(drop.bottom() + 2 * f.shadowBlur))), justBelow) << "fading away from the card";
+  }
 }
 
 // The row's list moved while the page was open: closing measures again and ends on the new place.

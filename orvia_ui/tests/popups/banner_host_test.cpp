@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
-#include "orvia_ui/glass/glass_frost.h"
+#include "orvia_ui/surfaces/shadow.h"
 #include "orvia_ui/tests/popups/popups_test_support.h"
 
 namespace orvia {

@@ -8,15 +8,12 @@
 #include <cmath>
 #include <limits>
 
+#include "actions/core_commands.h"
 #include "base/completion.h"
-#include "base/common_print.h"
 #include "components/active_polling.h"
 #include "components/list_item.h"
 #include "components/page_scaffold.h"
 #include "components/settings_rows.h"
-#include "core/core_controller.h"
-#include "core/core_handler.h"
-#include "core/core_method.h"
 #include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
 #include "models/number_format.h"
@@ -29,7 +26,7 @@
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/card.h"
-#include "state/providers/route_tracker.h"
+#include "state/providers/core_reads.h"
 #include "state/providers/runtime_providers.h"
 #include "system/process_memory_platform.h"
 #include "views/dashboard/dashboard_blocks.h"
@@ -50,8 +47,6 @@ QVBoxLayout* column(QWidget* w, int spacing = 0) {
   l->setSpacing(spacing);
   return l;
 }
-
-CoreHandlerInterface& coreOf(state::Container& c) { return c.read(state::coreHandlerProvider)->core(); }
 
 QString failureText(std::exception_ptr e) {
   try {
@@ -239,13 +234,13 @@ QCoro::Task<void> ConnectionStatsCard::poll(std::function<bool()> isCurrent) {
   std::exception_ptr failure;
   qint64 count = 0;
   try {
-    count = co_await coreOf(container_).getConnectionCount();
+    count = co_await state::readConnectionCount(container_);
   } catch (...) {
     failure = std::current_exception();
   }
   if (!self || !isCurrent()) co_return;
   if (failure) {
-    commonPrint().log(QStringLiteral("dashboard connections error: ") + failureText(failure), coreFailureLogLevel(failure));
+    state::logCoreFailure(QStringLiteral("dashboard connections error: ") + failureText(failure), failure);
     co_return;
   }
   counts_[0]->setText(dashboardCount(count));
@@ -284,14 +279,11 @@ std::vector<int> memoryBarShares(const std::vector<qint64>& bytes) {
 QCoro::Task<std::optional<MemorySnapshot>> readMemory(state::Container& container) {
   try {
     const qint64 app = platform::processResidentBytes();
-    std::optional<CoreMemoryStats> stats;
-    if (container.read(state::coreStatusProvider) == CoreStatus::connected) {
-      stats = co_await coreOf(container).getMemoryStats();
-    }
+    const std::optional<CoreMemoryStats> stats = co_await state::readMemoryStats(container);
     co_return MemorySnapshot::resolve(stats, app);
   } catch (...) {
     const auto e = std::current_exception();
-    commonPrint().log(QStringLiteral("updateMemory error: ") + failureText(e), coreFailureLogLevel(e));
+    state::logCoreFailure(QStringLiteral("updateMemory error: ") + failureText(e), e);
   }
   co_return std::nullopt;
 }
@@ -478,7 +470,7 @@ QCoro::Task<qint64> MemoryDetailSheet::release() {
   QPointer<MemoryDetailSheet> self = this;
   const qint64 before = snapshot_.total();
   state::Container& c = container_;
-  co_await coreOf(c).forceGc();
+  co_await actions::forceGc(c);
   if (!self) co_return 0;
   const auto next = co_await readMemory(c);
   if (!self || !next) co_return 0;
@@ -504,7 +496,7 @@ void MemoryDetailSheet::handleRelease() {
       message = freed > 0 ? t.memoryReleasedSize(traffic(double(freed)).show()) : t.memoryReleased();
     } catch (...) {
       const auto e = std::current_exception();
-      commonPrint().log(QStringLiteral("releaseMemory error: ") + failureText(e), coreFailureLogLevel(e));
+      state::logCoreFailure(QStringLiteral("releaseMemory error: ") + failureText(e), e);
       message = t.releaseMemoryFailed();
       error = true;
     }

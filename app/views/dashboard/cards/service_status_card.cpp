@@ -21,7 +21,7 @@
 #include "components/page_scaffold.h"
 #include "components/settings_rows.h"
 #include "l10n/app_localizations.h"
-#include "orvia_ui/glass/glass_frost.h"
+#include "orvia_ui/surfaces/shadow.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/decoration_list_item.h"
 #include "orvia_ui/lists/list_row.h"
