@@ -189,7 +189,7 @@ TEST(ZAvedoTransportTest, AnAnswerCutShortIsNoAnswer) {
   });
   server.on().Get("/whole", [&](const httplib::Request&, httplib::Response& res) { res.set_content(whole, "application/json"); });
   server.start();
-  ZAvedoHttpClient client(std::make_unique<ZAvedoPlainAdapter>(QList<QSslCertificate>{ca.caCertificate()}, QString()),
+  ZAvedoHttpClient client(std::make_unique<ZAvedoPlainAdapter>(TrustPolicy::general({ca.caCertificate()}), QString()),
                           ZAvedoHttpClient::Defaults{});
   const auto send = [&](const char* path) {
     ZAvedoHttpRequest r;
