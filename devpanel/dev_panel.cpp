@@ -269,6 +269,11 @@ std::string DevPanel::bodyOf(const std::string& path) const {
   return it == bodies_.end() ? std::string() : it->second;
 }
 
+void DevPanel::sendCode(const std::string& email) {
+  std::lock_guard lock(mutex_);
+  sendEmailCode(email);
+}
+
 void DevPanel::setPathStatus(const std::string& path, int status) {
   std::lock_guard lock(mutex_);
   pathStatus_[path] = status;

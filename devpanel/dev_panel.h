@@ -116,6 +116,8 @@ class DevPanel {
   std::string lastAuthorization() const;
   std::string bodyOf(const std::string& path) const;
   void setPathStatus(const std::string& path, int status);
+  // Sends `email` a code, as its request for one would.
+  void sendCode(const std::string& email);
   std::vector<std::string> noticePages() const;
   int checkouts() const;
   int ordersCreated() const;
