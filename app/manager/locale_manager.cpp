@@ -1,5 +1,7 @@
 #include "manager/locale_manager.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLocale>
 
 #include <algorithm>
@@ -31,6 +33,12 @@ LocaleManager::LocaleManager(state::Container& container, QObject* parent, Hooks
   lifetime_ += container_.listen(
       state::select(state::appSettingProvider, [](const AppSettingProps& a) { return a.locale; }),
       [this](const std::optional<std::optional<QString>>&, const std::optional<QString>&) { reload(); }, true);
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+bool LocaleManager::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == QCoreApplication::instance() && event->type() == QEvent::LocaleChange) platformLocalesChanged();
+  return false;
 }
 
 LocaleManager::~LocaleManager() = default;

@@ -42,8 +42,12 @@ class LocaleManager : public QObject {
   const std::optional<Locale>& locale() const { return inUse_; }
   // Called with each newly loaded locale.
   Subscription listen(std::function<void(const Locale&)> onLocale);
-  // The platform's preferred locales changed: the language is resolved again.
+  // The platform's preferred locales changed: the language is resolved again. Called on the
+  // application's locale-change event.
   void platformLocalesChanged();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void reload();

@@ -1,5 +1,6 @@
 #include "manager/theme_manager.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QResizeEvent>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include "manager/theme_providers.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/runtime/target_platform.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "state/providers/navigation.h"
 #include "state/providers/runtime_providers.h"
@@ -82,12 +84,14 @@ orvia::ThemeDataPtr watchAppTheme(state::Container& container, Brightness bright
   QStringList texts;
   for (const auto& l : locales) texts << localeText(l);
   AppThemeInputs inputs{scheme, fontFamily, texts.join(QLatin1Char(',')), orvia::TargetPlatform::windows};
+  // The theme's platform stays the Windows one the design is drawn for; the fonts have to be
+  // the ones installed where the program runs.
   auto& cache = appThemes();
   if (auto it = cache.find(brightness); it != cache.end() && it->second.inputs == inputs) return it->second.theme;
   orvia::ThemeDataParams params;
   params.colorScheme = scheme;
   params.fontFamily = fontFamily;
-  params.fontFamilyFallback = orvia::appFontFamilyFallback(fontFamily, locales, inputs.platform);
+  params.fontFamilyFallback = orvia::appFontFamilyFallback(fontFamily, locales, orvia::hostTargetPlatform());
   params.platform = inputs.platform;
   if (brightness == Brightness::dark) params.elevatedColorScheme = orvia::elevatedScheme(scheme);
   orvia::ThemeDataPtr theme = orvia::ThemeData::create(params);
@@ -124,6 +128,8 @@ ThemeManager::ThemeManager(state::Container& container, QWidget* host, Hooks hoo
     correctInset(above);
   });
   host_->installEventFilter(this);
+  // The platform's preferred languages pick the Chinese, Japanese and Korean fonts.
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
   rebuild();
   publishViewFacts();
   correctInset(orvia::Scope<orvia::TopInset>::find(host_));
@@ -189,6 +195,7 @@ void ThemeManager::correctInset(const orvia::TopInset* above) {
 }
 
 bool ThemeManager::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == QCoreApplication::instance() && event->type() == QEvent::LocaleChange) rebuild();
   if (watched == host_ && event->type() == QEvent::Resize) {
     reportViewSize(QSizeF(static_cast<QResizeEvent*>(event)->size()));
   }

@@ -101,6 +101,15 @@ orvia::ThemeMode kitThemeMode(ThemeMode mode) {
   return orvia::ThemeMode::system;
 }
 
+std::optional<orvia::LiquidGlassQuality> kitGlassQuality(LiquidGlassMode mode) {
+  switch (mode) {
+    case LiquidGlassMode::none: return std::nullopt;
+    case LiquidGlassMode::standard: return orvia::LiquidGlassQuality::standard;
+    case LiquidGlassMode::ultra: return orvia::LiquidGlassQuality::ultra;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Application::Application(state::Container& container, ApplicationHooks hooks, const ManagerFactories& managers,
@@ -123,6 +132,7 @@ Application::Application(state::Container& container, ApplicationHooks hooks, co
   if (theme.textScale.enable) config.textScale = theme.textScale.scale;
   config.minTextScale = 0.8;
   config.maxTextScale = 1.4;
+  config.glassQuality = kitGlassQuality(theme.liquidGlass);
   config.emojiFont = appEmojiFont();
   // Banners stand below the caption bar and the page's bar, never over their controls.
   config.stackBanners = !container_.read(state::isMobileViewProvider);
@@ -160,6 +170,7 @@ Application::Application(state::Container& container, ApplicationHooks hooks, co
   });
   lifetime_ += container_.listen(state::themeSettingProvider, [this](const auto&, const ThemeProps& next) {
     frame_->setThemeMode(kitThemeMode(next.themeMode));
+    frame_->setGlassQuality(kitGlassQuality(next.liquidGlass));
   });
   // Scheme, seed colour, style, font and language changes arrive as new themes; the frame
   // shows them at once with its cross-fade.

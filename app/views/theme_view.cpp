@@ -18,6 +18,8 @@
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/press/press_region.h"
 #include "orvia_ui/runtime/animation_controller.h"
+#include "orvia_ui/runtime/platform_text_scale.h"
+#include "orvia_ui/runtime/text_scale.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/theme.h"
@@ -313,6 +315,9 @@ class TextScaleSection : public QWidget {
     layout_->setSpacing(0);
     lifetime_.add(watchSelected(c_, state::themeSettingProvider, [](const ThemeProps& p) { return p.textScale; },
                                 [this] { rebuild(); }));
+    desktopScale_ = orvia::PlatformTextScale::instance().listen([this] {
+      if (!c_.read(state::themeSettingProvider).textScale.enable) rebuild();
+    });
     rebuild();
   }
   std::optional<double> drag() const { return drag_; }
@@ -329,7 +334,8 @@ class TextScaleSection : public QWidget {
       delete item;
     }
     const TextScale scale = c_.read(state::themeSettingProvider).textScale;
-    const double v = displayedTextScale(drag_, scale.enable, scale.scale, 1.0);
+    // "Follow system" shows the desktop's factor, as large as its text looks.
+    const double v = displayedTextScale(drag_, scale.enable, scale.scale, orvia::PlatformTextScale::instance().desktopFactor());
     const auto t = texts();
     std::vector<QWidget*> actions;
     if (scale.enable && scale.scale != 1.0) {
@@ -400,6 +406,7 @@ class TextScaleSection : public QWidget {
   QLabel* percent_ = nullptr;
   orvia::Slider* slider_ = nullptr;
   std::optional<double> drag_;
+  orvia::Subscription desktopScale_;
   Lifetime lifetime_;
 };
 
@@ -422,6 +429,8 @@ TextScalePreview::TextScalePreview(QString sample, double scale, QWidget* parent
     place();
   });
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  // A text scale of its own in place of the frame's: the texts are laid out at the scale shown.
+  orvia::Scope<orvia::TextScale>::provide(this, orvia::TextScale{scale_});
   restyle();
 }
 
@@ -433,9 +442,6 @@ void TextScalePreview::restyle() {
   title.color = theme->colorScheme().onSurface.toQColor();
   orvia::TextStyle sample = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline);
   sample.color = theme->colorScheme().onSurfaceVariant.toQColor();
-  // A linear scaler of its own: the sizes are the theme's times the scale shown.
-  if (title.fontSize) title.fontSize = *title.fontSize * scale_;
-  if (sample.fontSize) sample.fontSize = *sample.fontSize * scale_;
   title_->setStyle(title);
   sample_->setStyle(sample);
 }
@@ -444,7 +450,7 @@ void TextScalePreview::setScale(double scale) {
   if (scale == scale_) return;
   from_ = heightForWidth(width());
   scale_ = scale;
-  restyle();
+  orvia::Scope<orvia::TextScale>::provide(this, orvia::TextScale{scale_});
   resize_->forward(0.0);
   updateGeometry();
   place();

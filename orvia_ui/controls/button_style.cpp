@@ -250,16 +250,68 @@ ButtonBackgroundBuilder TonalButtonTheme::hoverFeedback(ButtonBackgroundBuilder 
   };
 }
 
+namespace {
+
+// Publishes a host's tonal theme and keeps it current: the scheme, the raised level, goo and the
+// enclosing button theme it is made of are read again when the theme above changes, the level
+// it stands on changes or the host is placed elsewhere (a header made before it joins its window).
+class TonalThemeKeeper : public QObject {
+ public:
+  explicit TonalThemeKeeper(QWidget* host)
+      : QObject(host), host_(host), theme_(host, [this] { publish(); }) {
+    (void)Theme::of(theme_);  // follows the theme from now on
+    level_ = SurfaceScope::watch(host, [this](SurfaceLevel) { publish(); });
+    host->installEventFilter(this);
+  }
+  static TonalThemeKeeper* of(QWidget* host) {
+    for (QObject* o : host->children()) {
+      if (auto* keeper = dynamic_cast<TonalThemeKeeper*>(o)) return keeper;
+    }
+    return nullptr;
+  }
+  void set(bool grouped, bool glass, TonalButtonSize size) {
+    grouped_ = grouped;
+    glass_ = glass;
+    size_ = size;
+    publish();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == host_ && event->type() == QEvent::ParentChange) publish();
+    return false;
+  }
+
+ private:
+  void publish() {
+    const ColorScheme scheme = Theme::of(theme_)->colorScheme();
+    // A grouped theme never looks for goo: its container draws the shared pill.
+    const bool insideGoo = !grouped_ && GooSurface::of(host_);
+    TonalButtonThemeInputs in{.grouped = grouped_, .glass = glass_, .insideGoo = insideGoo, .size = size_,
+                              .raisedFill = colorOf(raisedSurfaceLevelOf(host_), scheme)};
+    const ButtonThemeData above = ButtonTheme::of(host_);
+    ButtonTheme::provide(host_, std::make_shared<const ButtonThemeData>(TonalButtonTheme::dataFor(in, scheme, above)));
+    Scope<GlassButtons>::provide(host_, GlassButtons{TonalButtonTheme::effectiveGlass(in)});
+    // Glyphs below are solid unless they say otherwise.
+    const IconThemeData* icons = Scope<IconThemeData>::find(host_);
+    IconThemeData solid = icons ? *icons : Theme::of(theme_)->iconTheme();
+    solid.fill = 1.0;
+    Scope<IconThemeData>::provide(host_, solid);
+  }
+
+  QWidget* host_;
+  WidgetThemeContext theme_;
+  Subscription level_;
+  bool grouped_ = false, glass_ = false;
+  TonalButtonSize size_ = TonalButtonSize::section;
+};
+
+}  // namespace
+
 void TonalButtonTheme::provide(QWidget* host, bool grouped, bool glass, TonalButtonSize size) {
-  WidgetThemeContext context(host);
-  const ColorScheme scheme = Theme::of(context)->colorScheme();
-  // A grouped theme never looks for goo: its container draws the shared pill.
-  const bool insideGoo = !grouped && GooSurface::of(host);
-  TonalButtonThemeInputs in{.grouped = grouped, .glass = glass, .insideGoo = insideGoo, .size = size,
-                            .raisedFill = colorOf(raisedSurfaceLevelOf(host), scheme)};
-  const ButtonThemeData above = ButtonTheme::of(host);
-  ButtonTheme::provide(host, std::make_shared<const ButtonThemeData>(dataFor(in, scheme, above)));
-  Scope<GlassButtons>::provide(host, GlassButtons{effectiveGlass(in)});
+  TonalThemeKeeper* keeper = TonalThemeKeeper::of(host);
+  if (!keeper) keeper = new TonalThemeKeeper(host);
+  keeper->set(grouped, glass, size);
 }
 
 bool TonalButtonTheme::glassOf(const QWidget* widget) { return Scope<GlassButtons>::of(widget).glass; }
@@ -270,6 +322,11 @@ ButtonThemeData MinFilledButtonTheme::data() {
                                 .visualDensity = VisualDensity{-2, -2},
                                 .tapTargetSize = TapTargetSize::shrinkWrap});
   return d;
+}
+
+void MinIconButtonTheme::provide(QWidget* host) {
+  // 20 × the adaptive scale of the text scale the host stands at.
+  ButtonTheme::merge(host, data(adaptiveScale(textScaleOf(host))));
 }
 
 ButtonThemeData MinIconButtonTheme::data(double adaptiveScale) {

@@ -149,7 +149,7 @@ struct MinFilledButtonTheme {
 };
 struct MinIconButtonTheme {
   static ButtonThemeData data(double adaptiveScale = 1.0);
-  static void provide(QWidget* host) { ButtonTheme::merge(host, data()); }
+  static void provide(QWidget* host);
 };
 
 }  // namespace orvia

@@ -86,8 +86,9 @@ class Checkbox::Mark : public QWidget, public AccessibleSource {
 };
 
 Checkbox::Checkbox(CheckboxConfig config, QWidget* parent) : ControlBase(parent), config_(std::move(config)) {
+  from_ = to_ = config_.value ? 1.0 : 0.0;
   progress_ = std::make_unique<AnimationController>(
-      clock(), AnimationController::Options{.duration = motion(kDuration), .value = config_.value ? 1.0 : 0.0});
+      clock(), AnimationController::Options{.duration = motion(kDuration), .value = 1.0});
   region_ = new PressRegion(regionConfig(), nullptr, this);
   mark_ = new Mark(this, region_);
   progressWatch_ = progress_->listen([this] { mark_->update(); });
@@ -129,15 +130,18 @@ void Checkbox::setConfig(CheckboxConfig config) {
   config_ = std::move(config);
   region_->setConfig(regionConfig());
   if (oldValue != config_.value) {
+    // A tween from where the mark stands to the new end, eased the same way both ways.
+    from_ = progress();
+    to_ = config_.value ? 1.0 : 0.0;
     progress_->setDuration(motion(kDuration));
-    progress_->animateTo(config_.value ? 1.0 : 0.0, motion(kDuration));
+    progress_->forward(0.0);
   }
   mark_->update();
 }
 
 void Checkbox::dependenciesChanged() { progress_->setDuration(motion(kDuration)); }
 
-double Checkbox::progress() const { return checkCurve().transform(progress_->value()); }
+double Checkbox::progress() const { return from_ + (to_ - from_) * checkCurve().transform(progress_->value()); }
 
 CheckPaint Checkbox::checkLook() const {
   const ColorScheme s = scheme();

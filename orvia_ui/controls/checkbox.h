@@ -61,7 +61,9 @@ class Checkbox : public ControlBase {
   CheckboxConfig config_;
   PressRegion* region_;
   Mark* mark_;
+  // The mark's tween: from where it stood to the value's end, over the controller's 0 → 1.
   std::unique_ptr<AnimationController> progress_;
+  double from_ = 0, to_ = 0;
   Subscription progressWatch_;
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/theme.h"
@@ -31,7 +32,7 @@ int ceilInt(double v) { return static_cast<int>(std::ceil(v)); }
 }  // namespace
 
 double chipLabelWidth(const QWidget* context, const QString& label) {
-  const TextStyle s = themeTextStyle(*themeOf(context), AppTextStyle::caption1, true);
+  const TextStyle s = scaledTextStyle(themeTextStyle(*themeOf(context), AppTextStyle::caption1, true), textScaleOf(context));
   return QFontMetricsF(s.toFont()).horizontalAdvance(label);
 }
 
@@ -55,6 +56,7 @@ class Chip::Row : public QWidget, public AccessibleSource {
     TextStyle s = themeTextStyle(*theme, AppTextStyle::subheadline, true);
     const ColorScheme& c = theme->colorScheme();
     s.color = (chip_->shownSelected() ? c.onPrimary : c.onSurface).toQColor();
+    s = scaledTextStyle(std::move(s), textScaleOf(this));
     return s;
   }
   QSize sizeHint() const override {
@@ -113,7 +115,7 @@ class TonalChip::Label : public QWidget, public AccessibleSource {
   TextStyle style() const {
     TextStyle s = themeTextStyle(*themeOf(this), AppTextStyle::caption1, true);
     s.color = chip_->config_.textColor.toQColor();
-    return s;
+    return scaledTextStyle(std::move(s), textScaleOf(this));
   }
   QSize sizeHint() const override {
     const TextStyle s = style();
@@ -192,7 +194,7 @@ TextStyle MetaChip::style() const {
   const ThemeDataPtr theme = themeOf(this);
   TextStyle s = themeTextStyle(*theme, AppTextStyle::caption2, true);
   s.color = theme->colorScheme().onSurfaceVariant.toQColor();
-  return s;
+  return scaledTextStyle(std::move(s), textScaleOf(this));
 }
 
 QSize MetaChip::sizeHint() const {
@@ -227,16 +229,29 @@ class SegmentedControlBase::CellLabel : public QWidget, public AccessibleSource 
       : QWidget(parent), control_(control), index_(index) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    selection_ = std::make_unique<AnimationController>(
+        FrameClock::of(parent), AnimationController::Options{.duration = kStyleChange, .value = selected() ? 1.0 : 0.0});
+    watch_ = selection_->listen([this] { update(); });
   }
+  ~CellLabel() override { watch_.cancel(); }
+  // The look moves to the new selection over 200 ms: colour and weight between the plain and
+  // the selected label.
+  void follow() { selection_->animateTo(selected() ? 1.0 : 0.0, AnimationSwitch::apply(kStyleChange)); }
+  double selection() const { return selection_->value(); }
   TextStyle style() const {
     const ThemeDataPtr theme = themeOf(this);
-    const bool selected = control_->selected_ == index_;
-    TextStyle s = themeTextStyle(*theme, AppTextStyle::subheadline, selected);
-    s.color = (selected ? theme->colorScheme().onPrimary : theme->colorScheme().onSurfaceVariant).toQColor();
-    return s;
+    const double s = selection_->value();
+    TextStyle t = themeTextStyle(*theme, AppTextStyle::subheadline, false);
+    const TextStyle selectedStyle = themeTextStyle(*theme, AppTextStyle::subheadline, true);
+    const int plainWeight = t.fontWeight.value_or(400), selectedWeight = selectedStyle.fontWeight.value_or(600);
+    t.fontWeight = int(std::round((plainWeight + (selectedWeight - plainWeight) * s) / 100.0)) * 100;
+    t.color = Color::lerp(theme->colorScheme().onSurfaceVariant, theme->colorScheme().onPrimary, s).toQColor();
+    return scaledTextStyle(std::move(t), textScaleOf(this));
   }
+  // The selected look's width, so the cell does not change size while the weight moves.
   QSize sizeHint() const override {
-    const TextStyle s = style();
+    const ThemeDataPtr theme = themeOf(this);
+    const TextStyle s = scaledTextStyle(themeTextStyle(*theme, AppTextStyle::subheadline, true), textScaleOf(this));
     return QSize(ceilInt(QFontMetricsF(s.toFont()).horizontalAdvance(control_->labels_[static_cast<std::size_t>(index_)])),
                  ceilInt(s.lineHeight()));
   }
@@ -251,8 +266,12 @@ class SegmentedControlBase::CellLabel : public QWidget, public AccessibleSource 
   }
 
  private:
+  static constexpr Duration kStyleChange = milliseconds(200);
+  bool selected() const { return control_->selected_ == index_; }
   SegmentedControlBase* control_;
   int index_;
+  std::unique_ptr<AnimationController> selection_;
+  Subscription watch_;
 };
 
 SegmentedControlBase::SegmentedControlBase(std::vector<QString> labels, int selected, std::function<void(int)> onChanged,
@@ -315,9 +334,14 @@ void SegmentedControlBase::setSelectedIndex(int selected) {
   if (selected_ >= 0) slide_->forward(0.0);
   for (int i = 0; i < count(); ++i) {
     cells_[static_cast<std::size_t>(i)]->setConfig(cellConfig(i));
-    cells_[static_cast<std::size_t>(i)]->child()->update();
+    if (auto* label = dynamic_cast<CellLabel*>(cells_[static_cast<std::size_t>(i)]->child())) label->follow();
   }
   update();
+}
+
+TextStyle SegmentedControlBase::labelStyle(int index) const {
+  auto* label = dynamic_cast<CellLabel*>(cell(index)->child());
+  return label ? label->style() : TextStyle{};
 }
 
 QRectF SegmentedControlBase::pillRect() const {

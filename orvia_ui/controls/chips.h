@@ -114,6 +114,8 @@ class SegmentedControlBase : public QWidget {
   int count() const { return static_cast<int>(cells_.size()); }
   // The selection pill's rectangle now (empty when nothing is selected).
   QRectF pillRect() const;
+  // The label's style now: it moves to a new selection over 200 ms.
+  TextStyle labelStyle(int index) const;
   QSize sizeHint() const override;
 
  protected:

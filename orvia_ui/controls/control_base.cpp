@@ -11,7 +11,8 @@ ControlBase::ControlBase(QWidget* parent)
         dependenciesChanged();
         update();
       }) {
-  (void)Theme::of(theme_);  // registers the dependency
+  (void)Theme::of(theme_);  // registers the dependencies
+  (void)theme_.textScale();
   ring_ = std::make_unique<FocusRingRule>(this);
 }
 

@@ -26,6 +26,8 @@ class ControlBase : public QWidget, public AccessibleSource {
   bool hovered() const { return hovered_; }
   ColorScheme scheme() const;
   const ThemeData& theme() const { return *Theme::of(theme_); }
+  // A style as the control lays its text out: at the text scale above it.
+  TextStyle laidOut(TextStyle style) const { return laidOutTextStyle(theme_, std::move(style)); }
   bool rightToLeft() const { return layoutDirection() == Qt::RightToLeft; }
 
  protected:

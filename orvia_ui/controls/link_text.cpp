@@ -37,7 +37,7 @@ void LinkText::setConfig(LinkTextConfig config) {
   update();
 }
 
-TextStyle LinkText::textStyle() const { return themeTextStyle(theme(), config_.style, config_.emphasized); }
+TextStyle LinkText::textStyle() const { return laidOut(themeTextStyle(theme(), config_.style, config_.emphasized)); }
 
 double LinkText::layOut(QTextLayout& layout, double width, bool underline) const {
   const TextStyle style = textStyle();

@@ -152,7 +152,7 @@ void Slider::setConfig(SliderConfig config) {
 TextStyle Slider::bubbleStyle() const {
   TextStyle style = themeTextStyle(theme(), AppTextStyle::subheadline, true);
   style.color = scheme().inverseOnSurface.toQColor();
-  return style;
+  return laidOut(std::move(style));
 }
 
 QRectF Slider::bubbleRect() const {

@@ -22,10 +22,15 @@ namespace orvia {
 
 namespace {
 
-void drawGlyphAt(QPainter& p, const Glyph& glyph, const QRectF& r, const QColor& colour) {
+// A button's glyph as a glyph icon draws it: its own fill, else the icon theme's, else
+// outlined; the icon theme's opacity applied to the colour.
+void drawGlyphAt(QPainter& p, const Glyph& glyph, const QRectF& r, QColor colour, std::optional<double> ownFill,
+                 const IconThemeData* icons) {
+  const double fill = ownFill ? *ownFill : (icons && icons->fill ? *icons->fill : 0.0);
+  if (icons && icons->opacity) colour.setAlphaF(float(colour.alphaF() * *icons->opacity));
   p.save();
   p.translate(r.topLeft());
-  paintGlyph(p, r.size(), glyph, 1.0, colour);
+  paintGlyph(p, r.size(), glyph, fill, colour);
   p.restore();
 }
 
@@ -34,13 +39,6 @@ double lerpD(double a, double b, double t) { return a + (b - a) * t; }
 QMarginsF lerpMargins(const QMarginsF& a, const QMarginsF& b, double t) {
   return QMarginsF(lerpD(a.left(), b.left(), t), lerpD(a.top(), b.top(), t), lerpD(a.right(), b.right(), t),
                    lerpD(a.bottom(), b.bottom(), t));
-}
-
-Color over(const Color& top, const Color& bottom) {
-  const double a = top.a + bottom.a * (1 - top.a);
-  if (a <= 0) return Color();
-  auto mix = [&](double t, double b) { return (t * top.a + b * bottom.a * (1 - top.a)) / a; };
-  return Color{a, mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b)};
 }
 
 const ThemeData& themeOfWidget(const QWidget* w) {
@@ -256,7 +254,7 @@ PressSurfaceConfig StyledButton::resolvedConfig() const {
   c.tapTarget = tap == TapTargetSize::shrinkWrap ? QSizeF(0, 0) : QSizeF(48 + adjust.x(), 48 + adjust.y());
 
   Color fill = resolveBackground(s).value_or(Color());
-  if (auto overlay = stateful(&ButtonStyle::overlayColor, s); overlay && overlay->a > 0) fill = over(*overlay, fill);
+  if (auto overlay = stateful(&ButtonStyle::overlayColor, s); overlay && overlay->a > 0) fill = Color::alphaBlend(*overlay, fill);
   c.color = fill;
 
   const QSizeF minimum = plain(&ButtonStyle::minimumSize).value_or(QSizeF(0, 0));
@@ -323,16 +321,23 @@ void StyledButton::rebuild() {
 
 // ---- ButtonLabel ----
 
-ButtonLabel::ButtonLabel(QString text, GlyphPtr glyph, double gap, QWidget* parent)
-    : QWidget(parent), text_(std::move(text)), glyph_(std::move(glyph)), gap_(gap) {
+ButtonLabel::ButtonLabel(QString text, GlyphPtr glyph, double gap, QWidget* parent, std::optional<double> glyphFill)
+    : QWidget(parent), text_(std::move(text)), glyph_(std::move(glyph)), glyphFill_(glyphFill), gap_(gap) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
   watch_ = Scope<IconThemeData>::watch(this, [this](const IconThemeData*, AspectMask) { update(); });
 }
 
 TextStyle ButtonLabel::style() const {
-  if (auto s = DefaultTextStyle::of(this)) return *s;
-  return themeTextStyle(themeOfWidget(this), AppTextStyle::subheadline, true);
+  TextStyle s = DefaultTextStyle::of(this).value_or(themeTextStyle(themeOfWidget(this), AppTextStyle::subheadline, true));
+  return scaledTextStyle(std::move(s), textScaleOf(this));
+}
+
+void ButtonLabel::setGap(double gap) {
+  if (gap == gap_) return;
+  gap_ = gap;
+  updateGeometry();
+  update();
 }
 
 double ButtonLabel::iconSize() const {
@@ -362,7 +367,7 @@ void ButtonLabel::paintEvent(QPaintEvent*) {
     const IconThemeData* icons = Scope<IconThemeData>::find(this);
     const QColor colour = icons ? icons->color.toQColor() : s.color.value_or(QColor(Qt::black));
     const double size = iconSize();
-    drawGlyphAt(p, *glyph_, QRectF(x, (height() - size) / 2, size, size), colour);
+    drawGlyphAt(p, *glyph_, QRectF(x, (height() - size) / 2, size, size), colour, glyphFill_, icons);
     x += size + gap_;
   }
   if (!text_.isEmpty()) drawTextLine(p, QPointF(x, (height() - s.lineHeight()) / 2), text_, s);
@@ -427,9 +432,14 @@ ButtonStyle labelButtonDefaults(LabelButtonKind kind, const ThemeData& theme, bo
   return d;
 }
 
+double labelButtonIconGap(double textScale, std::optional<double> fontSize) {
+  const double s = std::clamp(textScale * fontSize.value_or(14) / 14.0, 1.0, 2.0);
+  return lerpD(8, 4, s - 1);
+}
+
 LabelButton::LabelButton(LabelButtonKind kind, LabelButtonConfig config, QWidget* parent)
     : StyledButton(StyledButtonConfig{}, nullptr, parent), kind_(kind), label_(std::move(config)) {
-  setContent(new ButtonLabel(label_.label, label_.icon, 8.0, this));
+  setContent(new ButtonLabel(label_.label, label_.icon, iconGap(), this, label_.iconFill));
   resetLook();
   setButtonConfig(configFor(label_));
   theme_ = std::make_unique<WidgetThemeContext>(this, [this] {
@@ -438,6 +448,7 @@ LabelButton::LabelButton(LabelButtonKind kind, LabelButtonConfig config, QWidget
     QMetaObject::invokeMethod(this, [this] { setButtonConfig(configFor(label_)); }, Qt::QueuedConnection);
   });
   (void)Theme::of(*theme_);  // starts watching
+  (void)theme_->textScale();
   buttonTheme_ = ButtonTheme::watch(this, [this] { setButtonConfig(configFor(label_)); });
 }
 
@@ -445,8 +456,15 @@ LabelButton::~LabelButton() = default;
 
 void LabelButton::setLabelConfig(LabelButtonConfig config) {
   label_ = std::move(config);
-  setContent(new ButtonLabel(label_.label, label_.icon, 8.0, this));
+  setContent(new ButtonLabel(label_.label, label_.icon, iconGap(), this, label_.iconFill));
   setButtonConfig(configFor(label_));
+}
+
+double LabelButton::textScale() const { return theme_ ? theme_->textScale() : textScaleOf(this); }
+
+double LabelButton::iconGap() const {
+  const std::optional<double> own = label_.style && label_.style->textStyle ? label_.style->textStyle->fontSize : std::nullopt;
+  return labelButtonIconGap(textScale(), own);
 }
 
 StyledButtonConfig LabelButton::configFor(const LabelButtonConfig& config) {
@@ -458,8 +476,9 @@ StyledButtonConfig LabelButton::configFor(const LabelButtonConfig& config) {
     case LabelButtonKind::filled: c.themeStyle = themed.filled; break;
     case LabelButtonKind::outlined: c.themeStyle = themed.outlined; break;
   }
-  c.defaultStyle = labelButtonDefaults(kind_, themeOfWidget(this), static_cast<bool>(config.icon));
+  c.defaultStyle = labelButtonDefaults(kind_, themeOfWidget(this), static_cast<bool>(config.icon), textScale());
   c.onPressed = config.onPressed;
+  if (auto* label = dynamic_cast<ButtonLabel*>(content())) label->setGap(iconGap());
   return c;
 }
 
@@ -497,7 +516,8 @@ namespace {
 // Paints one glyph in the surface's icon colour and size.
 class IconContent : public QWidget {
  public:
-  IconContent(GlyphPtr glyph, QWidget* parent) : QWidget(parent), glyph_(std::move(glyph)) {
+  IconContent(GlyphPtr glyph, std::optional<double> fill, QWidget* parent)
+      : QWidget(parent), glyph_(std::move(glyph)), fill_(fill) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     watch_ = Scope<IconThemeData>::watch(this, [this](const IconThemeData*, AspectMask) {
@@ -522,11 +542,12 @@ class IconContent : public QWidget {
     const IconThemeData* icons = Scope<IconThemeData>::find(this);
     const double s = size();
     drawGlyphAt(p, *glyph_, QRectF((width() - s) / 2, (height() - s) / 2, s, s),
-                icons ? icons->color.toQColor() : QColor(Qt::black));
+                icons ? icons->color.toQColor() : QColor(Qt::black), fill_, icons);
   }
 
  private:
   GlyphPtr glyph_;
+  std::optional<double> fill_;
   Subscription watch_;
 };
 
@@ -549,7 +570,7 @@ IconButton::~IconButton() = default;
 void IconButton::setIconConfig(IconButtonConfig config) {
   icon_ = std::move(config);
   const bool selected = icon_.isSelected.value_or(false);
-  setContent(new IconContent(selected && icon_.selectedIcon ? icon_.selectedIcon : icon_.icon, this));
+  setContent(new IconContent(selected && icon_.selectedIcon ? icon_.selectedIcon : icon_.icon, icon_.iconFill, this));
   resetLook();
   setButtonConfig(configFor(icon_));
 }
@@ -651,7 +672,7 @@ TonalButton::TonalButton(TonalButtonConfig config, QWidget* parent) : QWidget(pa
 }
 
 LabelButtonConfig TonalButton::labelConfig() const {
-  return LabelButtonConfig{.label = config_.label, .icon = config_.glyph, .onPressed = config_.onPressed};
+  return LabelButtonConfig{.label = config_.label, .icon = config_.glyph, .onPressed = config_.onPressed, .iconFill = 1.0};
 }
 
 TonalButton::~TonalButton() { delete press_.data(); }

@@ -108,8 +108,12 @@ class StyledButton : public PressSurface {
 // foreground and text style.
 class ButtonLabel : public QWidget, public AccessibleSource {
  public:
-  ButtonLabel(QString text, GlyphPtr glyph, double gap, QWidget* parent = nullptr);
+  // `glyphFill`: the glyph's own fill (none: the icon theme's, else outlined).
+  ButtonLabel(QString text, GlyphPtr glyph, double gap, QWidget* parent = nullptr,
+              std::optional<double> glyphFill = std::nullopt);
   const QString& text() const { return text_; }
+  double gap() const { return gap_; }
+  void setGap(double gap);
   // The button names itself; its content is decoration.
   AccessibleNode accessibleNode() const override { return {.excluded = true}; }
   QSize sizeHint() const override;
@@ -122,6 +126,7 @@ class ButtonLabel : public QWidget, public AccessibleSource {
   double iconSize() const;
   QString text_;
   GlyphPtr glyph_;
+  std::optional<double> glyphFill_;
   double gap_;
   Subscription watch_;
 };
@@ -132,12 +137,17 @@ enum class LabelButtonKind { text, filled, outlined };
 QMarginsF scaledPadding(const QMarginsF& p1, const QMarginsF& p2, const QMarginsF& p3, double x);
 // The built-in style of a label button kind.
 ButtonStyle labelButtonDefaults(LabelButtonKind kind, const ThemeData& theme, bool withIcon, double textScale = 1.0);
+// The gap between a label button's icon and label: lerp(8, 4, s − 1), s the text scale applied
+// to the button's own font size (14 without one) over 14, clamped to 1..2.
+double labelButtonIconGap(double textScale, std::optional<double> fontSize);
 
 struct LabelButtonConfig {
   QString label;
   GlyphPtr icon;
   std::function<void()> onPressed;
   std::optional<ButtonStyle> style;
+  // The glyph's own fill; none takes the icon theme's (solid below a tonal theme), else outlined.
+  std::optional<double> iconFill;
 };
 
 class LabelButton : public StyledButton {
@@ -150,6 +160,8 @@ class LabelButton : public StyledButton {
 
  private:
   StyledButtonConfig configFor(const LabelButtonConfig& config);
+  double textScale() const;
+  double iconGap() const;
   LabelButtonKind kind_;
   LabelButtonConfig label_;
   // The built-in colours follow the theme the button is shown under (it may join its window
@@ -179,6 +191,8 @@ struct IconButtonConfig {
   std::optional<QMarginsF> padding;
   std::optional<ButtonStyle> style;
   bool filled = false;
+  // The glyph's own fill; none takes the icon theme's (solid below a tonal theme), else outlined.
+  std::optional<double> iconFill;
 };
 
 ButtonStyle iconButtonDefaults(const ThemeData& theme, bool filled);

@@ -133,9 +133,8 @@ QRectF Switch::thumbRect() const {
   const double p = pressValue();
   const double s = std::sin(std::numbers::pi * t);
   QSizeF size = lerpSize(QSizeF(24, 24), QSizeF(34, 22), s);
-  // Held, the glass lens swells past the track (it shows the track through it); a painted
-  // thumb stays inside it, 2 px from its edge, or it would cover the track's ends.
-  const QSizeF held = LiquidGlassScope::of(this) ? QSizeF(40 + 10 * s, 40 - 2 * s) : QSizeF(28 + 10 * s, 28 - 2 * s);
+  // Held, the thumb swells past the track (the glass lens shows the track through it).
+  const QSizeF held(40 + 10 * s, 40 - 2 * s);
   size = lerpSize(size, held, p);
   const QRectF track = trackRect();
   const double cx = rightToLeft() ? track.right() - 16 - kTravel * position() : track.left() + 16 + kTravel * position();

@@ -57,7 +57,8 @@ class Tooltip::Bubble : public QWidget, public AccessibleSource {
     TextStyle s = themeTextStyle(*Theme::of(theme), AppTextStyle::subheadline);
     s.fontSize = 12;
     s.color = tooltipLook(Theme::of(theme)->brightness()).text.toQColor();
-    return s;
+    // The bubble stands outside the frame: it takes its target's text scale.
+    return scaledTextStyle(std::move(s), owner_->target() ? textScaleOf(owner_->target()) : 1.0);
   }
   QSize sizeHint() const override {
     const TextStyle s = textStyle();
@@ -246,7 +247,7 @@ TextStyle TooltipLabel::style() const {
     if (style_->color) s.color = style_->color;
     if (style_->height) s.height = style_->height;
   }
-  return s;
+  return scaledTextStyle(std::move(s), textScaleOf(this));
 }
 
 QSize TooltipLabel::sizeHint() const {

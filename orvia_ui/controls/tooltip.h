@@ -55,6 +55,7 @@ class Tooltip : public QObject {
   bool showing() const;
   double opacity() const { return fade_ ? fade_->value() : 0.0; }
   QWidget* bubble() const { return bubble_; }
+  QWidget* target() const { return target_; }
 
   void show();
   void hide();

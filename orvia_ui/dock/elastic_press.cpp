@@ -298,7 +298,8 @@ bool ElasticPress::eventFilter(QObject* watched, QEvent* event) {
       auto* mouse = static_cast<QMouseEvent*>(event);
       const QPointF local = forwarding_ ? forwardedPosition_ : w->mapTo(content_, mouse->position());
       if (event->type() == QEvent::MouseButtonPress) {
-        if (config_.enabled && !pointerDown_ && (mouse->buttons() & Qt::LeftButton)) {
+        const bool onSurface = !config_.pressesOnSurfaceOnly || surface().contains(local);
+        if (config_.enabled && onSurface && !pointerDown_ && (mouse->buttons() & Qt::LeftButton)) {
           pointerDown_ = true;
           swell(local);
         }

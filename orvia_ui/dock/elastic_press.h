@@ -37,6 +37,8 @@ struct ElasticPressConfig {
   std::optional<double> reach;
   // The visible surface inside the box; the box's bounds when unset.
   std::function<QRectF(QSizeF)> boundsOf;
+  // Only presses on the surface swell it (the rest of the box is padding around it).
+  bool pressesOnSurfaceOnly = false;
 };
 
 class ElasticPress : public QWidget {

@@ -22,6 +22,36 @@
 namespace orvia {
 
 namespace {
+using PlainAction = void (*)();
+bool sameAction(const std::function<void()>& a, const std::function<void()>& b) {
+  if (&a == &b) return true;
+  if (!a || !b) return !a && !b;
+  const PlainAction* fa = a.target<PlainAction>();
+  const PlainAction* fb = b.target<PlainAction>();
+  return fa && fb && *fa == *fb;
+}
+}  // namespace
+
+bool IconButtonData::operator==(const IconButtonData& other) const {
+  return glyph == other.glyph && sameAction(onPressed, other.onPressed) && tooltip == other.tooltip &&
+         isLoading == other.isLoading && isSelected == other.isSelected;
+}
+
+QString IconButtonData::toString() const {
+  auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
+  const QString g = glyph ? QStringLiteral("Glyph(%1 shapes)").arg(glyph->shapes.size()) : QStringLiteral("null");
+  return QStringLiteral("IconButtonData(glyph: %1, onPressed: %2, tooltip: %3, isLoading: %4, isSelected: %5)")
+      .arg(g, onPressed ? QStringLiteral("Closure") : QStringLiteral("null"), tooltip.value_or(QStringLiteral("null")),
+           flag(isLoading), flag(isSelected));
+}
+
+std::size_t qHash(const IconButtonData& data, std::size_t seed) {
+  const std::size_t action = data.onPressed ? data.onPressed.target_type().hash_code() : 0;
+  return qHashMulti(seed, quintptr(data.glyph.get()), action, data.tooltip.value_or(QString()), data.tooltip.has_value(),
+                    data.isLoading, data.isSelected);
+}
+
+namespace {
 
 // A widget's preferred size, never below its minimum.
 QSize hintOf(const QWidget* w) { return w->sizeHint().expandedTo(w->minimumSize()).expandedTo(QSize(0, 0)); }

@@ -38,7 +38,14 @@ struct IconButtonData {
   std::optional<QString> tooltip;
   bool isLoading = false;
   bool isSelected = false;
+
+  // The same glyph object, equal actions (both absent, the same function, or the very same
+  // action object: two closures are never taken for equal), equal tooltips and flags.
+  bool operator==(const IconButtonData& other) const;
+  // "IconButtonData(glyph: …, onPressed: …, tooltip: …, isLoading: …, isSelected: …)".
+  QString toString() const;
 };
+std::size_t qHash(const IconButtonData& data, std::size_t seed = 0);
 
 // The status-area style over a bar of `colour`.
 StatusBarStyle overlayStyleOn(QColor colour);

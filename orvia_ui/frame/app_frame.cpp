@@ -18,6 +18,7 @@
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/runtime/platform_brightness.h"
+#include "orvia_ui/runtime/platform_text_scale.h"
 #include "orvia_ui/runtime/scroll_behavior.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/textinput/text_selection_menu.h"
@@ -125,6 +126,8 @@ class OrviaApp::FadeOverlay : public QWidget {
   void paintEvent(QPaintEvent*) override {
     const ThemeCrossFade& fade = app_->fade_;
     if (!fade.isFading() || fade.snapshot().isNull()) return;
+    // A window resized during the fade shows the new frame only: the old picture no longer fits.
+    if (fade.snapshotSize() && *fade.snapshotSize() != QSizeF(size())) return;
     QPainter p(this);
     p.setOpacity(1.0 - fade.progress());
     p.drawImage(QRectF(rect()), fade.snapshot());
@@ -143,6 +146,13 @@ OrviaApp::OrviaApp(OrviaAppConfig config, QWidget* parent)
         config_.platformBrightness ? *config_.platformBrightness : PlatformBrightness::instance();
     platformDark_ = desktop.isDark();
     brightness_ = desktop.listen([this, &desktop] { setPlatformDark(desktop.isDark()); });
+  }
+  if (config_.followPlatformTextScale) {
+    PlatformTextScale& desktop = config_.platformTextScale ? *config_.platformTextScale : PlatformTextScale::instance();
+    platformTextScale_ = desktop.factor();
+    platformScale_ = desktop.listen([this, &desktop] {
+      if (desktop.factor() != platformTextScale_) setPlatformTextScale(desktop.factor());
+    });
   }
   setWindowTitle(config_.title);
   if (config_.locale) setLocale(*config_.locale);
@@ -192,6 +202,7 @@ OrviaApp::OrviaApp(OrviaAppConfig config, QWidget* parent)
 
 OrviaApp::~OrviaApp() {
   brightness_ = Subscription();
+  platformScale_ = Subscription();
   ticker_.reset();
   fade_.dispose();
 }
@@ -232,6 +243,15 @@ void OrviaApp::setPlatformTextScale(double factor) {
   publishTextScale();
 }
 
+void OrviaApp::setGlassQuality(std::optional<LiquidGlassQuality> quality) {
+  if (quality == config_.glassQuality) return;
+  config_.glassQuality = quality;
+  glassHost_->setGlassEnabled(quality.has_value());
+  LiquidGlassScope::provide(theme_, quality.has_value(), quality.value_or(LiquidGlassQuality::standard));
+  // Panes that read the setting as they paint.
+  update();
+}
+
 void OrviaApp::setTextScale(std::optional<double> factor) {
   config_.textScale = factor;
   publishTextScale();
@@ -246,7 +266,16 @@ StatusBarStyle OrviaApp::overlayStyle() const {
 // Text below the frame scales by the clamped factor, and its measurements use the same one.
 void OrviaApp::publishTextScale() {
   const double factor = textScale();
+  const TextScale* before = Scope<TextScale>::at(this) ? &Scope<TextScale>::at(this)->value() : nullptr;
+  const bool changed = before && before->factor != factor;
   Scope<TextScale>::provide(this, TextScale{factor});
+  if (changed) {
+    // Whatever lays text out below measures again: the text widgets keep no sizes of their own.
+    for (QWidget* w : findChildren<QWidget*>()) {
+      w->updateGeometry();
+      w->update();
+    }
+  }
   const ThemeDataPtr theme = theme_->data();
   if (measure_ && factor == measureScale_ && theme == measureTheme_) return;
   measureScale_ = factor;
@@ -271,7 +300,8 @@ void OrviaApp::applyTheme() {
   if (next == theme_->data()) return;
   ThemeCrossFade::Environment env;
   env.animationsDisabled = AnimationSwitch::animationsDisabled();
-  env.applicationVisible = true;
+  // A hidden or minimised window has nothing on screen to fade from.
+  env.applicationVisible = isVisible() && !(window()->windowState() & Qt::WindowMinimized);
   env.devicePixelRatio = devicePixelRatioF();
   // The last frame with the old theme, taken before the new one is adopted.
   const QImage last = lastFrameOf(theme_);

@@ -23,6 +23,7 @@
 #include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/runtime/scope.h"
+#include "orvia_ui/runtime/text_scale.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/theme/theme_cross_fade.h"
 #include "orvia_ui/theme/theme_data.h"
@@ -34,26 +35,12 @@ class LiquidGlassHost;
 class Measure;
 class Navigator;
 class PlatformBrightness;
+class PlatformTextScale;
 class RemoteFocusAdapter;
 class Ticker;
 
-// The text scale everything below the frame uses.
-struct TextScale {
-  double factor = 1.0;
-  bool operator==(const TextScale&) const = default;
-};
 // The forced factor, else the platform's, clamped to [min, max].
 double effectiveTextScale(std::optional<double> forced, double platform, double minScale, double maxScale);
-
-// The text scale of the nearest frame; 1 outside any.
-inline double textScaleOf(const QWidget* w) { return Scope<TextScale>::of(w, TextScale{}).factor; }
-
-// The selection look of text below the frame.
-struct DefaultSelectionStyle {
-  QColor cursorColor;
-  QColor selectionColor;
-  bool operator==(const DefaultSelectionStyle&) const = default;
-};
 
 // Holds the navigator as its first entry and keeps it at full size; entries inserted later lie
 // over it, so widgets that `builder` puts above the navigator can show overlay entries too.
@@ -94,6 +81,10 @@ struct OrviaAppConfig {
   // `PlatformBrightness::instance()`); off, the platform brightness is what `setPlatformDark` says.
   bool followPlatformBrightness = true;
   PlatformBrightness* platformBrightness = nullptr;
+  // Follow the desktop's text scaling factor (`platformTextScale`, else the process-wide
+  // `PlatformTextScale::instance()`); off, the platform's factor is what `setPlatformTextScale` says.
+  bool followPlatformTextScale = true;
+  PlatformTextScale* platformTextScale = nullptr;
   // Wraps the remote-focus adapter that holds the navigator; the result takes `child` in.
   std::function<QWidget*(QWidget* child)> builder;
   Route::Builder home;
@@ -136,6 +127,9 @@ class OrviaApp : public QWidget {
   // The forced text scale (none: the platform's), clamped as at start.
   void setTextScale(std::optional<double> factor);
   double textScale() const;
+  // Glass at `quality` for everything below the frame; none switches it off (panes drawn as
+  // their frost). Taken at once.
+  void setGlassQuality(std::optional<LiquidGlassQuality> quality);
   bool isCrossFading() const { return fade_.isFading(); }
   double crossFadeProgress() const { return fade_.progress(); }
 
@@ -166,6 +160,7 @@ class OrviaApp : public QWidget {
   std::unique_ptr<Ticker> ticker_;
   Subscription padding_;
   Subscription brightness_;
+  Subscription platformScale_;
 };
 
 }  // namespace orvia

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/curves.h"
 
 namespace orvia {
@@ -97,11 +98,13 @@ QSize AnimatedVisibility::sizeHint() const {
 void AnimatedVisibility::resizeEvent(QResizeEvent*) { apply(); }
 
 void AnimatedVisibility::apply() {
-  // Inputs are blocked as soon as the piece is to hide, also while it moves out.
+  // Inputs are blocked as soon as the piece is to hide, also while it moves out: no pointer,
+  // no focus, no node for assistive technology.
   setAttribute(Qt::WA_TransparentForMouseEvents, !visible_);
   setFocusPolicy(Qt::NoFocus);
   if (!child_) return;
   child_->setEnabled(visible_);
+  setAccessibleHidden(child_, !visible_);
   if (!included_) {
     child_->hide();
     updateGeometry();

@@ -92,6 +92,7 @@ bool ListRow::event(QEvent* e) {
 void ListRow::applyTextStyles() {
   const ThemeDataPtr theme = Theme::of(theme_);
   if (!theme) return;
+  const double scale = theme_.textScale();
   const ColorScheme& scheme = theme->colorScheme();
   const auto style = [&](QWidget* w, AppTextStyle textStyle, const Color& colour, bool emphasized) {
     if (!w) return;
@@ -99,7 +100,7 @@ void ListRow::applyTextStyles() {
     palette.setColor(QPalette::WindowText, colour.toQColor());
     palette.setColor(QPalette::Text, colour.toQColor());
     w->setPalette(palette);
-    w->setFont(themeTextStyle(*theme, textStyle, emphasized).toFont());
+    w->setFont(scaledTextStyle(themeTextStyle(*theme, textStyle, emphasized), scale).toFont());
   };
   style(title_, AppTextStyle::body, scheme.onSurface, false);
   style(subtitle_, AppTextStyle::subheadline, scheme.onSurfaceVariant, false);
@@ -237,26 +238,48 @@ void ListRowSeparator::resolveHighlight() {
   if (ListRowSeparator* previous = neighbour(false)) previous->update();
 }
 
-ListRowSeparator* ListRowSeparator::neighbour(bool next) const {
-  QWidget* parent = item_->parentWidget();
-  if (!parent) return nullptr;
-  std::vector<QWidget*> siblings;
+namespace {
+
+// A widget's children in the order they stand: its layout's order when it has one.
+std::vector<QWidget*> standingChildrenOf(QWidget* parent) {
+  std::vector<QWidget*> out;
   if (QLayout* layout = parent->layout()) {
     for (int i = 0; i < layout->count(); ++i) {
-      if (QWidget* w = layout->itemAt(i)->widget()) siblings.push_back(w);
+      if (QWidget* w = layout->itemAt(i)->widget()) out.push_back(w);
     }
   } else {
     for (QObject* o : parent->children()) {
-      if (auto* w = qobject_cast<QWidget*>(o)) siblings.push_back(w);
+      if (auto* w = qobject_cast<QWidget*>(o)) out.push_back(w);
     }
   }
-  auto it = std::find(siblings.begin(), siblings.end(), item_);
-  if (it == siblings.end()) return nullptr;
+  return out;
+}
+
+constexpr int kNeighbourSearchDepth = 32;
+
+}  // namespace
+
+ListRowSeparator* ListRowSeparator::neighbour(bool next) const {
+  // Up through single-child wrappers (a sortable item, a context menu region) to the ancestor
+  // that stands among siblings, such as the list's item slot.
+  QWidget* at = item_;
   QWidget* other = nullptr;
-  if (next && it + 1 != siblings.end()) other = *(it + 1);
-  if (!next && it != siblings.begin()) other = *(it - 1);
-  // Through single-child wrappers, a few levels deep.
-  for (int depth = 0; other && depth < 32; ++depth) {
+  for (int up = 0; at && up < kNeighbourSearchDepth; ++up) {
+    QWidget* parent = at->parentWidget();
+    if (!parent || at->isWindow()) return nullptr;
+    const std::vector<QWidget*> siblings = standingChildrenOf(parent);
+    if (siblings.size() < 2) {
+      at = parent;
+      continue;
+    }
+    auto it = std::find(siblings.begin(), siblings.end(), at);
+    if (it == siblings.end()) return nullptr;
+    if (next && it + 1 != siblings.end()) other = *(it + 1);
+    if (!next && it != siblings.begin()) other = *(it - 1);
+    break;
+  }
+  // Down through the neighbour's single-child wrappers to its item.
+  for (int depth = 0; other && depth < kNeighbourSearchDepth; ++depth) {
     if (auto* d = dynamic_cast<DecorationListItem*>(other)) return d->separator();
     QWidget* only = nullptr;
     int count = 0;

@@ -87,9 +87,8 @@ KeyedDiff diffKeyedEntries(const std::vector<KeyedEntry>& previous, const std::v
   return diff;
 }
 
-// The opacity of a row at presence p: it fades over the upper half of its fold, so a row is
-// all but gone before the cut reaches its text (a half-cut row would leave a fragment of it).
-static double fadeOf(double presence) { return std::clamp(2 * presence - 1, 0.0, 1.0); }
+// The opacity of a row at presence p: it fades as it folds.
+static double fadeOf(double presence) { return std::clamp(presence, 0.0, 1.0); }
 
 // One row on screen: the content cut to its presence and faded ahead of it, drawn shifted by
 // its slide.

@@ -72,7 +72,7 @@ QStringList listHeaderTitleLines(const QString& title, const QFont& font, double
 
 void ListHeaderItem::set(std::optional<QString> title, TextStyle style, double textScale) {
   title_ = std::move(title);
-  style_ = std::move(style);
+  style_ = scaledTextStyle(std::move(style), textScale);
   textScale_ = textScale;
   markNeedsPaint();
 }
@@ -144,7 +144,7 @@ std::unique_ptr<ListItem> SliverSection::build(std::size_t child, std::unique_pt
   }
   const auto row = rowOf(child);
   if (!row) {
-    return ListFooterItem::reuse(recycled, o_.footer.value_or(QString()), o_.footerStyle);
+    return ListFooterItem::reuse(recycled, o_.footer.value_or(QString()), scaledTextStyle(o_.footerStyle, o_.textScale));
   }
   if (dynamic_cast<ListHeaderItem*>(recycled.get()) || dynamic_cast<ListFooterItem*>(recycled.get())) recycled.reset();
   return o_.itemBuilder(*row, itemPositionIn(int(*row), int(o_.itemCount)), std::move(recycled));
@@ -153,7 +153,7 @@ std::unique_ptr<ListItem> SliverSection::build(std::size_t child, std::unique_pt
 double SliverSection::estimateExtent(std::optional<std::size_t> child, double) {
   if (!child) return 0;  // header, rows and footnote differ
   if (*child == 0) return o_.title ? 64 : listHeaderPadding(o_.textScale).top();
-  if (!rowOf(*child)) return ListFooterItem::extentFor(o_.footerStyle);
+  if (!rowOf(*child)) return ListFooterItem::extentFor(scaledTextStyle(o_.footerStyle, o_.textScale));
   return o_.estimatedExtent;
 }
 
@@ -255,16 +255,18 @@ void ListHeader::setTextScale(double scale) {
   update();
 }
 
+double ListHeader::textScale() const { return textScale_.value_or(theme_.textScale()); }
+
 TextStyle ListHeader::titleStyle() const {
   const ThemeDataPtr theme = Theme::of(theme_);
   if (!theme) return TextStyle{};
   TextStyle style = themeTextStyle(*theme, AppTextStyle::headline);
   style.color = theme->colorScheme().onSurface.toQColor();
-  return style;
+  return scaledTextStyle(std::move(style), textScale());
 }
 
 QMarginsF ListHeader::padding() const {
-  return listHeaderContentPadding(textScale_, titleStyle().lineHeight(), extentOf(TonalButtonSize::section));
+  return listHeaderContentPadding(textScale(), titleStyle().lineHeight(), extentOf(TonalButtonSize::section));
 }
 
 double ListHeader::titleWidth(double width) const {
@@ -331,7 +333,9 @@ void ListSectionGap::setTextScale(double scale) {
   updateGeometry();
 }
 
-QSize ListSectionGap::sizeHint() const { return QSize(0, int(std::ceil(listHeaderPadding(textScale_).top()))); }
+QSize ListSectionGap::sizeHint() const {
+  return QSize(0, int(std::ceil(listHeaderPadding(textScale_.value_or(textScaleOf(this))).top())));
+}
 
 QWidget* generateGroup(std::vector<QWidget*> children) {
   auto* group = new QWidget;
@@ -369,7 +373,13 @@ QWidget* generateSection(std::vector<QWidget*> children, std::optional<QString> 
 }
 
 ListFooter::ListFooter(QString footer, QWidget* parent)
-    : QWidget(parent), footer_(std::move(footer)), theme_(this, [this]() { update(); }) {}
+    : QWidget(parent), footer_(std::move(footer)), theme_(this, [this]() {
+        updateGeometry();
+        update();
+      }) {
+  (void)Theme::of(theme_);
+  (void)theme_.textScale();
+}
 
 void ListFooter::setTextScale(double scale) {
   textScale_ = scale;
@@ -377,14 +387,21 @@ void ListFooter::setTextScale(double scale) {
   update();
 }
 
+double ListFooter::textScale() const { return textScale_.value_or(theme_.textScale()); }
+
+TextStyle ListFooter::noteStyle(const ThemeData& theme) const {
+  return scaledTextStyle(themeTextStyle(theme, AppTextStyle::footnote), textScale());
+}
+
 QMarginsF ListFooter::padding() const {
-  return QMarginsF(mAp(16, textScale_), mAp(8, textScale_), mAp(16, textScale_), 0);
+  const double s = textScale();
+  return QMarginsF(mAp(16, s), mAp(8, s), mAp(16, s), 0);
 }
 
 QStringList ListFooter::lines(double width) const {
   const ThemeDataPtr theme = Theme::of(theme_);
   if (!theme) return {footer_};
-  const QFont font = themeTextStyle(*theme, AppTextStyle::footnote).toFont();
+  const QFont font = noteStyle(*theme).toFont();
   const QMarginsF pad = padding();
   const double room = std::max(1.0, width - pad.left() - pad.right());
   // Every line of the note, wrapped at words: a footnote is never cut.
@@ -405,14 +422,14 @@ QStringList ListFooter::lines(double width) const {
 
 QSize ListFooter::sizeHint() const {
   const ThemeDataPtr theme = Theme::of(theme_);
-  const double line = theme ? themeTextStyle(*theme, AppTextStyle::footnote).lineHeight() : 18;
+  const double line = theme ? noteStyle(*theme).lineHeight() : 18;
   const QMarginsF p = padding();
   return QSize(int(std::ceil(p.left() + p.right() + 100)), int(std::ceil(p.top() + line + p.bottom())));
 }
 
 int ListFooter::heightForWidth(int width) const {
   const ThemeDataPtr theme = Theme::of(theme_);
-  const double line = theme ? themeTextStyle(*theme, AppTextStyle::footnote).lineHeight() : 18;
+  const double line = theme ? noteStyle(*theme).lineHeight() : 18;
   const QMarginsF p = padding();
   return int(std::ceil(p.top() + lines(width).size() * line + p.bottom()));
 }
@@ -421,7 +438,7 @@ void ListFooter::paintEvent(QPaintEvent*) {
   const ThemeDataPtr theme = Theme::of(theme_);
   if (!theme) return;
   QPainter p(this);
-  TextStyle style = themeTextStyle(*theme, AppTextStyle::footnote);
+  TextStyle style = noteStyle(*theme);
   style.color = theme->colorScheme().onSurfaceVariant.toQColor();
   const QMarginsF pad = padding();
   const QStringList shown = lines(width());

@@ -37,7 +37,9 @@ class ListHeader : public QWidget {
   ListHeader(QString title, std::vector<IconButtonData> actions, QWidget* trailing = nullptr, QWidget* parent = nullptr);
   // The row of actions (null without any).
   QWidget* actionsRow() const { return actions_; }
+  // A text scale of its own; by default the one it is shown at.
   void setTextScale(double scale);
+  double textScale() const;
   QMarginsF padding() const;
   // The title's lines as laid out for the widget's width.
   QStringList titleLines() const;
@@ -56,7 +58,7 @@ class ListHeader : public QWidget {
   QString title_;
   QWidget* trailing_;
   QWidget* actions_ = nullptr;
-  double textScale_ = 1;
+  std::optional<double> textScale_;
   WidgetThemeContext theme_;
 };
 
@@ -68,7 +70,7 @@ class ListSectionGap : public QWidget {
   QSize sizeHint() const override;
 
  private:
-  double textScale_ = 1;
+  std::optional<double> textScale_;
 };
 
 // A group: the children stretched across in a column, each decorated item told its place.
@@ -84,6 +86,7 @@ class ListFooter : public QWidget {
  public:
   explicit ListFooter(QString footer, QWidget* parent = nullptr);
   void setTextScale(double scale);
+  double textScale() const;
   QMarginsF padding() const;
   // The note's lines at a width (wrapped at words, never cut).
   QStringList lines(double width) const;
@@ -95,8 +98,9 @@ class ListFooter : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  TextStyle noteStyle(const ThemeData& theme) const;
   QString footer_;
-  double textScale_ = 1;
+  std::optional<double> textScale_;
   WidgetThemeContext theme_;
 };
 

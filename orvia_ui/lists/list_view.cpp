@@ -1,4 +1,5 @@
 #include "orvia_ui/lists/list_view.h"
+#include "orvia_ui/lists/primary_scroll.h"
 
 #include <QAbstractScrollArea>
 #include <QKeyEvent>
@@ -123,6 +124,7 @@ OrviaListView::OrviaListView(ListChildDelegate& delegate, QWidget* parent)
   drag.onCancel = [this]() { position_->cancelDrag(); };
   gestures_->add(std::make_unique<DragGestureRecognizer>(DragAxis::vertical, drag));
   behaviorBar_ = std::make_unique<ScrollBehaviorBar>(this, *position_, position_.get());
+  primaryScroll_ = PrimaryScrollScope::follow(this, *position_, [this] { return position_->scrubbing; });
 }
 
 // Installed last, so it sees mouse events before the scroll and tap recognisers do.

@@ -204,6 +204,7 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   std::unique_ptr<FrameDelay> longPress_;
   bool longPressed_ = false;
   Subscription positionSub_;
+  Subscription primaryScroll_;  // a sheet's controller above, taken when no other view holds it
   double cacheExtent_ = 250;
   double padTop_ = 0;
   double padBottom_ = 0;

@@ -31,8 +31,7 @@ class SliverOrviaList : public ListChildDelegate {
   explicit SliverOrviaList(Options options) : o_(std::move(options)) {}
   void setOptions(Options options) { o_ = std::move(options); }
   const Options& options() const { return o_; }
-  // With a fixed extent and no spacing every item has that extent and the list is a plain
-  // fixed-extent list: a list controller is not used on it.
+  // With a fixed extent and no spacing every item is laid out at exactly that extent.
   bool isFixedExtent() const { return o_.itemExtent && o_.spacing == 0; }
 
   // The child's item index, or none for a gap.
@@ -43,6 +42,9 @@ class SliverOrviaList : public ListChildDelegate {
   std::optional<std::size_t> indexOfKey(ItemKey key) const override;
   std::unique_ptr<ListItem> build(std::size_t child, std::unique_ptr<ListItem> recycled) override;
   double estimateExtent(std::optional<std::size_t> child, double crossAxisExtent) override;
+  std::optional<double> fixedExtent() const override {
+    return isFixedExtent() ? o_.itemExtent : std::nullopt;
+  }
 
  private:
   Options o_;

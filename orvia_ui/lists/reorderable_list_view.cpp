@@ -94,7 +94,7 @@ SliverOrviaReorderableList::Options OrviaReorderableListView::sliverOptions() co
   s.footer = o_.footer;
   s.rowsMarkChanges = o_.rowsMarkChanges;
   if (const ThemeDataPtr theme = Theme::of(theme_)) {
-    s.footerStyle = themeTextStyle(*theme, AppTextStyle::footnote);
+    s.footerStyle = laidOutTextStyle(theme_, themeTextStyle(*theme, AppTextStyle::footnote));
     s.footerStyle.color = theme->colorScheme().onSurfaceVariant.toQColor();
   }
   return s;

@@ -42,7 +42,8 @@ void SuperSliverList::release(ListChild& child) {
 }
 
 double SuperSliverList::layoutChild(ListChild& child) {
-  child.extent = std::max(0.0, child.item->layout(crossAxis_));
+  const double laidOut = child.item->layout(crossAxis_);
+  child.extent = std::max(0.0, delegate_.fixedExtent().value_or(laidOut));
   manager_.setExtent(child.index, child.extent);
   return child.extent;
 }
@@ -123,6 +124,8 @@ SliverGeometry SuperSliverList::layoutInner(const SliverConstraints& c) {
   precedingScrollExtent_ = c.precedingScrollExtent;
   const std::size_t count = delegate_.itemCount();
   manager_.resize(count);
+  // A jump to an item the data no longer holds has nothing left to reveal.
+  if (estimation_ && estimation_->index >= count) estimation_.reset();
   const bool crossAxisChanged = lastCrossAxis_ && *lastCrossAxis_ != c.crossAxisExtent;
   lastCrossAxis_ = c.crossAxisExtent;
   const double previousTotal = manager_.totalExtent();
@@ -199,7 +202,7 @@ SliverGeometry SuperSliverList::layoutInner(const SliverConstraints& c) {
   if (children_.empty()) {
     startedFromScratch = true;
     const std::size_t first = manager_.indexForOffset(cacheStart).value_or(count);
-    if (!estimation_ && (first >= count || cacheExtent <= 0)) {
+    if (count == 0 || (!estimation_ && (first >= count || cacheExtent <= 0))) {
       SliverGeometry g;
       g.scrollExtent = manager_.totalExtent();
       g.underflow = count == 0;

@@ -76,6 +76,8 @@ class ListChildDelegate {
   virtual bool rebuildRepaints() const { return true; }
   // Estimated extent; with no index one value for all items, or 0 when they differ.
   virtual double estimateExtent(std::optional<std::size_t> index, double crossAxisExtent) = 0;
+  // An extent every item takes whatever its own layout answers, or none.
+  virtual std::optional<double> fixedExtent() const { return std::nullopt; }
 };
 
 struct SliverConstraints {

@@ -97,7 +97,7 @@ class TabStrip::Tab : public QWidget {
       setFocusPolicy(Qt::NoFocus);
     }
     QSize sizeHint() const override {
-      const TextStyle s = tabTextStyle(*Theme::of(tab_->theme_));
+      const TextStyle s = laidOutTextStyle(tab_->theme_, tabTextStyle(*Theme::of(tab_->theme_)));
       return QSize(static_cast<int>(std::ceil(QFontMetricsF(s.toFont()).horizontalAdvance(text()))),
                    static_cast<int>(std::ceil(s.lineHeight())));
     }
@@ -106,7 +106,7 @@ class TabStrip::Tab : public QWidget {
     void paintEvent(QPaintEvent*) override {
       const ThemeDataPtr theme = Theme::of(tab_->theme_);
       const ColorScheme& s = theme->colorScheme();
-      TextStyle style = tabTextStyle(*theme);
+      TextStyle style = laidOutTextStyle(tab_->theme_, tabTextStyle(*theme));
       style.color = Color::lerp(s.onSurfaceVariant, s.onPrimary, tab_->colour_->value()).toQColor();
       const QString shown = QFontMetricsF(style.toFont()).elidedText(text(), Qt::ElideRight, width() + 1);
       QPainter p(this);
@@ -227,7 +227,7 @@ void TabStrip::setLabels(QStringList labels) {
 
 void TabStrip::measure() {
   const ThemeDataPtr theme = Theme::of(theme_);
-  const QFont font = tabTextStyle(*theme).toFont();
+  const QFont font = laidOutTextStyle(theme_, tabTextStyle(*theme)).toFont();
   const QMarginsF padding = Card::paddingOf(*theme, QMarginsF(kPadding, 0, kPadding, 0));
   const double minWidth = Card::minimumOf(*theme).minWidth;
   const QString key = config_.labels.join(QChar(0x1F)) + QChar(0x1E) + font.key() + QChar(0x1E) +

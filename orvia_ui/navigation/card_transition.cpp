@@ -228,7 +228,13 @@ class CardBox : public RouteBox {
 // The page's glass host on the stage; the page fills it.
 class CardPageHolder : public LiquidGlassHost {
  public:
-  explicit CardPageHolder(QWidget* parent) : LiquidGlassHost(parent) { setGlassEnabled(LiquidGlassScope::of(parent)); }
+  explicit CardPageHolder(QWidget* parent) : LiquidGlassHost(parent) {
+    setGlassEnabled(LiquidGlassScope::of(parent));
+    // The setting is followed live: panes on the page go to the frost and back with it.
+    scope_ = Scope<LiquidGlassSettings>::watch(this, [this](const LiquidGlassSettings* s, AspectMask) {
+      setGlassEnabled(s && s->enabled);
+    });
+  }
 
  protected:
   void resizeEvent(QResizeEvent*) override {
@@ -236,6 +242,9 @@ class CardPageHolder : public LiquidGlassHost {
       if (child->isWidgetType()) static_cast<QWidget*>(child)->setGeometry(rect());
     }
   }
+
+ private:
+  Subscription scope_;
 };
 
 }  // namespace

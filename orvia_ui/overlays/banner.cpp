@@ -10,6 +10,7 @@
 
 #include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/runtime/curves.h"
+#include "orvia_ui/runtime/gestures.h"
 #include "orvia_ui/runtime/painted_ratio.h"
 #include "orvia_ui/runtime/physics.h"
 #include "orvia_ui/shapes/app_shape.h"
@@ -123,8 +124,9 @@ class BannerCard : public QWidget {
     if (visible_ == visible) return;
     visible_ = visible;
     if (visible) return;
-    // Exit: from where it is to 0 with the ease-in curve.
+    // Exit: from where it is to 0 with the ease-in curve; a spring back stops where it is.
     dropSim_.reset();
+    dragSim_.reset();
     exitFrom_ = drop_;
     exitFade_ = fade_;
     exiting_ = true;
@@ -165,10 +167,13 @@ class BannerCard : public QWidget {
     pressY_ = event->globalPosition().y();
     raw_ = drag_;
     moved_ = false;
+    tracker_.reset();
+    tracker_.addPosition(milliseconds(qint64(event->timestamp())), event->globalPosition());
     event->accept();
   }
   void mouseMoveEvent(QMouseEvent* event) override {
     if (!pressY_) return;
+    tracker_.addPosition(milliseconds(qint64(event->timestamp())), event->globalPosition());
     const double delta = event->globalPosition().y() - *pressY_;
     if (!moved_ && std::abs(delta) < 4) return;
     if (!moved_) {
@@ -191,12 +196,21 @@ class BannerCard : public QWidget {
       }
       return;
     }
-    (void)event;
+    tracker_.addPosition(milliseconds(qint64(event->timestamp())), event->globalPosition());
+    // Down positive, as the drag.
+    const double v = clampFlingVelocity(tracker_.velocity()).y();
     const double h = cardHeight_ > 0 ? cardHeight_ : 52;
-    if (drag_ > -(host_->topMargin() + h) / 2) {
+    // Thrown upward fast enough, or dragged up past half of its way out: gone.
+    if (v > -700 && drag_ > -(host_->topMargin() + h) / 2) {
       host_->setDragging(message_.id, false);
-      dragSim_ = std::make_unique<SpringSimulation>(SpringDescription{1, 256, 27.2}, drag_, 0, 0);
-      ticker_.start();
+      dragSim_ = std::make_unique<SpringSimulation>(SpringDescription{1, 256, 27.2}, drag_, 0, v);
+      // A drop still running keeps its own time.
+      if (ticker_.isActive()) {
+        dragStart_ = elapsed_;
+      } else {
+        dragStart_ = Duration{0};
+        ticker_.start();
+      }
     } else {
       host_->dismiss(message_.id);
     }
@@ -204,8 +218,9 @@ class BannerCard : public QWidget {
 
  private:
   friend class BannerHost;
-  TextStyle style() const { return themeTextStyle(*Theme::of(theme_), AppTextStyle::subheadline, true); }
+  TextStyle style() const { return laidOutTextStyle(theme_, themeTextStyle(*Theme::of(theme_), AppTextStyle::subheadline, true)); }
   void tick(Duration elapsed) {
+    elapsed_ = elapsed;
     const double t = std::chrono::duration<double>(elapsed).count();
     bool active = false;
     if (exiting_) {
@@ -231,8 +246,9 @@ class BannerCard : public QWidget {
       }
     }
     if (dragSim_) {
-      drag_ = dragSim_->x(t);
-      if (dragSim_->isDone(t)) {
+      const double d = std::chrono::duration<double>(elapsed - dragStart_).count();
+      drag_ = dragSim_->x(d);
+      if (dragSim_->isDone(d)) {
         drag_ = 0;
         dragSim_.reset();
       } else {
@@ -249,11 +265,13 @@ class BannerCard : public QWidget {
   WidgetThemeContext theme_;
   Ticker ticker_;
   std::unique_ptr<SpringSimulation> dropSim_, dragSim_;
+  Duration elapsed_{0}, dragStart_{0};  // the ticker's time, and when the spring back began in it
   double drop_ = 0, drag_ = 0, fade_ = 1, exitFrom_ = 1, exitFade_ = 1;
   double cardHeight_ = 52;
   bool visible_ = true, exiting_ = false, moved_ = false;
   std::optional<double> pressY_;
   double raw_ = 0;
+  VelocityTracker tracker_{PointerKind::touch};
 };
 
 BannerHost::BannerHost(bool stacked, double topOffset, QWidget* parent)

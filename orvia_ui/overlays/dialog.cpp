@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/physics.h"
@@ -21,16 +22,6 @@
 #include "orvia_ui/theme/ui_localizations.h"
 
 namespace orvia {
-
-double alertSpringCurve(double t) {
-  static const SpringDescription spring = [] {
-    const double k = 4 * M_PI * M_PI / (0.275 * 0.275);
-    return SpringDescription{1, k, 2 * std::sqrt(k)};
-  }();
-  constexpr double kTimeFactor = 0.404;
-  const SpringSimulation sim(spring, 0, 1, 0);
-  return sim.x(kTimeFactor * t) + (1 - sim.x(kTimeFactor)) * t;
-}
 
 namespace {
 
@@ -58,20 +49,11 @@ class AlertLayerWidget : public QWidget {
 
 class AlertRouteBox : public RouteBox {
  public:
-  using RouteBox::RouteBox;
-  void refresh() override {
-    auto* route = static_cast<AlertRoute*>(this->route());
-    const double s = route->contentScale();
-    const QPointF c = QRectF(rect()).center();
-    QTransform t;
-    if (std::abs(s - 1) > 1e-4) {
-      t.translate(c.x(), c.y());
-      t.scale(s, s);
-      t.translate(-c.x(), -c.y());
-    }
-    setPaintTransform(t);
-    setContentOpacity(std::clamp(route->springValue(), 0.0, 1.0));
-  }
+  AlertRouteBox(Route* route, QWidget* parent, const AlertMotion& motion) : RouteBox(route, parent), motion_(motion) {}
+  void refresh() override { motion_.apply(*this); }
+
+ private:
+  const AlertMotion& motion_;
 };
 
 }  // namespace
@@ -90,26 +72,9 @@ AlertRoute::AlertRoute(Builder builder, bool dismissible, QString barrierLabel)
       dismissible_(dismissible),
       label_(dismissible ? std::move(barrierLabel) : QString()) {}
 
-double AlertRoute::springValue() const {
-  const double v = animation().value();
-  return reversing_ ? 1.0 - alertSpringCurve(1.0 - v) : alertSpringCurve(v);
-}
-
-double AlertRoute::contentScale() const {
-  if (frozenScale_) return *frozenScale_;
-  return 1.2 - 0.2 * springValue();
-}
-
 RouteBox* AlertRoute::createBox(QWidget* host) {
-  auto* box = new AlertRouteBox(this, host);
-  // The scale freezes when a pop begins and thaws for any other direction.
-  watching_.add(animation().listenStatus([this](AnimationStatus status) {
-    if (status == AnimationStatus::reverse) frozenScale_ = 1.2 - 0.2 * springValue();
-    else frozenScale_.reset();
-    // The curve's direction is taken when a run starts and kept until the route comes to rest.
-    if (status == AnimationStatus::reverse) reversing_ = true;
-    else if (status != AnimationStatus::forward) reversing_ = false;
-  }));
+  auto* box = new AlertRouteBox(this, host, motion_);
+  motion_.watch(*this);
   return box;
 }
 
@@ -119,6 +84,12 @@ void AlertRoute::refresh() {
 
 namespace {
 constexpr const char* kBackdropProperty = "orviaDialogBackdrop";
+// The parts of a dialog around its card that take no press of their own.
+constexpr const char* kFrameProperty = "orviaDialogFrame";
+void markDialogFrame(QWidget* widget) { widget->setProperty(kFrameProperty, true); }
+bool standsForDialog(const QWidget* widget) {
+  return dynamic_cast<const AlertDialog*>(widget) || widget->property(kFrameProperty).toBool();
+}
 }  // namespace
 
 void markDialogBackdrop(QWidget* widget) { widget->setProperty(kBackdropProperty, true); }
@@ -136,7 +107,7 @@ class AlertBarrierFilter : public QObject {
     const QPoint at = me->position().toPoint();
     QWidget* hit = layer_->childAt(at);
     const bool backdrop = hit && hit->property(kBackdropProperty).toBool();
-    const bool outside = backdrop || ((!hit || dynamic_cast<AlertDialog*>(hit)) ? outsideCard(at) : false);
+    const bool outside = backdrop || ((!hit || standsForDialog(hit)) ? outsideCard(at) : false);
     if (outside && route_->dismissible() && route_->isCurrent()) route_->navigator()->pop();
     return outside;
   }
@@ -209,7 +180,7 @@ namespace {
 TextStyle alertActionStyle(const ThemeContext& theme, AlertActionRole role) {
   TextStyle s = themeTextStyle(*Theme::of(theme), AppTextStyle::body, role == AlertActionRole::primary);
   if (role != AlertActionRole::primary) s.fontWeight = 500;
-  return s;
+  return laidOutTextStyle(theme, std::move(s));
 }
 
 class AlertActionLabel : public QWidget {
@@ -251,24 +222,68 @@ AlertActionButton::AlertActionButton(AlertActionItem item, AlertActionRole role,
     : PressSurface(PressSurfaceConfig{}, nullptr, parent), item_(std::move(item)), role_(role), fill_(fill),
       theme_(this, [this] { applyTheme(); }) {
   setChild(new AlertActionLabel(item_.label, nullptr));
+  // Hover, focus and press change the button's fill: it follows its own states.
+  statesWatch_ = states_.listen([this] { applyTheme(); });
   applyTheme();
   // The label is painted by a child; the button itself carries the name a screen reader reads.
   setAccessibleName(item_.label);
 }
 
-void AlertActionButton::applyTheme() {
-  QWidget* under = parentWidget() ? parentWidget() : this;
+Color alertActionFill(const AlertActionColours& c, const InteractionStates& states, bool keyboardFocused) {
+  if (states.count(InteractionState::disabled)) return c.fill;
+  const bool pressed = states.count(InteractionState::pressed) != 0;
+  Color background = c.background;
+  if (pressed) background = background.withAlpha(background.a * c.pressedAlphaFactor);
+  // The first state that has an overlay: focus, then press (none), then hover.
+  std::optional<Color> overlay;
+  if (keyboardFocused && states.count(InteractionState::focused)) overlay = c.role.withAlpha(0.1);
+  else if (!pressed && states.count(InteractionState::hovered)) overlay = c.role.withAlpha(0.08);
+  return overlay ? Color::alphaBlend(*overlay, background) : background;
+}
+
+AlertActionButton::~AlertActionButton() { statesWatch_.cancel(); }
+
+AlertActionColours AlertActionButton::colours() const {
+  QWidget* under = parentWidget() ? parentWidget() : const_cast<AlertActionButton*>(this);
   const ColorScheme scheme = colorSchemeOf(theme_);
-  const Color roleColour = role_ == AlertActionRole::primary       ? scheme.onPrimary
-                           : role_ == AlertActionRole::destructive ? scheme.destructive()
-                                                                   : scheme.onSurface;
-  const Color fillColour = fill_.value_or(colorOf(raisedSurfaceLevelOf(under), scheme));
-  const Color background = role_ == AlertActionRole::primary ? scheme.primary : fillColour;
+  AlertActionColours c;
+  c.role = role_ == AlertActionRole::primary       ? scheme.onPrimary
+           : role_ == AlertActionRole::destructive ? scheme.destructive()
+                                                   : scheme.onSurface;
+  c.fill = fill_.value_or(colorOf(raisedSurfaceLevelOf(under), scheme));
+  c.background = role_ == AlertActionRole::primary ? scheme.primary : c.fill;
+  c.pressedAlphaFactor = role_ == AlertActionRole::primary ? (scheme.isDark() ? 0.5 : 0.4) : (scheme.isDark() ? 1.0 : 0.4);
+  return c;
+}
+
+void AlertActionButton::applyTheme() {
+  // Setting the look tells the states again; a change it brings is taken in the same pass.
+  if (applying_) {
+    reapply_ = true;
+    return;
+  }
+  applying_ = true;
+  do {
+    reapply_ = false;
+    applyLook();
+  } while (reapply_);
+  applying_ = false;
+}
+
+void AlertActionButton::applyLook() {
+  const ColorScheme scheme = colorSchemeOf(theme_);
+  const AlertActionColours c = colours();
+  const Color roleColour = c.role;
   TextStyle style = alertActionStyle(theme_, role_);
   style.color = (item_.onPressed ? roleColour : scheme.onSurface.withAlpha(0.38)).toQColor();
   if (auto* label = dynamic_cast<AlertActionLabel*>(child())) label->setStyle(style);
   PressSurfaceConfig config;
-  config.color = item_.onPressed ? background : fillColour;
+  InteractionStates states = states_.value();
+  if (!item_.onPressed) states.insert(InteractionState::disabled);
+  config.color = alertActionFill(c, states, focusRingShown());
+  config.statesController = &states_;
+  config.tracksHover = true;
+  config.showsHover = false;  // the fill shows the hover
   config.shape = AppShape::pill();
   config.look = PressLook::none;
   config.ringStandsOff = role_ == AlertActionRole::primary;
@@ -435,13 +450,38 @@ class AlertText : public QWidget {
 };
 }  // namespace
 
+// Paints the card; it fills the dialog, so what stands on it keeps the dialog's coordinates.
+class AlertDialog::Frame : public QWidget {
+ public:
+  explicit Frame(const AlertDialog* dialog) : dialog_(dialog) { markDialogFrame(this); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    dialog_->paintCard(p);
+  }
+
+ private:
+  const AlertDialog* dialog_;
+};
+
 AlertDialog::AlertDialog(AlertDialogConfig config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)), theme_(this, [this] { applyTheme(); }) {
-  auto* title = new AlertTitle(config_.title, TextStyle{}, config_.inputLayout, this);
+  frame_ = new Frame(this);
+  ElasticPressConfig elastic;
+  elastic.edgePull = true;
+  elastic.growDistance = 4;
+  elastic.reach = 3;
+  elastic.pressesOnSurfaceOnly = true;
+  elastic.boundsOf = [this](QSizeF area) { return cardRectIn(area); };
+  press_ = new ElasticPress(frame_, std::move(elastic), this);
+  markDialogFrame(press_);
+  markDialogFrame(press_->content());
+  auto* title = new AlertTitle(config_.title, TextStyle{}, config_.inputLayout, frame_);
   title->setObjectName(QStringLiteral("alert-title"));
-  if (config_.trailing) config_.trailing->setParent(this);
+  if (config_.trailing) config_.trailing->setParent(frame_);
   body_ = config_.content ? config_.content : new AlertText(config_.text, TextStyle{}, nullptr);
-  scroll_ = new QScrollArea(this);
+  scroll_ = new QScrollArea(frame_);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -450,7 +490,9 @@ AlertDialog::AlertDialog(AlertDialogConfig config, QWidget* parent)
   scroll_->setWidget(body_);
   // The content's frame is no Tab stop of its own (it has no ring to show); its controls are.
   scroll_->setFocusPolicy(Qt::NoFocus);
-  if (!config_.actions.empty()) actions_ = new AlertActions(config_.actions, std::nullopt, config_.destructive, this);
+  // A content that grows (a field taking more lines) gives the card another height.
+  body_->installEventFilter(this);
+  if (!config_.actions.empty()) actions_ = new AlertActions(config_.actions, std::nullopt, config_.destructive, frame_);
   // A question opens on its default action, so Return answers it as the default says; a
   // destructive one has no default and opens on the action before it (Cancel), so Return never
   // confirms it by itself. An input dialog keeps the keyboard for its field.
@@ -470,12 +512,12 @@ void AlertDialog::applyTheme() {
   if (auto* title = findChild<AlertTitle*>(QStringLiteral("alert-title"))) {
     TextStyle titleStyle = themeTextStyle(*theme, config_.inputLayout ? AppTextStyle::body : AppTextStyle::headline);
     titleStyle.color = scheme.onSurface.toQColor();
-    title->setStyle(std::move(titleStyle));
+    title->setStyle(laidOutTextStyle(theme_, std::move(titleStyle)));
   }
   if (auto* text = dynamic_cast<AlertText*>(body_)) {
     TextStyle contentStyle = themeTextStyle(*theme, AppTextStyle::subheadline);
     contentStyle.color = scheme.onSurfaceVariant.withAlpha(scheme.isDark() ? 1.0 : 0.85).toQColor();
-    text->setStyle(std::move(contentStyle));
+    text->setStyle(laidOutTextStyle(theme_, std::move(contentStyle)));
   }
   if (config_.inputLayout) {
     // Fields of an input dialog take the filled look, one surface level above the dialog's.
@@ -485,6 +527,13 @@ void AlertDialog::applyTheme() {
   }
   if (width() > 0) resizeEvent(nullptr);
   update();
+}
+
+AlertDialog::~AlertDialog() {
+  // The swell measures the card through this dialog, also while it lets its effect go: it goes
+  // first, while the dialog is whole.
+  delete press_;
+  press_ = nullptr;
 }
 
 QString AlertDialog::title() const { return config_.title; }
@@ -552,6 +601,7 @@ QRectF AlertDialog::cardRectIn(QSizeF area) const {
 
 void AlertDialog::resizeEvent(QResizeEvent*) {
   card_ = cardRectIn(size());
+  press_->setLayoutGeometry(rect());
   const QMarginsF pad = contentPadding();
   double y = card_.top() + 21;
   const double th = titleHeight(card_.width());
@@ -578,12 +628,19 @@ void AlertDialog::resizeEvent(QResizeEvent*) {
   }
 }
 
-void AlertDialog::paintEvent(QPaintEvent*) {
+void AlertDialog::paintCard(QPainter& p) const {
   const ColorScheme scheme = colorSchemeOf(theme_);
-  QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const Color frame = colorOf(scheme.isDark() ? SurfaceLevel::block : SurfaceLevel::card, scheme);
   p.fillPath(AppShape::all(kRadius).toPath(card_), frame.toQColor());
+}
+
+bool AlertDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == body_ && event->type() == QEvent::LayoutRequest && width() > 0) {
+    resizeEvent(nullptr);
+    update();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void AlertDialog::keyPressEvent(QKeyEvent* event) {

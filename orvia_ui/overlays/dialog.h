@@ -13,18 +13,16 @@
 #include <optional>
 #include <vector>
 
+#include "orvia_ui/navigation/alert_motion.h"
 #include "orvia_ui/navigation/route.h"
 #include "orvia_ui/press/press_surface.h"
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {
 
-// The alert spring (perceived 275 ms, no bounce, time factor 0.404) as a curve ending at 1.
-double alertSpringCurve(double t);
-
 class AlertRoute : public Route {
  public:
-  static constexpr Duration kDuration = milliseconds(404);
+  static constexpr Duration kDuration = AlertMotion::kDuration;
   AlertRoute(Builder builder, bool dismissible, QString barrierLabel);
   bool opaque() const override { return false; }
   bool supportsDragBack() const override { return false; }
@@ -33,10 +31,9 @@ class AlertRoute : public Route {
   bool dismissible() const { return dismissible_; }
   const QString& barrierLabel() const { return label_; }
   // The content's scale now: 1.2 − 0.2·v, frozen where it was when a pop began.
-  double contentScale() const;
-  // The spring-shaped progress shared by the content's scale and opacity and the veil: the
-  // alert spring on the way in, the spring mirrored in time and value on the way out.
-  double springValue() const;
+  double contentScale() const { return motion_.contentScale(); }
+  // The spring-shaped progress shared by the content's scale and opacity and the veil.
+  double springValue() const { return motion_.springValue(); }
 
  protected:
   RouteBox* createBox(QWidget* host) override;
@@ -45,9 +42,7 @@ class AlertRoute : public Route {
  private:
   bool dismissible_;
   QString label_;
-  std::optional<double> frozenScale_;
-  bool reversing_ = false;
-  Lifetime watching_;
+  AlertMotion motion_;
   friend class AlertLayer;
 };
 
@@ -75,19 +70,39 @@ struct AlertActionItem {
   QString label;
   std::function<void()> onPressed;  // none disables it
 };
+// An action's colours: its role colour (label, overlays), the plain fill, the background and
+// the factor its background's alpha takes while pressed.
+struct AlertActionColours {
+  Color role;
+  Color fill;
+  Color background;
+  double pressedAlphaFactor = 1;
+};
+// The fill for a set of states: disabled the plain fill; pressed the background at alpha × k;
+// the role colour over it at 0.1 while focused from the keyboard, at 0.08 while hovered.
+Color alertActionFill(const AlertActionColours& colours, const InteractionStates& states, bool keyboardFocused);
+
 class AlertActionButton : public PressSurface {
  public:
   AlertActionButton(AlertActionItem item, AlertActionRole role, std::optional<Color> fill, QWidget* parent = nullptr);
+  ~AlertActionButton() override;
   AlertActionRole role() const { return role_; }
   const QString& label() const { return item_.label; }
   void setLabel(QString label);
   QSize sizeHint() const override;
+  AlertActionColours colours() const;
+  const InteractionStatesController& states() const { return states_; }
 
  private:
   void applyTheme();
+  void applyLook();
   AlertActionItem item_;
   AlertActionRole role_;
   std::optional<Color> fill_;
+  InteractionStatesController states_;
+  Subscription statesWatch_;
+  bool applying_ = false;
+  bool reapply_ = false;
   // Its colours follow the theme it is shown under (it may join its window after it was made).
   WidgetThemeContext theme_;
 };
@@ -129,10 +144,13 @@ struct AlertDialogConfig {
   bool destructive = false;
 };
 
+class ElasticPress;
+
 class AlertDialog : public QWidget {
  public:
   static constexpr double kRadius = 34;
   explicit AlertDialog(AlertDialogConfig config, QWidget* parent = nullptr);
+  ~AlertDialog() override;
   AlertActions* actions() const { return actions_; }
   QString title() const;
   // Retitles an open dialog in place.
@@ -144,20 +162,27 @@ class AlertDialog : public QWidget {
   // The card's width when nothing squeezes it.
   double naturalWidth() const;
   double contentWidth() const;
+  // Pressing the card swells it slightly and a drag pulls it elastically.
+  ElasticPress* elasticPress() const { return press_; }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void applyTheme();
   double cardHeightFor(double width, double maxHeight) const;
   double titleHeight(double cardWidth) const;
   QMarginsF contentPadding() const;
+  class Frame;
+  void paintCard(QPainter& painter) const;
   AlertDialogConfig config_;
   WidgetThemeContext theme_;
+  // The card and everything on it stand on the frame, which the press swells.
+  Frame* frame_ = nullptr;
+  ElasticPress* press_ = nullptr;
   QWidget* body_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   AlertActions* actions_ = nullptr;

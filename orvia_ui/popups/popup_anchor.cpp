@@ -5,7 +5,13 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointingDevice>
+#include <QTouchEvent>
 
+#include <cmath>
+#include <utility>
+
+#include "orvia_ui/controls/long_press_feedback.h"
 #include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/lists/sortable_items.h"
@@ -274,9 +280,88 @@ void ContextMenuRegion::setItems(std::vector<PopupMenuItemPtr> items) {
   if (items_.empty()) closeMenu();
 }
 
-bool ContextMenuRegion::eventFilter(QObject*, QEvent* event) {
+namespace {
+
+// A press of a finger, a pen or a pen's eraser end (mouse events Qt made from them included).
+bool isTouchLike(const QPointerEvent* event) {
+  const QPointingDevice* device = event->pointingDevice();
+  if (!device) return false;
+  switch (device->type()) {
+    case QInputDevice::DeviceType::TouchScreen:
+    case QInputDevice::DeviceType::Stylus:
+    case QInputDevice::DeviceType::Airbrush:
+      return true;
+    default:
+      break;
+  }
+  const QPointingDevice::PointerType pointer = device->pointerType();
+  return pointer == QPointingDevice::PointerType::Finger || pointer == QPointingDevice::PointerType::Pen ||
+         pointer == QPointingDevice::PointerType::Eraser;
+}
+
+}  // namespace
+
+bool ContextMenuRegion::longPressEvent(QObject* watched, QEvent* event) {
+  auto* target = qobject_cast<QWidget*>(watched);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin: {
+      auto* pe = static_cast<QPointerEvent*>(event);
+      if (!isTouchLike(pe) || pe->points().isEmpty()) return false;
+      if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+        return false;
+      }
+      startLongPress(target, pe->points().first().globalPosition());
+      return false;
+    }
+    case QEvent::MouseMove:
+    case QEvent::TouchUpdate: {
+      auto* pe = static_cast<QPointerEvent*>(event);
+      if (longPress_ && longPress_->pending() && !pe->points().isEmpty()) {
+        const QPointF moved = pe->points().first().globalPosition() - longPressAt_;
+        if (std::hypot(moved.x(), moved.y()) > kTouchSlop) longPress_->cancel();
+      }
+      return longPressFired_;
+    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+      if (longPress_) longPress_->cancel();
+      // The press that opened the menu does not also tap the row.
+      return std::exchange(longPressFired_, false);
+    }
+    default:
+      return false;
+  }
+}
+
+void ContextMenuRegion::startLongPress(QWidget* target, QPointF global) {
+  longPressTarget_ = target;
+  longPressAt_ = global;
+  longPressFired_ = false;
+  longPress_ = std::make_unique<FrameDelay>(FrameClock::of(this), kLongPressTimeout, [this] { fireLongPress(); });
+}
+
+void ContextMenuRegion::fireLongPress() {
+  if (!enabled() || SortableItem::isSorting(this)) return;
+  longPressFired_ = true;
+  // What the finger pressed lets go of the press without choosing.
+  for (QWidget* w = longPressTarget_; w; w = w == this ? nullptr : w->parentWidget()) {
+    if (auto* surface = dynamic_cast<PressSurface*>(w)) {
+      surface->handlePointerEvent(
+          PointerEvent{PointerEvent::Type::cancel, 1, PointerKind::mouse, QPointF(), FrameClock::of(this).currentFrameTime()});
+    } else if (auto* region = dynamic_cast<PressRegion*>(w)) {
+      region->cancelPress();
+    }
+  }
+  LongPressFeedback::forLongPress(this);
+  openAt(longPressAt_, true);
+}
+
+bool ContextMenuRegion::eventFilter(QObject* watched, QEvent* event) {
   // A row in sort mode offers no menu: it is being moved, not used.
   if (!enabled() || SortableItem::isSorting(this)) return false;
+  if (longPressEvent(watched, event)) return true;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease: {

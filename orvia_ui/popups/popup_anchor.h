@@ -3,8 +3,9 @@
 // opens on the press (pointer down, or the control's own activation through `open`), anchored
 // to the control; after the popup's first frame the control is pictured and hidden, so that the
 // popup grows out of the picture and folds back into it. `ContextMenuRegion` opens a menu of items where the user asked for it: a
-// secondary click (at the release), or the context-menu key or Shift+F10 while focus is inside
-// (under the region's bottom-left corner, keeping clear of the region).
+// secondary click (at the release), a long press of a finger or pen (where it went down, keeping
+// clear of the region), or the context-menu key or Shift+F10 while focus is inside (under the
+// region's bottom-left corner, keeping clear of the region).
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -99,7 +100,15 @@ class ContextMenuRegion : public QWidget {
  private:
   void watch(QWidget* widget);
   void closeMenu();
+  // A press of a finger or a pen: held 500 ms in place, it opens the menu where it went down.
+  bool longPressEvent(QObject* watched, QEvent* event);
+  void startLongPress(QWidget* target, QPointF global);
+  void fireLongPress();
   std::vector<PopupMenuItemPtr> items_;
+  std::unique_ptr<FrameDelay> longPress_;
+  QPointer<QWidget> longPressTarget_;
+  QPointF longPressAt_;
+  bool longPressFired_ = false;
   QWidget* child_;
   AnchoredPopupRoute* route_ = nullptr;
   // The navigator the menu went onto: the route is only compared with its routes, never read,

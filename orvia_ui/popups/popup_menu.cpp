@@ -68,8 +68,9 @@ struct MenuTextStyles {
 
 MenuTextStyles menuStylesOf(const ThemeContext& context) {
   const ThemeDataPtr theme = Theme::of(context);
-  return {themeTextStyle(*theme, AppTextStyle::subheadline), themeTextStyle(*theme, AppTextStyle::footnote),
-          themeTextStyle(*theme, AppTextStyle::footnote)};
+  return {laidOutTextStyle(context, themeTextStyle(*theme, AppTextStyle::subheadline)),
+          laidOutTextStyle(context, themeTextStyle(*theme, AppTextStyle::footnote)),
+          laidOutTextStyle(context, themeTextStyle(*theme, AppTextStyle::footnote))};
 }
 
 double menuTextWidth(const TextStyle& style, const QString& text) {

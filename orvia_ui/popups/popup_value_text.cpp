@@ -19,7 +19,7 @@ PopupValueText::PopupValueText(QString text, QWidget* parent)
 TextStyle PopupValueText::style() const {
   TextStyle s = themeTextStyle(*Theme::of(theme_), AppTextStyle::subheadline);
   s.color = colorSchemeOf(theme_).onSurfaceVariant.toQColor();
-  return s;
+  return laidOutTextStyle(theme_, std::move(s));
 }
 
 double PopupValueText::widthOf(const QString& text) const {

@@ -24,6 +24,8 @@ bool presentAsPopup(const TextMenuRequest& request) {
   }
   const QRectF anchor(nav->mapFromGlobal(QPointF(request.globalAnchor)), QSizeF(0, 0));
   PopupRouteOptions options;
+  // Not modal: a press outside closes the menu and still reaches the text below.
+  options.modal = false;
   options.elevated = ElevatedSurfaceTheme::isIn(request.host);
   if (request.globalAvoid) {
     options.avoid = QRectF(nav->mapFromGlobal(QPointF(request.globalAvoid->topLeft())), QSizeF(request.globalAvoid->size()));

@@ -28,7 +28,7 @@ bool isTransparent(const QWidget* w) {
 void shownChildrenOf(const QWidget* w, QList<QWidget*>& out, int depth = 0) {
   for (QObject* o : w->children()) {
     auto* child = qobject_cast<QWidget*>(o);
-    if (!child || child->isWindow() || child->isHidden()) continue;
+    if (!child || child->isWindow() || child->isHidden() || child->property(kAccessibleHiddenProperty).toBool()) continue;
     if (depth < 32 && isTransparent(child)) {
       shownChildrenOf(child, out, depth + 1);
     } else {
@@ -317,6 +317,15 @@ const AccessibleNode* accessibleNodeOf(const QWidget* widget, AccessibleNode& st
 void setInert(QWidget* root, bool inert) {
   if (!root || root->property(kInertProperty).toBool() == inert) return;
   root->setProperty(kInertProperty, inert);
+}
+
+void setAccessibleHidden(QWidget* widget, bool hidden) {
+  if (!widget || widget->property(kAccessibleHiddenProperty).toBool() == hidden) return;
+  widget->setProperty(kAccessibleHiddenProperty, hidden);
+  if (QAccessible::isActive()) {
+    QAccessibleEvent event(widget, hidden ? QAccessible::ObjectHide : QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 bool isInert(const QWidget* widget) {

@@ -49,4 +49,9 @@ void setInert(QWidget* root, bool inert);
 // Whether `widget` or one of its ancestors is inert.
 bool isInert(const QWidget* widget);
 
+// A piece on its way out (shown while its motion runs) is already gone for assistive
+// technology: its parent lists it no more.
+inline constexpr char kAccessibleHiddenProperty[] = "orviaAccessibleHidden";
+void setAccessibleHidden(QWidget* widget, bool hidden);
+
 }  // namespace orvia

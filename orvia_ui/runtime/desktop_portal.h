@@ -1,6 +1,7 @@
 #pragma once
-// The desktop portal's colour scheme (org.freedesktop.appearance "color-scheme" of the XDG
-// desktop portal's Settings interface), asked once and followed while the program runs.
+// Settings of the XDG desktop portal's Settings interface, asked once and followed while the
+// program runs: the colour scheme (org.freedesktop.appearance "color-scheme") and GNOME's text
+// scaling factor (org.gnome.desktop.interface "text-scaling-factor").
 // Platform unit: desktop_portal_linux.cpp talks D-Bus; desktop_portal_win.cpp has no portal.
 #include <functional>
 #include <memory>
@@ -10,9 +11,9 @@
 namespace orvia::platform {
 
 // Dropping it stops following.
-class PortalColorScheme {
+class PortalSetting {
  public:
-  virtual ~PortalColorScheme() = default;
+  virtual ~PortalSetting() = default;
   // Whether the portal has answered at least once.
   virtual bool answered() const = 0;
 };
@@ -21,7 +22,12 @@ class PortalColorScheme {
 // dark, false for light and none for "no preference"; it runs before this returns when the
 // portal is already running (answers within 250 ms), later otherwise (a portal started on
 // demand), and again on every change. Null when there is no bus.
-std::unique_ptr<PortalColorScheme> followPortalColorScheme(const std::string& busAddress,
+std::unique_ptr<PortalSetting> followPortalColorScheme(const std::string& busAddress,
                                                            std::function<void(std::optional<bool>)> onScheme);
+
+// The same for the desktop's text scaling factor: `onFactor` gets the factor, or none where the
+// desktop publishes none (or a value that is no positive number).
+std::unique_ptr<PortalSetting> followPortalTextScale(const std::string& busAddress,
+                                                     std::function<void(std::optional<double>)> onFactor);
 
 }  // namespace orvia::platform

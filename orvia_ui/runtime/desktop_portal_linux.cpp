@@ -17,15 +17,18 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kSettings = QStringLiteral("org.freedesktop.portal.Settings");
-const QString kNamespace = QStringLiteral("org.freedesktop.appearance");
-const QString kKey = QStringLiteral("color-scheme");
 constexpr int kStartTimeoutMs = 250;
 
-// The older Read method wraps the value in one more variant; unwrap to the number.
-std::optional<bool> schemeOf(QVariant value) {
+// The older Read method wraps the value in one more variant; unwrap to the value.
+QVariant unwrapped(QVariant value) {
   for (int depth = 0; depth < 3 && value.userType() == qMetaTypeId<QDBusVariant>(); ++depth) {
     value = value.value<QDBusVariant>().variant();
   }
+  return value;
+}
+
+std::optional<bool> schemeOf(const QVariant& wrapped) {
+  const QVariant value = unwrapped(wrapped);
   bool ok = false;
   const uint scheme = value.toUInt(&ok);
   if (!ok) return std::nullopt;
@@ -34,11 +37,20 @@ std::optional<bool> schemeOf(QVariant value) {
   return std::nullopt;  // 0: no preference
 }
 
-class PortalWatch : public QObject, public QDBusContext, public PortalColorScheme {
+std::optional<double> factorOf(const QVariant& wrapped) {
+  const QVariant value = unwrapped(wrapped);
+  bool ok = false;
+  const double factor = value.toDouble(&ok);
+  if (!ok || !(factor > 0)) return std::nullopt;
+  return factor;
+}
+
+// One setting of the portal: read at start, then each change its owner reports.
+class PortalWatch : public QObject, public QDBusContext, public PortalSetting {
   Q_OBJECT
  public:
-  PortalWatch(QDBusConnection bus, std::function<void(std::optional<bool>)> onScheme)
-      : bus_(std::move(bus)), onScheme_(std::move(onScheme)) {}
+  PortalWatch(QDBusConnection bus, QString ns, QString key, std::function<void(const QVariant&)> onValue)
+      : bus_(std::move(bus)), namespace_(std::move(ns)), key_(std::move(key)), onValue_(std::move(onValue)) {}
 
   bool answered() const override { return answered_; }
 
@@ -54,7 +66,7 @@ class PortalWatch : public QObject, public QDBusContext, public PortalColorSchem
       // Running already: its answer is in force before the first frame.
       const QDBusMessage reply = bus_.call(readOne(), QDBus::Block, kStartTimeoutMs);
       if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-        report(schemeOf(reply.arguments().first()));
+        report(reply.arguments().first());
         return;
       }
       if (reply.errorName() != QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")) return;
@@ -67,7 +79,7 @@ class PortalWatch : public QObject, public QDBusContext, public PortalColorSchem
       w->deleteLater();
       const QDBusMessage reply = w->reply();
       if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-        report(schemeOf(reply.arguments().first()));
+        report(reply.arguments().first());
       } else if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")) {
         readOld();
       }
@@ -76,22 +88,22 @@ class PortalWatch : public QObject, public QDBusContext, public PortalColorSchem
 
  private slots:
   void settingChanged(const QString& ns, const QString& key, const QDBusVariant& value) {
-    if (ns != kNamespace || key != kKey || !fromPortal()) return;
-    report(schemeOf(value.variant()));
+    if (ns != namespace_ || key != key_ || !fromPortal()) return;
+    report(value.variant());
   }
 
  private:
   QDBusMessage readOne() const {
     QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kSettings, QStringLiteral("ReadOne"));
-    m << kNamespace << kKey;
+    m << namespace_ << key_;
     return m;
   }
   // Portals before version 2 only have Read.
   void readOld() {
     QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kSettings, QStringLiteral("Read"));
-    m << kNamespace << kKey;
+    m << namespace_ << key_;
     const QDBusMessage reply = bus_.call(m, QDBus::Block, kStartTimeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) report(schemeOf(reply.arguments().first()));
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) report(reply.arguments().first());
   }
   // Only the portal's owner speaks for the desktop.
   bool fromPortal() {
@@ -102,29 +114,47 @@ class PortalWatch : public QObject, public QDBusContext, public PortalColorSchem
     owner_ = names ? names->serviceOwner(kService).value() : QString();
     return sender == owner_;
   }
-  void report(std::optional<bool> scheme) {
+  void report(const QVariant& value) {
     answered_ = true;
-    if (onScheme_) onScheme_(scheme);
+    if (onValue_) onValue_(value);
   }
 
   QDBusConnection bus_;
-  std::function<void(std::optional<bool>)> onScheme_;
+  QString namespace_;
+  QString key_;
+  std::function<void(const QVariant&)> onValue_;
   QString owner_;
   bool answered_ = false;
 };
 
-}  // namespace
-
-std::unique_ptr<PortalColorScheme> followPortalColorScheme(const std::string& busAddress,
-                                                           std::function<void(std::optional<bool>)> onScheme) {
+std::unique_ptr<PortalSetting> followSetting(const std::string& busAddress, const QString& ns, const QString& key,
+                                             std::function<void(const QVariant&)> onValue) {
   QDBusConnection bus = busAddress.empty()
                             ? QDBusConnection::sessionBus()
                             : QDBusConnection::connectToBus(QString::fromStdString(busAddress),
                                                             QStringLiteral("orvia-portal-") + QString::fromStdString(busAddress));
   if (!bus.isConnected()) return nullptr;
-  auto watch = std::make_unique<PortalWatch>(bus, std::move(onScheme));
+  auto watch = std::make_unique<PortalWatch>(bus, ns, key, std::move(onValue));
   watch->start();
   return watch;
+}
+
+}  // namespace
+
+std::unique_ptr<PortalSetting> followPortalColorScheme(const std::string& busAddress,
+                                                           std::function<void(std::optional<bool>)> onScheme) {
+  return followSetting(busAddress, QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                       [onScheme = std::move(onScheme)](const QVariant& v) {
+                         if (onScheme) onScheme(schemeOf(v));
+                       });
+}
+
+std::unique_ptr<PortalSetting> followPortalTextScale(const std::string& busAddress,
+                                                     std::function<void(std::optional<double>)> onFactor) {
+  return followSetting(busAddress, QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("text-scaling-factor"),
+                       [onFactor = std::move(onFactor)](const QVariant& v) {
+                         if (onFactor) onFactor(factorOf(v));
+                       });
 }
 
 }  // namespace orvia::platform

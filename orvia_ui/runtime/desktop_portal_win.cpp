@@ -3,7 +3,11 @@
 namespace orvia::platform {
 
 // Windows has no desktop portal: the registry value is read instead (appearance_platform_win.cpp).
-std::unique_ptr<PortalColorScheme> followPortalColorScheme(const std::string&, std::function<void(std::optional<bool>)>) {
+std::unique_ptr<PortalSetting> followPortalColorScheme(const std::string&, std::function<void(std::optional<bool>)>) {
+  return nullptr;
+}
+
+std::unique_ptr<PortalSetting> followPortalTextScale(const std::string&, std::function<void(std::optional<double>)>) {
   return nullptr;
 }
 

@@ -14,7 +14,7 @@
 namespace orvia {
 
 namespace platform {
-class PortalColorScheme;
+class PortalSetting;
 }
 
 class PlatformBrightness : public QObject {
@@ -48,7 +48,7 @@ class PlatformBrightness : public QObject {
   void recompute();
 
   Options options_;
-  std::unique_ptr<platform::PortalColorScheme> portal_;
+  std::unique_ptr<platform::PortalSetting> portal_;
   bool portalSays_ = false;                // the portal answered with a preference
   std::optional<bool> portalScheme_;
   std::optional<bool> settingsScheme_;

@@ -26,6 +26,8 @@ PagedSheetRoute::PagedSheetRoute(PageBuilder builder)
             controller_ = scope->createController(0);
           }
         }
+        // The page's scroll view drives the sheet it stands in.
+        if (controller_) PrimaryScrollScope::provide(parent, controller_.get(), controller_.get());
         return builder(parent);
       }) {}
 
@@ -40,6 +42,16 @@ double PagedSheetRoute::cardRadiusOf(const QWidget* context) {
     default:
       return 0;
   }
+}
+
+shapes::CornerRadii PagedSheetRoute::cornerRadius() const {
+  const QWidget* context = box();
+  if (SheetProvider::typeOf(context) == SheetType::bottomSheet) {
+    const SheetRadius r = SheetCornersScope::maybeOf(context).value_or(bottomSheetRadius());
+    return {r.top, r.top, r.bottom, r.bottom};
+  }
+  const double r = cardRadiusOf(context);
+  return {r, r, r, r};
 }
 
 // Nested paged sheet -----------------------------------------------------------------------
@@ -168,8 +180,32 @@ FormSheetRoute::FormSheetRoute(QColor barrierColor, QString barrierLabel, Conten
             viewport_ = v;
             return elevated;
           },
-          milliseconds(250), milliseconds(250), barrierColor, std::move(barrierLabel)),
+          AlertMotion::kDuration, AlertMotion::kDuration, barrierColor, std::move(barrierLabel)),
       content_(std::move(builder)), layout_(layout), background_(backgroundColor) {}
+
+namespace {
+// Comes and goes as a centred dialog does: the page zooms from 120 % and fades in on the
+// alert spring, the scrim with it.
+class FormSheetBox : public RouteBox {
+ public:
+  FormSheetBox(Route* route, QWidget* parent, const AlertMotion& motion) : RouteBox(route, parent), motion_(motion) {}
+  void refresh() override {
+    motion_.apply(*this);
+    // Drawn from one picture while it moves: the card's rounded clip is an effect, which drawn
+    // live under a scale would be cut at the card's unscaled edges.
+    setSnapshotAllowed(!route()->animation().isCompleted() && !route()->animation().isDismissed());
+  }
+
+ private:
+  const AlertMotion& motion_;
+};
+}  // namespace
+
+RouteBox* FormSheetRoute::createBox(QWidget* host) {
+  auto* box = new FormSheetBox(this, host, motion_);
+  motion_.watch(*this);
+  return box;
+}
 
 void FormSheetRoute::refresh() {
   Route::refresh();
@@ -264,11 +300,10 @@ void FormSheetViewport::place() {
   placing_ = false;
 }
 
+// The scrim fades with the page (the route's box fades all it holds by the spring value).
 void FormSheetViewport::paintEvent(QPaintEvent*) {
-  QColor scrim = route_->barrierColor();
-  scrim.setAlphaF(float(scrim.alphaF() * std::clamp(route_->animation().value(), 0.0, 1.0)));
   QPainter p(this);
-  p.fillRect(rect(), scrim);
+  p.fillRect(rect(), route_->barrierColor());
 }
 
 void FormSheetViewport::mousePressEvent(QMouseEvent* e) {

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "orvia_ui/frame/pop_scope.h"
+#include "orvia_ui/navigation/alert_motion.h"
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/navigation/navigator_resizable.h"
 #include "orvia_ui/sheets/sheet_navigator.h"
@@ -32,6 +33,8 @@ class PagedSheetRoute : public CardPageRoute {
   SheetScrollController* scrollController() const { return controller_.get(); }
   // The corner radius of the page card: the sheet's in a bottom sheet, 34 in a form sheet.
   static double cardRadiusOf(const QWidget* context);
+  // The page's card takes the sheet's corners while it moves.
+  shapes::CornerRadii cornerRadius() const override;
 
  private:
   std::unique_ptr<SheetScrollController> controller_;
@@ -99,12 +102,15 @@ class FormSheetRoute : public SheetCoverRoute {
                  FormSheetLayout layout = FormSheetLayout::centered, std::optional<QColor> backgroundColor = {});
   FormSheetLayout layout() const { return layout_; }
   FormSheetViewport* viewport() const { return viewport_; }
+  // The alert motion: the page's scale and the spring value its opacity and scrim follow.
+  double contentScale() const { return motion_.contentScale(); }
+  double springValue() const { return motion_.springValue(); }
   void refresh() override;
   // The card's rectangle in a window of `size` (keyboard inset 0).
   static QRectF cardRect(QSizeF size, FormSheetLayout layout, QSizeF contentSize);
 
  protected:
-  RouteBox* createBox(QWidget* host) override { return new RouteBox(this, host); }
+  RouteBox* createBox(QWidget* host) override;
 
  private:
   friend class FormSheetViewport;
@@ -112,6 +118,7 @@ class FormSheetRoute : public SheetCoverRoute {
   FormSheetLayout layout_;
   std::optional<QColor> background_;
   QPointer<FormSheetViewport> viewport_;
+  AlertMotion motion_;
 };
 
 class FormSheetViewport : public QWidget {

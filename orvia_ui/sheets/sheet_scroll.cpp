@@ -54,6 +54,13 @@ void SheetScrollController::attach(QWidget* view, ScrollPosition& position, std:
   }
 }
 
+bool SheetScrollController::adopt(QWidget* view, ScrollPosition& position, std::function<bool()> scrubbing) {
+  if (view_ == view && position_ == &position) return true;
+  if (view_) return false;
+  attach(view, position, std::move(scrubbing));
+  return true;
+}
+
 void SheetScrollController::detach() {
   if (view_) view_->removeEventFilter(this);
   viewGone_.cancel();

@@ -11,6 +11,7 @@
 
 class QTouchEvent;
 
+#include "orvia_ui/lists/primary_scroll.h"
 #include "orvia_ui/runtime/gestures.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/runtime/scroll_position.h"
@@ -19,7 +20,7 @@ namespace orvia {
 
 class SheetModel;
 
-class SheetScrollController : public QObject {
+class SheetScrollController : public QObject, public PrimaryScrollController {
  public:
   // `model` may be null: a plain controller.
   SheetScrollController(SheetModel* model, double initialOffset);
@@ -33,6 +34,8 @@ class SheetScrollController : public QObject {
   // `scrubbing` tells whether the view's scrollbar thumb is held (drags then only scroll).
   void attach(QWidget* view, ScrollPosition& position, std::function<bool()> scrubbing = {});
   void detach();
+  // As the primary controller of a sheet's content: the first view that comes holds it.
+  bool adopt(QWidget* view, ScrollPosition& position, std::function<bool()> scrubbing) override;
   ScrollPosition* position() const { return position_; }
 
   bool movingSheet() const { return movingSheet_; }

@@ -50,8 +50,7 @@ bool SheetOverhangLift::event(QEvent* event) {
   return QWidget::event(event);
 }
 
-SheetToolBar::SheetToolBar(QWidget* bar, bool inBottomSheet, QWidget* parent)
-    : QWidget(parent), bar_(bar), inBottomSheet_(inBottomSheet) {
+SheetToolBar::SheetToolBar(QWidget* bar, bool inBottomSheet, QWidget* parent) : QWidget(parent), bar_(bar) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -64,20 +63,6 @@ SheetToolBar::SheetToolBar(QWidget* bar, bool inBottomSheet, QWidget* parent)
   }
   if (bar_) column->addWidget(bar_);
   column->addSpacing(10);
-}
-
-// Presses on the tool bar of a bottom sheet stop here.
-void SheetToolBar::mousePressEvent(QMouseEvent* event) {
-  if (inBottomSheet_) event->accept();
-  else QWidget::mousePressEvent(event);
-}
-void SheetToolBar::mouseReleaseEvent(QMouseEvent* event) {
-  if (inBottomSheet_) event->accept();
-  else QWidget::mouseReleaseEvent(event);
-}
-void SheetToolBar::mouseMoveEvent(QMouseEvent* event) {
-  if (inBottomSheet_) event->accept();
-  else QWidget::mouseMoveEvent(event);
 }
 
 }  // namespace orvia

@@ -34,23 +34,17 @@ class SheetOverhangLift : public QWidget {
 };
 
 // A column of the leading slot (the drag handle in a bottom sheet that is not itself a sheet
-// page, else a 10 px spacer), the bar, and a 10 px spacer. In a bottom sheet the column keeps
-// presses to itself, so nothing below it takes them.
+// page, else a 10 px spacer), the bar, and a 10 px spacer. Presses on it never reach what lies
+// below it; they go on to the sheet around it, so the handle and the bar drag the sheet.
 class SheetToolBar : public QWidget {
  public:
   SheetToolBar(QWidget* bar, bool inBottomSheet, QWidget* parent = nullptr);
   bool showsHandle() const { return handle_ != nullptr; }
   QWidget* bar() const { return bar_; }
 
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-
  private:
   QWidget* bar_;
   QWidget* handle_ = nullptr;
-  bool inBottomSheet_;
 };
 
 }  // namespace orvia

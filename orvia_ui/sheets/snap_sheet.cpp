@@ -199,6 +199,8 @@ SnapSheetViewport::SnapSheetViewport(SnapSheetRoute* route, QWidget* parent)
   Scope<SheetDismissScope>::provide(surface_, SheetDismissScope{route->dismissSlot()});
   Scope<SheetScrollScope>::provide(
       surface_, SheetScrollScope{[this](double offset) { return createScrollController(offset); }, this});
+  // A content that fits itself to the sheet drives it through its scroll view, whatever it is.
+  if (o.fitsContent) PrimaryScrollScope::provide(surface_, controller_.get(), controller_.get());
   content_ = route->content_(surface_, controller_.get());
   if (content_) content_->show();
   subscriptions_.add(model_->listen([this]() { relayout(); }));

@@ -52,6 +52,9 @@ class SnapSheetRoute : public SheetCoverRoute, public SheetRouteLink {
   void dragPresentation(double value) override;
   void restorePresentation(double velocity) override;
   void closeSheet(double velocity) override;
+  Subscription listenPresentation(std::function<void()> listener) override {
+    return animation().listen(std::move(listener));
+  }
 
   void refresh() override;
 

@@ -57,9 +57,14 @@ SheetModel::SheetModel(SheetRouteLink& route, FrameClock& clock, SheetModelOptio
   if (options_.detents.empty()) options_.detents = {0.5625, 0.9};
   std::sort(options_.detents.begin(), options_.detents.end());
   activity_ = Resting{options_.initiallyExpanded ? int(options_.detents.size()) - 1 : 0};
+  // The overhang follows the presentation, also when it springs back after a drag-out.
+  presentation_ = route_.listenPresentation([this] { syncLift(); });
 }
 
-SheetModel::~SheetModel() { ticker_.stop(); }
+SheetModel::~SheetModel() {
+  presentation_.cancel();
+  ticker_.stop();
+}
 
 std::optional<int> SheetModel::stopIndex() const {
   if (auto* r = std::get_if<Resting>(&activity_)) return r->index;

@@ -52,6 +52,11 @@ class SheetRouteLink {
   virtual void dragPresentation(double value) = 0;
   virtual void restorePresentation(double velocity) = 0;
   virtual void closeSheet(double velocity) = 0;
+  // Calls `listener` on every change of the presentation value.
+  virtual Subscription listenPresentation(std::function<void()> listener) {
+    (void)listener;
+    return {};
+  }
 };
 
 struct SheetModelOptions {
@@ -173,6 +178,7 @@ class SheetModel {
   SheetRadius corners_;
   ChangeNotifier listeners_, settlingListeners_, openListeners_;
   mutable ChangeNotifier overhangListeners_;
+  Subscription presentation_;
 };
 
 }  // namespace orvia

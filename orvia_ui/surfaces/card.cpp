@@ -157,7 +157,7 @@ TextStyle InfoHeader::labelStyle() const {
   const ThemeDataPtr theme = Theme::of(theme_);
   TextStyle s = themeTextStyle(*theme, AppTextStyle::headline);
   s.color = theme->colorScheme().onSurfaceVariant.withAlpha(0.8).toQColor();
-  return s;
+  return laidOutTextStyle(theme_, std::move(s));
 }
 
 QMarginsF InfoHeader::paddingUsed() const {
@@ -255,7 +255,7 @@ class MoreActionRow : public QWidget {
   TextStyle titleStyle() const {
     TextStyle s = themeTextStyle(*Theme::of(theme_), AppTextStyle::body);
     s.color = Theme::of(theme_)->colorScheme().onSurface.toQColor();
-    return s;
+    return laidOutTextStyle(theme_, std::move(s));
   }
   QSize sizeHint() const override {
     return QSize(320, static_cast<int>(std::max(56.0, titleStyle().lineHeight() + 20.0)));
@@ -271,7 +271,7 @@ class MoreActionRow : public QWidget {
     const double y = (height() - title.lineHeight()) / 2.0;
     drawTextLine(p, QPointF(16, y), label_, title);
     if (trailing_) {
-      TextStyle t = themeTextStyle(*Theme::of(theme_), AppTextStyle::subheadline);
+      TextStyle t = laidOutTextStyle(theme_, themeTextStyle(*Theme::of(theme_), AppTextStyle::subheadline));
       t.color = Theme::of(theme_)->colorScheme().onSurfaceVariant.toQColor();
       const double w = QFontMetricsF(t.toFont()).horizontalAdvance(*trailing_);
       drawTextLine(p, QPointF(width() - 16 - w, (height() - t.lineHeight()) / 2.0), *trailing_, t);

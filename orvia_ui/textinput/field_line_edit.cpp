@@ -4,17 +4,33 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyleHints>
 
+#include "orvia_ui/textinput/painted_caret.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/textinput/text_loupe.h"
 
 namespace orvia {
 
-FieldLineEdit::FieldLineEdit(TextField* field, QWidget* parent) : QLineEdit(parent), field_(field) {
+FieldLineEdit::FieldLineEdit(TextField* field, QWidget* parent)
+    : QLineEdit(parent), field_(field), caret_(new PaintedCaret(this)) {
   setFrame(false);
   setDragEnabled(false);
   setContextMenuPolicy(Qt::DefaultContextMenu);
+  // The caret is the kit's own (painted below), not Qt's inverted one.
+  setStyle(PaintedCaret::caretlessLineStyle());
+  QObject::connect(this, &QLineEdit::cursorPositionChanged, caret_, [this] { caret_->restart(); });
+  QObject::connect(this, &QLineEdit::textChanged, caret_, [this] { caret_->restart(); });
+}
+
+void FieldLineEdit::paintEvent(QPaintEvent* event) {
+  QLineEdit::paintEvent(event);
+  QPainter p(this);
+  // Qt's caret box stands 5 before the caret's place.
+  const QRect box = cursorRect();
+  caret_->paint(p, QRect(box.left() + 5, box.top(), PaintedCaret::kWidth, box.height()));
 }
 
 FieldLineEdit::~FieldLineEdit() { delete loupe_.data(); }

@@ -12,6 +12,8 @@
 
 namespace orvia {
 
+class PaintedCaret;
+
 class TextField;
 class TextLoupe;
 
@@ -32,8 +34,10 @@ class FieldLineEdit : public QLineEdit {
   Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
   // The magnifier of a touch drag (none until the first one).
   TextLoupe* loupe() const;
+  PaintedCaret* caret() const { return caret_; }
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -44,6 +48,7 @@ class FieldLineEdit : public QLineEdit {
  private:
   void moveLoupe(const QMouseEvent* event);
   TextField* field_;
+  PaintedCaret* caret_;
   QPointer<TextLoupe> loupe_;  // lives in the window, above everything
   bool secret_ = false;
   QMetaObject::Connection selectionWatch_;

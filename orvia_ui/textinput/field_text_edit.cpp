@@ -1,4 +1,7 @@
 #include "orvia_ui/textinput/field_text_edit.h"
+#include "orvia_ui/textinput/painted_caret.h"
+
+#include <QPainter>
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -28,7 +31,8 @@ constexpr int kSideMargin = 2;
 
 }  // namespace
 
-FieldTextEdit::FieldTextEdit(TextField* field, QWidget* parent) : QPlainTextEdit(parent), field_(field) {
+FieldTextEdit::FieldTextEdit(TextField* field, QWidget* parent)
+    : QPlainTextEdit(parent), field_(field), caret_(new PaintedCaret(this, viewport())) {
   setFrameShape(QFrame::NoFrame);
   setTabChangesFocus(true);  // a form field: Tab moves on
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -46,7 +50,10 @@ FieldTextEdit::FieldTextEdit(TextField* field, QWidget* parent) : QPlainTextEdit
   QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
     if (neverScrolls_ && value != 0) verticalScrollBar()->setValue(0);
   });
-  setCursorWidth(2);
+  // The caret is the kit's own (painted over the text), not Qt's inverted one.
+  setCursorWidth(0);
+  QObject::connect(this, &QPlainTextEdit::cursorPositionChanged, caret_, [this] { caret_->restart(); });
+  QObject::connect(this, &QPlainTextEdit::textChanged, caret_, [this] { caret_->restart(); });
   document()->setDocumentMargin(0);
   setContextMenuPolicy(Qt::DefaultContextMenu);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -56,6 +63,12 @@ FieldTextEdit::FieldTextEdit(TextField* field, QWidget* parent) : QPlainTextEdit
 }
 
 FieldTextEdit::~FieldTextEdit() { delete loupe_.data(); }
+
+void FieldTextEdit::paintEvent(QPaintEvent* event) {
+  QPlainTextEdit::paintEvent(event);
+  QPainter p(viewport());
+  caret_->paint(p, cursorRect());
+}
 
 TextLoupe* FieldTextEdit::loupe() const { return loupe_.data(); }
 

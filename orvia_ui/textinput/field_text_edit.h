@@ -16,6 +16,7 @@
 
 namespace orvia {
 
+class PaintedCaret;
 class TextField;
 class TextLoupe;
 
@@ -56,6 +57,7 @@ class FieldTextEdit : public QPlainTextEdit {
   // Insert as if typed or pasted: line breaks and the limit applied.
   void insertWithinLimit(const QString& text);
   TextLoupe* loupe() const;
+  PaintedCaret* caret() const { return caret_; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -64,6 +66,7 @@ class FieldTextEdit : public QPlainTextEdit {
   Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -93,6 +96,7 @@ class FieldTextEdit : public QPlainTextEdit {
   bool dragScrollsFor(const QMouseEvent* event) const;
 
   TextField* field_;
+  PaintedCaret* caret_;
   QPointer<TextLoupe> loupe_;
   bool secret_ = false;
   bool lineBreaks_ = true;

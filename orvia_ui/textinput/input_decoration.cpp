@@ -96,8 +96,9 @@ QMarginsF defaultContentPadding(bool collapsed, bool dense, bool filled, bool ou
 
 namespace {
 
-TextStyle decoratorStyle(const ThemeData& theme, AppTextStyle s, QColor colour) {
-  TextStyle style = themeTextStyle(theme, s);
+// A decorator's text as it is laid out: the style at the context's text scale.
+TextStyle decoratorStyle(const ThemeContext& context, const ThemeData& theme, AppTextStyle s, QColor colour) {
+  TextStyle style = laidOutTextStyle(context, themeTextStyle(theme, s));
   style.color = colour;
   return style;
 }
@@ -181,12 +182,53 @@ const Curve& standardEasing() {
 
 }  // namespace
 
+class InputDecorator::FixedFade {
+ public:
+  FixedFade(FrameClock& clock, Duration duration, Curve curve, double value, std::function<void()> onChange)
+      : duration_(duration), curve_(std::move(curve)), from_(value), to_(value), value_(value),
+        onChange_(std::move(onChange)), ticker_(clock, [this](Duration elapsed) { tick(elapsed); }) {}
+  double value() const { return value_; }
+  void setTarget(double target, bool animate) {
+    if (target == to_ && (animate || value_ == target)) return;
+    to_ = target;
+    from_ = value_;
+    if (!animate || duration_.count() <= 0) {
+      ticker_.stop();
+      value_ = target;
+      onChange_();
+      return;
+    }
+    ticker_.start();
+  }
+
+ private:
+  void tick(Duration elapsed) {
+    const double t = std::min(1.0, double(elapsed.count()) / double(duration_.count()));
+    value_ = from_ + (to_ - from_) * curve_.transform(t);
+    if (t >= 1.0) {
+      value_ = to_;
+      ticker_.stop();
+    }
+    onChange_();
+  }
+  Duration duration_;
+  Curve curve_;
+  double from_, to_, value_;
+  std::function<void()> onChange_;
+  Ticker ticker_;
+};
+
 InputDecorator::InputDecorator(QWidget* editor, QWidget* parent)
     : QWidget(parent), theme_(this, [this] { relayout(); update(); }), editor_(editor) {
   if (editor_) editor_->setParent(this);
+  hintFade_ = std::make_unique<FixedFade>(FrameClock::of(this), kHintFade, Curve(), 1.0, [this] { update(); });
+  affixFade_ = std::make_unique<FixedFade>(FrameClock::of(this), kAffixFade, standardEasing(), 0.0, [this] { update(); });
 }
 
 InputDecorator::~InputDecorator() = default;
+
+double InputDecorator::hintOpacity() const { return hintFade_->value(); }
+double InputDecorator::affixOpacity() const { return affixFade_->value(); }
 
 void InputDecorator::retarget() {
   const InputBorder target = currentBorder();
@@ -317,7 +359,11 @@ void InputDecorator::setStateFlags(bool focused, bool hovering, bool empty) {
   focused_ = focused;
   hovering_ = hovering;
   empty_ = empty;
-  relayout();  // affixes take room only while there is text
+  // The hint shows only while empty, the affixes only once there is text; both fade, seen or not
+  // (a field not on screen takes the new look at once).
+  hintFade_->setTarget(empty ? 1.0 : 0.0, isVisible());
+  affixFade_->setTarget(empty ? 0.0 : 1.0, isVisible());
+  relayout();
   retarget();
   update();
 }
@@ -334,7 +380,7 @@ bool InputDecorator::hasSubtext() const {
 TextStyle InputDecorator::counterTextStyle(const InputDecoration& d) const {
   const ThemeData& theme = *Theme::of(theme_);
   const ColorScheme& scheme = theme.colorScheme();
-  TextStyle style = decoratorStyle(theme, AppTextStyle::footnote,
+  TextStyle style = decoratorStyle(theme_, theme, AppTextStyle::footnote,
                                    (d.enabled ? scheme.onSurfaceVariant : scheme.onSurface.withAlpha(0.38)).toQColor());
   return d.counterStyle ? mergedTextStyle(style, *d.counterStyle) : style;
 }
@@ -352,7 +398,7 @@ double InputDecorator::errorWidth(const InputDecoration& d) const {
 
 QStringList InputDecorator::errorLinesAt(const InputDecoration& d, double width) const {
   if (!d.errorText || d.errorText->isEmpty() || width <= 0) return {};
-  const QFont font = themeTextStyle(*Theme::of(theme_), AppTextStyle::footnote).toFont();
+  const QFont font = laidOutTextStyle(theme_, themeTextStyle(*Theme::of(theme_), AppTextStyle::footnote)).toFont();
   return wrappedLines(*d.errorText, font, width, std::max(1, d.errorMaxLines.value_or(1)));
 }
 
@@ -385,7 +431,7 @@ InputDecorator::Insets InputDecorator::insets(const InputDecoration& d) const {
 
 double InputDecorator::subtextHeight() const {
   if (!hasSubtext()) return 0.0;
-  const TextStyle s = themeTextStyle(*Theme::of(theme_), AppTextStyle::footnote);
+  const TextStyle s = laidOutTextStyle(theme_, themeTextStyle(*Theme::of(theme_), AppTextStyle::footnote));
   const InputDecoration d = effective();
   double h = s.lineHeight();
   if (const int lines = int(errorLinesAt(d, errorWidth(d)).size()); lines > 1) h = lines * s.lineHeight();
@@ -415,7 +461,7 @@ double InputDecorator::oneLineHeight() const {
 QStringList InputDecorator::hintLinesAt(const InputDecoration& d, double width) const {
   if (!d.hintText || d.hintText->isEmpty() || width <= 0) return {};
   const ThemeData& theme = *Theme::of(theme_);
-  const QFont font = themeTextStyle(theme, AppTextStyle::body).toFont();
+  const QFont font = laidOutTextStyle(theme_, themeTextStyle(theme, AppTextStyle::body)).toFont();
   // Sizes, layout and painting all ask for it: lay it out again only when something changed.
   HintCache& cache = hintCache_;
   if (cache.text == *d.hintText && cache.width == width && cache.most == d.hintMaxLines && cache.font == font.key()) {
@@ -437,7 +483,7 @@ double InputDecorator::hintHeight(const InputDecoration& d, double width) const 
   if (d.hint) return preferredSizeOf(d.hint).height();
   const int lines = int(hintLinesAt(d, width).size());
   if (lines == 0) return 0.0;
-  const QFontMetricsF fm(themeTextStyle(*Theme::of(theme_), AppTextStyle::body).toFont());
+  const QFontMetricsF fm(laidOutTextStyle(theme_, themeTextStyle(*Theme::of(theme_), AppTextStyle::body)).toFont());
   return oneLineHeight() + (lines - 1) * fm.lineSpacing();
 }
 
@@ -476,9 +522,10 @@ std::pair<double, double> InputDecorator::inputEdges(const InputDecoration& d) c
   right += rtl ? prefixW : suffixW;
   const ThemeData& theme = *Theme::of(theme_);
   const QColor hint = theme.colorScheme().onSurfaceVariant.toQColor();
-  const QFontMetricsF fm(decoratorStyle(theme, AppTextStyle::body, hint).toFont());
-  if (d.prefixText && !empty_) left += fm.horizontalAdvance(*d.prefixText) + 2;
-  if (d.suffixText && !empty_) right += fm.horizontalAdvance(*d.suffixText) + 2;
+  const QFontMetricsF fm(decoratorStyle(theme_, theme, AppTextStyle::body, hint).toFont());
+  // Affixes always take their room, so the text never moves when they fade in.
+  if (d.prefixText) left += fm.horizontalAdvance(*d.prefixText) + 2;
+  if (d.suffixText) right += fm.horizontalAdvance(*d.suffixText) + 2;
   return {left, std::max(left, width() - right)};
 }
 
@@ -563,11 +610,14 @@ void InputDecorator::paintEvent(QPaintEvent*) {
     p.drawPath(inner.shape(c.adjusted(w / 2, w / 2, -w / 2, -w / 2)));
   }
   const QColor subtle = (d.enabled ? scheme.onSurfaceVariant : scheme.onSurface.withAlpha(0.38)).toQColor();
-  const TextStyle hintStyle = decoratorStyle(theme, AppTextStyle::body, subtle);
+  const TextStyle hintStyle = decoratorStyle(theme_, theme, AppTextStyle::body, subtle);
   const QRect er = editorRect();
   p.setFont(hintStyle.toFont());
   p.setPen(subtle);
-  if (hintVisible() && !d.hint) {
+  const double hintOpacityNow = hintFade_->value();
+  if (hintOpacityNow > 0 && d.hintText && !d.hint) {
+    p.save();
+    p.setOpacity(hintOpacityNow);
     // Each line where a line of text would be: the first as the editor's first line, then a
     // line's spacing further down.
     const QFontMetricsF fm(p.font());
@@ -578,17 +628,21 @@ void InputDecorator::paintEvent(QPaintEvent*) {
       p.drawText(QRectF(er.left(), y, er.width(), line), Qt::AlignVCenter | Qt::AlignLeading, text);
       y += fm.lineSpacing();
     }
+    p.restore();
   }
-  if (!empty_) {
+  if (const double affix = affixFade_->value(); affix > 0) {
+    p.save();
+    p.setOpacity(affix);
     if (d.prefixText) p.drawText(QRectF(0, er.top(), er.left() - 2, er.height()), Qt::AlignVCenter | Qt::AlignRight, *d.prefixText);
     if (d.suffixText) p.drawText(QRectF(er.right() + 3, er.top(), width(), er.height()), Qt::AlignVCenter | Qt::AlignLeft, *d.suffixText);
+    p.restore();
   }
   if (!hasSubtext()) return;
   const Insets in = insets(d);
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const double x = rtl ? in.subtextEnd : in.subtextStart;
   const double endX = width() - (rtl ? in.subtextStart : in.subtextEnd);
-  const TextStyle sub = decoratorStyle(theme, AppTextStyle::footnote, subtle);
+  const TextStyle sub = decoratorStyle(theme_, theme, AppTextStyle::footnote, subtle);
   if (!d.counter && d.counterText && !d.counterText->isEmpty()) {
     const TextStyle counter = counterTextStyle(d);
     const double counterW = textLineWidth(*d.counterText, counter);

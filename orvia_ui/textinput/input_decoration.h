@@ -124,6 +124,11 @@ class InputDecorator : public QWidget {
   // ended with an ellipsis when the text goes on.
   QStringList hintLines() const;
   bool affixesVisible() const { return !empty_; }
+  // The opacity the hint and the affixes are drawn at now (20 ms and 167 ms fades).
+  double hintOpacity() const;
+  double affixOpacity() const;
+  static constexpr Duration kHintFade = milliseconds(20);
+  static constexpr Duration kAffixFade = milliseconds(167);
   bool hasSubtext() const;
   QRectF containerRect() const;
   QRect editorRect() const;
@@ -172,6 +177,10 @@ class InputDecorator : public QWidget {
   std::optional<InputBorder> fromBorder_, toBorder_;
   std::unique_ptr<AnimationController> borderAnim_;
   std::unique_ptr<AnimationController> errorFade_;
+  // The hint's and the affixes' opacity: fades of fixed length (the motion setting leaves them
+  // as they are), from their value now to 1 or 0.
+  class FixedFade;
+  std::unique_ptr<FixedFade> hintFade_, affixFade_;
   Subscription borderSub_, errorSub_;
   bool errorWasShown_ = false;
   int oneLineHeight_ = 0;

@@ -1,4 +1,5 @@
 #include "orvia_ui/textinput/text_field.h"
+#include "orvia_ui/textinput/painted_caret.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -402,7 +403,7 @@ void TextField::applyLimits() {
     multi_->setReadOnly(config_.readOnly || !isEnabledField());
     // Read-only text is still selected by keyboard too, as in the line core.
     if (multi_->isReadOnly()) multi_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    multi_->setCursorWidth(config_.showCursor ? 2 : 0);
+    multi_->caret()->setShown(config_.showCursor && !multi_->isReadOnly());
   }
 }
 
@@ -463,7 +464,7 @@ TextStyle TextField::textStyle() const {
   const ColorScheme& scheme = theme.colorScheme();
   TextStyle style = themeTextStyle(theme, AppTextStyle::body);
   style.color = (isEnabledField() ? scheme.onSurface : scheme.onSurface.withAlpha(0.38)).toQColor();
-  return config_.style ? mergedTextStyle(style, *config_.style) : style;
+  return laidOutTextStyle(theme_, config_.style ? mergedTextStyle(style, *config_.style) : style);
 }
 
 bool TextField::hasIntrinsicError() const {
@@ -525,6 +526,15 @@ void TextField::refresh() {
   pal.setColor(QPalette::HighlightedText, text);
   editor_->setPalette(pal);
   editor_->setAttribute(Qt::WA_TranslucentBackground);
+  // The caret: the error colour while the field has an error, else the frame's cursor colour,
+  // else primary.
+  const DefaultSelectionStyle* selection = Scope<DefaultSelectionStyle>::find(this);
+  const QColor caret = hasError()                           ? scheme.error.toQColor()
+                       : selection && selection->cursorColor.isValid() ? selection->cursorColor
+                                                                   : scheme.primary.toQColor();
+  editor_->caret()->setColor(caret);
+  editor_->caret()->setShown(config_.showCursor && !editor_->isReadOnly());
+  if (multi_) multi_->caret()->setColor(caret);
   if (multi_) {
     // Selected text keeps the colour of its own run.
     QPalette multiPal = pal;

@@ -17,6 +17,7 @@
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/overlays/dialog.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/textinput/field_text_edit.h"
@@ -81,7 +82,14 @@ SearchField::SearchField(SearchFieldConfig config, QWidget* parent) : QWidget(pa
   if (config_.trailing) suffixLayout->addWidget(config_.trailing);
   IconButtonConfig clearConfig;
   clearConfig.icon = clearGlyph();
+  clearConfig.iconFill = 1.0;
   clearConfig.iconSize = 24.0;
+  // On-surface, not the icon box's colour; read from the theme shown now.
+  ButtonStyle clearStyle;
+  clearStyle.foregroundColor = [this](const InteractionStates&) -> std::optional<Color> {
+    return colorSchemeOf(WidgetThemeContext(this)).onSurface;
+  };
+  clearConfig.style = clearStyle;
   clearConfig.tooltip = texts.clearSearch();
   clearConfig.onPressed = [this] { clear(); };
   clear_ = new IconButton(clearConfig, suffix_);
@@ -368,21 +376,12 @@ void SelectableText::applyRuns() {
 // ---- InputDialog ----
 
 InputDialog::InputDialog(InputDialogConfig config, std::function<void(std::optional<QString>)> onDone, QWidget* parent)
-    : QWidget(parent), config_(std::move(config)), onDone_(std::move(onDone)), theme_(this, [this] { applyTheme(); }) {
-  const ThemeData& theme = *Theme::of(theme_);
+    : QWidget(parent), config_(std::move(config)), onDone_(std::move(onDone)) {
   const UiLocalizations& texts = uiLocalizationsOrFallback(parent ? parent : this);
-  applyTheme();
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(24, 24, 24, 16);
-  layout->setSpacing(16);
-  title_ = new QLabel(config_.title, this);
-  // A long title on a narrow dialog wraps rather than being cut off.
-  title_->setWordWrap(true);
-  TextStyle titleStyle = themeTextStyle(theme, AppTextStyle::title3, true);
-  title_->setFont(titleStyle.toFont());
-  applyTheme();
-  layout->addWidget(title_);
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(16);
 
   InputDecoration d;
   d.hintText = config_.hintText ? config_.hintText : config_.labelText;
@@ -398,9 +397,9 @@ InputDialog::InputDialog(InputDialogConfig config, std::function<void(std::optio
     sc.validateOnInteraction = true;
     sc.initialValue = config_.value;
     sc.onFieldSubmitted = [this](const QString&) { submit(); };
-    secret_ = new SecretTextFormField(sc, this);
+    secret_ = new SecretTextFormField(sc, content);
     form_ = secret_->formField();
-    layout->addWidget(secret_);
+    column->addWidget(secret_);
   } else {
     TextFormFieldConfig form;
     TextFieldConfig& fc = form.field;
@@ -417,39 +416,34 @@ InputDialog::InputDialog(InputDialogConfig config, std::function<void(std::optio
     form.validator = config_.validator;
     form.autovalidateMode = AutovalidateMode::onUserInteraction;
     form.onFieldSubmitted = [this](const QString&) { submit(); };
-    form_ = new TextFormField(std::move(form), this);
-    layout->addWidget(form_);
+    form_ = new TextFormField(std::move(form), content);
+    column->addWidget(form_);
   }
   field_ = form_->field();
+
+  // The kit's alert dialog in its input layout: the title centred, the field in the filled
+  // look, then the first action (reset while the text differs from the reset value, else
+  // cancel) and submit, the default.
+  shownReset_ = showsReset();
+  AlertDialogConfig alert;
+  alert.title = config_.title;
+  alert.content = content;
+  alert.actions = {AlertActionItem{shownReset_ ? texts.reset() : texts.cancel(), [this] { showsReset() ? reset() : cancel(); }},
+                   AlertActionItem{texts.submit(), [this] { submit(); }}};
+  alert.inputLayout = true;
+  dialog_ = new AlertDialog(std::move(alert), this);
+  first_ = dialog_->actions()->buttons()[0];
+  submit_ = dialog_->actions()->buttons()[1];
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(dialog_);
+
   if (config_.selectAll) {
     field_->setActiveSelection(0, int(field_->text().size()));
     field_->activeEditor()->setFocus(Qt::OtherFocusReason);
   }
   // The line core holds the text whichever core is shown.
   QObject::connect(field_->editor(), &QLineEdit::textChanged, this, [this] { updateFirstButton(); });
-
-  auto* actions = new QHBoxLayout();
-  actions->addStretch(1);
-  first_ = showsReset() ? makeTextButton({texts.reset(), nullptr, [this] { reset(); }, std::nullopt}, this)
-                        : makeTextButton({texts.cancel(), nullptr, [this] { cancel(); }, std::nullopt}, this);
-  shownReset_ = showsReset();
-  submit_ = makeTextButton({texts.submit(), nullptr, [this] { submit(); }, std::nullopt}, this);
-  actions->addWidget(first_);
-  actions->addWidget(submit_);
-  layout->addLayout(actions);
-}
-
-void InputDialog::applyTheme() {
-  // The content sits in the filled input look.
-  const ColorScheme& scheme = Theme::of(theme_)->colorScheme();
-  setInputDecorationThemeOf(this, filledInputTheme(scheme, scheme.surfaceContainerHighest));
-  if (title_) {
-    QPalette pal = title_->palette();
-    pal.setColor(QPalette::WindowText, scheme.onSurface.toQColor());
-    title_->setPalette(pal);
-  }
-  for (QWidget* w : findChildren<QWidget*>()) w->update();
-  update();
 }
 
 bool InputDialog::showsReset() const { return config_.resetValue && field_->text() != *config_.resetValue; }
@@ -458,8 +452,7 @@ void InputDialog::updateFirstButton() {
   if (!first_ || showsReset() == shownReset_) return;
   shownReset_ = showsReset();
   const UiLocalizations& texts = uiLocalizationsOrFallback(this);
-  if (showsReset()) first_->setLabelConfig({texts.reset(), nullptr, [this] { reset(); }, std::nullopt});
-  else first_->setLabelConfig({texts.cancel(), nullptr, [this] { cancel(); }, std::nullopt});
+  dialog_->actions()->setLabel(0, shownReset_ ? texts.reset() : texts.cancel());
 }
 
 bool InputDialog::validate() { return form_->validate(); }
@@ -487,15 +480,6 @@ void InputDialog::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
-}
-
-void InputDialog::paintEvent(QPaintEvent*) {
-  const ColorScheme& scheme = Theme::of(theme_)->colorScheme();
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), 28, 28);
-  p.fillPath(path, colorOf(SurfaceLevel::card, scheme).toQColor());
 }
 
 }  // namespace orvia

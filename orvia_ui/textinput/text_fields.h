@@ -149,16 +149,21 @@ struct InputDialogConfig {
   bool selectAll = false;
 };
 
-// Asks for one text value. Completes once: with the text (submit), with the reset value
-// (reset), or with nothing (cancel or dismissal). The caller presents it as a dialog.
+// Asks for one text value: the kit's alert dialog in its input layout. Completes once: with the
+// text (submit), with the reset value (reset), or with nothing (cancel or dismissal). The caller
+// presents it as a dialog.
+class AlertActionButton;
+class AlertDialog;
+
 class InputDialog : public QWidget {
  public:
   InputDialog(InputDialogConfig config, std::function<void(std::optional<QString>)> onDone, QWidget* parent = nullptr);
 
   TextField* field() const { return field_; }
   TextFormField* formField() const { return form_; }
-  LabelButton* firstButton() const { return first_; }
-  LabelButton* submitButton() const { return submit_; }
+  AlertDialog* alertDialog() const { return dialog_; }
+  AlertActionButton* firstButton() const { return first_; }
+  AlertActionButton* submitButton() const { return submit_; }
   bool showsReset() const;
   bool finished() const { return finished_; }
 
@@ -168,23 +173,20 @@ class InputDialog : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   bool validate();
-  void applyTheme();
   void finish(std::optional<QString> result);
   void updateFirstButton();
 
   InputDialogConfig config_;
   std::function<void(std::optional<QString>)> onDone_;
-  WidgetThemeContext theme_;
-  QLabel* title_ = nullptr;
+  AlertDialog* dialog_ = nullptr;
   TextFormField* form_ = nullptr;
   TextField* field_ = nullptr;
   SecretTextFormField* secret_ = nullptr;
-  LabelButton* first_ = nullptr;
-  LabelButton* submit_ = nullptr;
+  AlertActionButton* first_ = nullptr;
+  AlertActionButton* submit_ = nullptr;
   bool shownReset_ = false;
   bool finished_ = false;
 };

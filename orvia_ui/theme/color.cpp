@@ -55,6 +55,13 @@ Color Color::lerp(const Color& x, const Color& y, double t) {
   return {mix(x.a, y.a), mix(x.r, y.r), mix(x.g, y.g), mix(x.b, y.b)};
 }
 
+Color Color::alphaBlend(const Color& top, const Color& bottom) {
+  const double a = top.a + bottom.a * (1 - top.a);
+  if (a <= 0) return Color();
+  auto mix = [&](double t, double b) { return (t * top.a + b * bottom.a * (1 - top.a)) / a; };
+  return Color{a, mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b)};
+}
+
 std::size_t qHash(const Color& c, std::size_t seed) { return qHashMulti(seed, c.a, c.r, c.g, c.b); }
 
 }  // namespace orvia

@@ -51,6 +51,8 @@ struct Color {
 
   // Component-wise linear interpolation x (1 - t) + y t, each channel clamped to 0..1.
   static Color lerp(const Color& x, const Color& y, double t);
+  // `top` composited over `bottom` (source over).
+  static Color alphaBlend(const Color& top, const Color& bottom);
 };
 
 std::size_t qHash(const Color& c, std::size_t seed = 0);

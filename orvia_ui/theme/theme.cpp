@@ -44,6 +44,12 @@ const UiLocalizations* ThemeScopeNode::uiLocalizations() const {
   return nullptr;
 }
 
+double ThemeScopeNode::textScale() const {
+  for (const ThemeScopeNode* n = this; n; n = n->parent_)
+    if (n->textScale_) return *n->textScale_;
+  return 1.0;
+}
+
 // ---- the host widget ----
 
 Theme::Theme(ThemeDataPtr data, QWidget* parent) : QWidget(parent) { setData(std::move(data)); }
@@ -103,6 +109,24 @@ ThemeDataPtr WidgetThemeContext::inheritedTheme() const {
 }
 
 bool WidgetThemeContext::disableAnimations() const { return AnimationSwitch::animationsDisabled(); }
+
+double WidgetThemeContext::textScale() const {
+  const double factor = widget_ ? textScaleOf(widget_) : 1.0;
+  seenScale_ = factor;
+  if (onDependencyChanged_ && !scaleDependency_.active() && widget_) {
+    scaleDependency_ = Scope<TextScale>::watch(widget_, [this](const TextScale* now, AspectMask) {
+      const double next = now ? now->factor : 1.0;
+      if (next == seenScale_) return;
+      seenScale_ = next;
+      onDependencyChanged_();
+    });
+  }
+  return factor;
+}
+
+TextStyle laidOutTextStyle(const ThemeContext& context, TextStyle style) {
+  return scaledTextStyle(std::move(style), context.textScale());
+}
 
 const UiLocalizations* WidgetThemeContext::uiLocalizations() const {
   return Scope<UiLocalizationsRef>::of(widget_).l10n;

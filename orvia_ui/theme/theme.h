@@ -14,6 +14,7 @@
 
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/runtime/scope.h"
+#include "orvia_ui/runtime/text_scale.h"
 #include "orvia_ui/theme/theme_data.h"
 
 namespace orvia {
@@ -30,7 +31,12 @@ class ThemeContext {
   virtual bool disableAnimations() const = 0;
   // The UiLocalizations installed for this context, null when none.
   virtual const UiLocalizations* uiLocalizations() const = 0;
+  // The text scale text is laid out at in this context (1 by default).
+  virtual double textScale() const { return 1.0; }
 };
+
+// `style` as this context lays text out: at its text scale.
+TextStyle laidOutTextStyle(const ThemeContext& context, TextStyle style);
 
 // Publishes `data` to every descendant (through Scope<ThemeDataPtr>) and the data's icon theme
 // (through Scope<IconThemeData>). Dependants are told only when the data becomes another object.
@@ -71,6 +77,13 @@ struct ScopeAspects<ThemeDataPtr> {
   }
 };
 
+// The selection look of text below the frame (published there from the chosen scheme).
+struct DefaultSelectionStyle {
+  QColor cursorColor;
+  QColor selectionColor;
+  bool operator==(const DefaultSelectionStyle&) const = default;
+};
+
 // The context accessors that this layer owns.
 ColorScheme colorSchemeOf(const ThemeContext& context);
 // Zero when animations are disabled for this context, else the duration. Kit components pass
@@ -91,10 +104,12 @@ class ThemeScopeNode : public ThemeContext {
   ThemeScopeNode& setTheme(ThemeDataPtr theme) { theme_ = std::move(theme); return *this; }
   ThemeScopeNode& setDisableAnimations(bool disabled) { disableAnimations_ = disabled; return *this; }
   ThemeScopeNode& setUiLocalizations(const UiLocalizations* l10n) { l10n_ = l10n; return *this; }
+  ThemeScopeNode& setTextScale(double factor) { textScale_ = factor; return *this; }
 
   ThemeDataPtr inheritedTheme() const override;
   bool disableAnimations() const override;
   const UiLocalizations* uiLocalizations() const override;
+  double textScale() const override;
 
   // How many times a theme dependency was registered through this node.
   int themeDependencies() const { return themeDependencies_; }
@@ -104,14 +119,16 @@ class ThemeScopeNode : public ThemeContext {
   ThemeDataPtr theme_;
   std::optional<bool> disableAnimations_;
   const UiLocalizations* l10n_ = nullptr;
+  std::optional<double> textScale_;
   mutable int themeDependencies_ = 0;
 };
 
-// The ThemeContext of a widget in the runtime's tree: the theme and the localisations of the
-// nearest hosts above it, animations from AnimationSwitch. With `onDependencyChanged`, the first
-// inheritedTheme() registers a dependency: the callback runs whenever the theme the widget
-// sees becomes another object (a Theme's new data, a nearer or farther Theme after a
-// re-parenting). Keep the context as long as the dependency should last.
+// The ThemeContext of a widget in the runtime's tree: the theme, the localisations and the
+// text scale of the nearest hosts above it, animations from AnimationSwitch. With
+// `onDependencyChanged`, the first inheritedTheme() registers a dependency: the callback runs
+// whenever the theme the widget sees becomes another object (a Theme's new data, a nearer or
+// farther Theme after a re-parenting); the first textScale() likewise for the text scale.
+// Keep the context as long as the dependency should last.
 class WidgetThemeContext final : public ThemeContext {
  public:
   explicit WidgetThemeContext(QWidget* widget, std::function<void()> onDependencyChanged = {});
@@ -121,6 +138,7 @@ class WidgetThemeContext final : public ThemeContext {
   ThemeDataPtr inheritedTheme() const override;
   bool disableAnimations() const override;
   const UiLocalizations* uiLocalizations() const override;
+  double textScale() const override;
 
   QWidget* widget() const { return widget_; }
   bool dependsOnTheme() const { return dependency_.active(); }
@@ -129,6 +147,8 @@ class WidgetThemeContext final : public ThemeContext {
   QWidget* widget_;
   std::function<void()> onDependencyChanged_;
   mutable Subscription dependency_;
+  mutable Subscription scaleDependency_;
+  mutable double seenScale_ = 1.0;
   mutable const ThemeData* seen_ = nullptr;  // identity of the theme last answered
 };
 

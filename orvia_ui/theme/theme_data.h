@@ -44,9 +44,12 @@ struct VisualDensity {
 };
 
 // The icon theme a Theme publishes: white on dark schemes, black at alpha 0xDD on light ones.
+// A fill or opacity set here applies to the glyphs below that set none of their own.
 struct IconThemeData {
   Color color;
   std::optional<double> size;
+  std::optional<double> fill;
+  std::optional<double> opacity;
   bool operator==(const IconThemeData&) const = default;
 };
 

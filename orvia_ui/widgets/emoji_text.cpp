@@ -110,7 +110,7 @@ TextStyle EmojiText::effectiveStyle() const {
   const ThemeData& theme = *Theme::of(theme_);
   TextStyle base = themeTextStyle(theme, AppTextStyle::body);
   base.color = theme.colorScheme().onSurface.toQColor();
-  return style_ ? mergedTextStyle(base, *style_) : base;
+  return laidOutTextStyle(theme_, style_ ? mergedTextStyle(base, *style_) : base);
 }
 
 TextSpan EmojiText::span() const { return cache().span; }
@@ -122,7 +122,8 @@ EmojiText::Laid EmojiText::formatsOf(const TextSpan& root) const {
   laid.lineHeight = base.lineHeight();
   int at = 0;
   auto add = [&](const TextSpan& s) {
-    const TextStyle style = s.style ? mergedTextStyle(base, *s.style) : base;
+    // A run's own size is laid out at the text scale as the base is.
+    const TextStyle style = s.style ? mergedTextStyle(base, laidOutTextStyle(theme_, *s.style)) : base;
     QTextCharFormat format;
     format.setFont(style.toFont(), QTextCharFormat::FontPropertiesSpecifiedOnly);
     if (style.color) format.setForeground(*style.color);

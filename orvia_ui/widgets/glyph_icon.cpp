@@ -72,13 +72,19 @@ double GlyphIcon::effectiveSize() const {
   return 24.0;
 }
 
-double GlyphIcon::effectiveFill() const { return fill_.value_or(0.0); }
+double GlyphIcon::effectiveFill() const {
+  if (fill_) return *fill_;
+  const IconThemeData* icons = Scope<IconThemeData>::find(this);
+  return icons && icons->fill ? *icons->fill : 0.0;
+}
 
 QColor GlyphIcon::effectiveColor() const {
-  if (color_) return *color_;
-  // The theme's icon colour carries its opacity in its alpha.
-  if (const IconThemeData* icons = Scope<IconThemeData>::find(this)) return icons->color.toQColor();
-  return Theme::of(theme_)->iconTheme().color.toQColor();
+  const IconThemeData* icons = Scope<IconThemeData>::find(this);
+  const IconThemeData theme = icons ? *icons : Theme::of(theme_)->iconTheme();
+  Color colour = color_ ? Color::fromQColor(*color_) : theme.color;
+  // The theme's opacity applies to the colour, the icon's own included.
+  if (theme.opacity) colour = colour.withAlpha(colour.a * *theme.opacity);
+  return colour.toQColor();
 }
 
 GlyphPainter GlyphIcon::painter() const { return GlyphPainter{glyph_, effectiveFill(), effectiveColor()}; }

@@ -198,12 +198,14 @@ double NullStatus::titleGap() const {
 
 void NullStatus::resolveFonts() {
   const ThemeDataPtr theme = Theme::of(theme_);
-  if (fontsOf_ == theme.get()) return;
+  const double scale = theme_.textScale();
+  if (fontsOf_ == theme.get() && fontsScale_ == scale) return;
   fontsOf_ = theme.get();
+  fontsScale_ = scale;
   const TextStyle display = baseStyleOf(theme->displayTextStyle());
   const TextStyle body = baseStyleOf(theme->bodyTextStyle());
-  titleFont_ = appTextStyle(AppTextStyle::headline, display, body).toFont();
-  descriptionFont_ = appTextStyle(AppTextStyle::subheadline, display, body).toFont();
+  titleFont_ = scaledTextStyle(appTextStyle(AppTextStyle::headline, display, body), scale).toFont();
+  descriptionFont_ = scaledTextStyle(appTextStyle(AppTextStyle::subheadline, display, body), scale).toFont();
 }
 
 NullStatus::Layout NullStatus::layout() const {

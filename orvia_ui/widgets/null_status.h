@@ -144,6 +144,7 @@ class NullStatus : public QWidget, public AccessibleSource {
   bool placePending_ = false;
   QFont titleFont_, descriptionFont_;
   const ThemeData* fontsOf_ = nullptr;
+  double fontsScale_ = 1;
   WidgetThemeContext theme_;
 };
 

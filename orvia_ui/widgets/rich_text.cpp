@@ -74,7 +74,8 @@ std::unique_ptr<QTextDocument> RichText::makeDocument(double width) const {
   const auto theme = Theme::of(theme_);
   const QColor ink = theme ? theme->colorScheme().onSurface.toQColor() : palette().color(QPalette::WindowText);
   width = std::max(1.0, width);
-  if (!runs_.empty()) document->setDefaultFont(runs_.front().style.toFont());
+  const double scale = theme_.textScale();
+  if (!runs_.empty()) document->setDefaultFont(scaledTextStyle(runs_.front().style, scale).toFont());
 
   QTextCursor cursor(document.get());
   // One edit for all runs: outside an edit block every insert lays the block out again to
@@ -82,12 +83,12 @@ std::unique_ptr<QTextDocument> RichText::makeDocument(double width) const {
   cursor.beginEditBlock();
   if (!runs_.empty()) {
     QTextBlockFormat block;
-    block.setLineHeight(runs_.front().style.lineHeight(), QTextBlockFormat::MinimumHeight);
+    block.setLineHeight(scaledTextStyle(runs_.front().style, scale).lineHeight(), QTextBlockFormat::MinimumHeight);
     cursor.setBlockFormat(block);
   }
   for (const RichTextRun& run : runs_) {
     QTextCharFormat format;
-    format.setFont(run.style.toFont(), QTextCharFormat::FontPropertiesAll);
+    format.setFont(scaledTextStyle(run.style, scale).toFont(), QTextCharFormat::FontPropertiesAll);
     format.setFontItalic(run.italic);
     format.setFontUnderline(run.underline);
     format.setFontStrikeOut(run.strikeOut);

@@ -25,6 +25,7 @@
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/textinput/text_field.h"
+#include "orvia_ui/overlays/dialog.h"
 #include "orvia_ui/textinput/text_fields.h"
 #include "settings/preferences.h"
 #include "settings/preferences_store.h"
@@ -300,14 +301,13 @@ TEST(SystemSettingsSecret, TheDialogHidesTheSecretUntilRevealedAndWritesTheEdit)
   settle.start();
   while (settle.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 16);  // the dialog's entrance
   // A long title on a narrow window wraps instead of being cut off.
-  QLabel* title = nullptr;
-  for (QLabel* label : dialog->findChildren<QLabel*>()) {
-    if (label->text() == AppLocalizations().externalControllerSecret()) title = label;
-  }
+  orvia::AlertDialog* alert = dialog->alertDialog();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->title(), AppLocalizations().externalControllerSecret());
+  QWidget* title = alert->findChild<QWidget*>(QStringLiteral("alert-title"));
   ASSERT_NE(title, nullptr);
-  const QRect needed = title->fontMetrics().boundingRect(QRect(0, 0, title->width(), 10000), Qt::TextWordWrap, title->text());
-  EXPECT_LE(needed.width(), title->contentsRect().width());
-  EXPECT_LE(needed.height(), title->contentsRect().height()) << "the dialog's title shows whole";
+  // Every line it takes at the card's width has its room (a body line is 22 high).
+  EXPECT_GE(title->height(), alert->titleLineCount() * 22) << "the dialog's title shows whole";
   const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
   QDir().mkpath(shots);
   EXPECT_TRUE(app->grab().save(shots + QStringLiteral("/controller_secret_revealed_400_light.png")));

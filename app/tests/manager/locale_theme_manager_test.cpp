@@ -168,3 +168,40 @@ TEST(ThemeManager, PublishesViewFactsMeasureAndSizeAfterTheFrame) {
   EXPECT_EQ(themeChanges, 1);
   EXPECT_DOUBLE_EQ(appMeasure()->textScaleFactor(), 1.2);
 }
+
+TEST(ThemeManager, ThePlatformsLanguagesAreFollowedWithTheFontsOfThisPlatform) {
+  Container c;
+  QWidget host;
+  QList<orvia::LocaleTag> platform{orvia::LocaleTag::parse("en-US")};
+  ThemeManager::Hooks hooks;
+  hooks.afterFrame = [](std::function<void()>) {};
+  hooks.platformLocales = [&] { return platform; };
+  auto* themes = new ThemeManager(c, &host, hooks);
+  orvia::ThemeDataPtr light, dark;
+  Subscription listening = themes->listenThemes([&](orvia::ThemeDataPtr l, orvia::ThemeDataPtr d) {
+    light = l;
+    dark = d;
+  });
+  QList<Locale> preferred{Locale{QStringLiteral("de"), std::nullopt, QStringLiteral("DE")}};
+  LocaleManager::Hooks localeHooks;
+  localeHooks.preferredLocales = [&] { return preferred; };
+  localeHooks.afterFrame = [](std::function<void()>) {};
+  LocaleManager locales(c, nullptr, localeHooks);
+  EXPECT_EQ(locales.locale()->toString(), "en");
+
+  // The families are the ones of the platform the program runs on, not the design's Windows.
+  const auto tries = [](const orvia::ThemeDataPtr& theme, const char* family) {
+    return theme->fontFamilyFallback().value_or(QStringList{}).contains(QLatin1String(family));
+  };
+  EXPECT_TRUE(tries(themes->lightTheme(), "Noto Sans CJK SC"));
+  EXPECT_FALSE(tries(themes->lightTheme(), "Microsoft YaHei UI"));
+
+  platform = {orvia::LocaleTag::parse("ja-JP")};
+  preferred = {Locale{QStringLiteral("ja"), std::nullopt, std::nullopt}};
+  QEvent changed(QEvent::LocaleChange);
+  QCoreApplication::sendEvent(QCoreApplication::instance(), &changed);
+  ASSERT_TRUE(light && dark);
+  EXPECT_TRUE(tries(light, "Noto Sans CJK JP"));
+  EXPECT_TRUE(tries(dark, "Noto Sans CJK JP"));
+  EXPECT_EQ(locales.locale()->toString(), "ja");
+}

@@ -11,6 +11,7 @@
 #include "base/completion.h"
 #include "manager/theme_manager.h"
 #include "orvia_ui/frame/app_frame.h"
+#include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/theme/theme.h"
 #include "shell/application.h"
@@ -333,6 +334,44 @@ TEST(ApplicationRoot, SeedColourAndTextScaleFromTheSettingsApplyAtOnce) {
   const QImage after = window.grab().toImage();
   after.save(folder + QStringLiteral("/settings_after.png"));
   EXPECT_NE(before, after);
+}
+
+// The Liquid Glass setting reaches the frame at start ("ultra" by default) and live: the scope
+// every pane reads and the glass hosts of the frame and of the home's card follow it.
+TEST(ApplicationRoot, LiquidGlassFollowsTheSetting) {
+  test::DatabaseContainer data;
+  state::Container& container = data.container;
+  QWidget window;
+  window.resize(1000, 700);
+  Application root(container, ApplicationHooks{}, ManagerFactories{}, appClock(), &window);
+  root.setGeometry(window.rect());
+  window.show();
+  orvia::OrviaApp* frame = root.frame();
+  ASSERT_NE(frame, nullptr);
+  QWidget* page = frame->navigator()->current()->page();
+  ASSERT_NE(page, nullptr);
+  const auto pageHost = [&] { return orvia::LiquidGlassHost::hostOf(page); };
+  EXPECT_TRUE(orvia::LiquidGlassScope::of(page));
+  EXPECT_EQ(orvia::LiquidGlassScope::qualityOf(page), orvia::LiquidGlassQuality::ultra);
+  EXPECT_TRUE(frame->glassHost()->glassEnabled());
+
+  const struct {
+    LiquidGlassMode mode;
+    bool on;
+    orvia::LiquidGlassQuality quality;
+  } cases[] = {{LiquidGlassMode::none, false, orvia::LiquidGlassQuality::standard},
+               {LiquidGlassMode::standard, true, orvia::LiquidGlassQuality::standard},
+               {LiquidGlassMode::ultra, true, orvia::LiquidGlassQuality::ultra}};
+  for (const auto& c : cases) {
+    container.notifier(state::themeSettingProvider).update([&](ThemeProps t) {
+      t.liquidGlass = c.mode;
+      return t;
+    });
+    EXPECT_EQ(orvia::LiquidGlassScope::of(page), c.on) << int(c.mode);
+    EXPECT_EQ(frame->glassHost()->glassEnabled(), c.on) << int(c.mode);
+    EXPECT_EQ(pageHost() != nullptr, c.on) << int(c.mode);
+    if (c.on) EXPECT_EQ(orvia::LiquidGlassScope::qualityOf(page), c.quality) << int(c.mode);
+  }
 }
 
 // Pixels of `image` within a small distance of `colour`.

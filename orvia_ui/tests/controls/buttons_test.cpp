@@ -4,9 +4,12 @@
 
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "orvia_ui/controls/button_style.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/controls/tooltip.h"
+#include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/glass/goo_surface.h"
 #include "orvia_ui/glass/liquid_glass.h"
 #include "orvia_ui/icons/glyphs.h"
@@ -108,6 +111,85 @@ TEST(ButtonStyleValues, LabelPaddingFollowsTheTextScale) {
   EXPECT_EQ(scaledPadding(p1, p2, p3, 2.5), QMarginsF(6, 0, 6, 0));
   EXPECT_EQ(scaledPadding(p1, p2, p3, 3.0), p3);
   EXPECT_EQ(scaledPadding(p1, p2, p3, std::nan("")), p3);
+}
+
+// A label button at the text scale it stands at: its built-in padding by the scaled label size
+// (x = scale × 15 / 14) and the gap before its icon, lerp(8, 4, s − 1); followed live.
+TEST(ButtonStyleValues, LabelButtonsTakeTheTextScaleTheyStandAt) {
+  ControlsRig rig;
+  auto* scaled = new QWidget(&rig.host);
+  scaled->show();
+  auto* text = new LabelButton(LabelButtonKind::text, {.label = QStringLiteral("Save"), .onPressed = [] {}}, scaled);
+  auto* withIcon = makeFilledButton({.label = QStringLiteral("Add"), .icon = Glyphs::search(), .onPressed = [] {}}, scaled);
+  // A text button's rows: (12, 8) → (8, 0) → (4, 0).
+  struct Case {
+    double scale, left, top, gap;
+  } cases[] = {
+      {1.0, 12 - 4 * (15.0 / 14 - 1), 8 - 8 * (15.0 / 14 - 1), 8},
+      {1.5, 12 - 4 * (22.5 / 14 - 1), 8 - 8 * (22.5 / 14 - 1), 6},
+      {2.0, 8 - 4 * (30.0 / 14 - 2), 0, 4},
+      {3.0, 4, 0, 4},
+  };
+  for (const Case& c : cases) {
+    Scope<TextScale>::provide(scaled, TextScale{c.scale});
+    QCoreApplication::processEvents();
+    const QMarginsF p = *text->buttonConfig().defaultStyle.padding;
+    EXPECT_NEAR(p.left(), c.left, 1e-9) << c.scale;
+    EXPECT_NEAR(p.top(), c.top, 1e-9) << c.scale;
+    EXPECT_DOUBLE_EQ(dynamic_cast<ButtonLabel*>(withIcon->content())->gap(), c.gap) << c.scale;
+  }
+}
+
+void plainAction() {}
+
+// Equal: the same glyph object, equal actions (absent, the same function, or the same action
+// object; two closures never count as equal), tooltips and flags; equal values hash alike.
+TEST(ButtonStyleValues, IconButtonDataEqualityHashAndText) {
+  const GlyphPtr glyph = Glyphs::search();
+  const IconButtonData a{glyph, plainAction, QStringLiteral("Find")};
+  const IconButtonData same = a;
+  EXPECT_EQ(a, same);
+  EXPECT_EQ(qHash(a), qHash(same));
+  EXPECT_EQ((IconButtonData{glyph}), (IconButtonData{glyph}));
+  EXPECT_EQ(qHash(IconButtonData{glyph}), qHash(IconButtonData{glyph}));
+  const IconButtonData closure{glyph, [] {}, QStringLiteral("Find")};
+  EXPECT_EQ(closure, closure);
+  EXPECT_FALSE(closure == IconButtonData(closure));  // a copy holds another action object
+  struct Case {
+    const char* name;
+    IconButtonData other;
+  } differing[] = {
+      {"another glyph object", {std::make_shared<Glyph>(*glyph), plainAction, QStringLiteral("Find")}},
+      {"no action", {glyph, nullptr, QStringLiteral("Find")}},
+      {"another tooltip", {glyph, plainAction, QStringLiteral("Search")}},
+      {"loading", {glyph, plainAction, QStringLiteral("Find"), true}},
+      {"selected", {glyph, plainAction, QStringLiteral("Find"), false, true}},
+  };
+  for (const Case& c : differing) EXPECT_FALSE(a == c.other) << c.name;
+  EXPECT_EQ(IconButtonData{}.toString(),
+            QStringLiteral("IconButtonData(glyph: null, onPressed: null, tooltip: null, isLoading: false, isSelected: false)"));
+  EXPECT_TRUE(a.toString().startsWith(QStringLiteral("IconButtonData(glyph: Glyph(")));
+  EXPECT_TRUE(a.toString().endsWith(QStringLiteral(", onPressed: Closure, tooltip: Find, isLoading: false, isSelected: false)")));
+}
+
+// A button's glyph is drawn as a glyph icon would be: its own fill, else the icon theme's (solid
+// below a tonal theme), else outlined; compact icon buttons take 20 × the adaptive scale.
+TEST(StyledButtons, GlyphFillComesFromTheIconThemeAndCompactIconsScale) {
+  ControlsRig rig;
+  auto* tonal = new QWidget(&rig.host);
+  TonalButtonTheme::provide(tonal, false, false, TonalButtonSize::section);
+  auto* plain = new QWidget(&rig.host);
+  EXPECT_EQ(Scope<IconThemeData>::of(new QWidget(tonal)).fill, 1.0);
+  EXPECT_EQ(Scope<IconThemeData>::of(new QWidget(plain)).fill, std::nullopt);
+  struct Case {
+    double scale, size;
+  } cases[] = {{1.0, 20}, {0.8, 20 * 0.9}, {1.4, 20 * 1.2}};
+  for (const Case& c : cases) {
+    auto* compact = new QWidget(&rig.host);
+    Scope<TextScale>::provide(&rig.host, TextScale{c.scale});
+    MinIconButtonTheme::provide(compact);
+    EXPECT_DOUBLE_EQ(*ButtonTheme::of(new QWidget(compact)).icon->iconSize, c.size) << c.scale;
+  }
 }
 
 // A button, its presses and the state sets its controller saw.

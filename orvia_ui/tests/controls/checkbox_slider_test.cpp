@@ -85,6 +85,13 @@ TEST(CheckboxControl, AnimatesTowardTheOwnersValueOver150ms) {
   EXPECT_LT(mid, 1.0);
   rig.settle();
   EXPECT_EQ(owner.box->progress(), 1.0);
+  // Unchecking eases out the same way, toward 0: more than half way back at half time.
+  QTest::mouseClick(owner.box->region(), Qt::LeftButton, {}, QPoint(20, 20));
+  rig.step(80);
+  EXPECT_LT(owner.box->progress(), 0.5);
+  EXPECT_GT(owner.box->progress(), 0.0);
+  rig.settle();
+  EXPECT_EQ(owner.box->progress(), 0.0);
   // Without an owner's rebuild nothing moves: the value is controlled.
   CheckOwner refused(&rig.host, false, false);
   QTest::mouseClick(refused.box->region(), Qt::LeftButton, {}, QPoint(20, 20));

@@ -79,13 +79,24 @@ TEST(SegmentedControls, PillSlidesToTheChosenSegment) {
   QTest::keyClick(seg->cell(2), Qt::Key_Space);
   EXPECT_EQ(asked, std::vector<int>{30});
   EXPECT_EQ(seg->selectedIndex(), 0);  // controlled: nothing moves until the owner says so
+  const ColorScheme scheme = rig.scheme();
   seg->setSelected(30);
   rig.step(120);
   const double mid = seg->pillRect().left();
   EXPECT_GT(mid, 4.0);
   EXPECT_LT(mid, 204.0);
+  // The labels change their look over 200 ms: half way, between the plain and selected colours.
+  const QColor leaving = *seg->labelStyle(0).color, coming = *seg->labelStyle(2).color;
+  EXPECT_NE(leaving, scheme.onPrimary.toQColor());
+  EXPECT_NE(leaving, scheme.onSurfaceVariant.toQColor());
+  EXPECT_NE(coming, scheme.onPrimary.toQColor());
+  EXPECT_NE(coming, scheme.onSurfaceVariant.toQColor());
   rig.settle();
   EXPECT_EQ(seg->pillRect(), QRectF(204, 4, 100, 36));
+  EXPECT_EQ(*seg->labelStyle(0).color, scheme.onSurfaceVariant.toQColor());
+  EXPECT_EQ(*seg->labelStyle(2).color, scheme.onPrimary.toQColor());
+  EXPECT_EQ(seg->labelStyle(2).fontWeight, 600);
+  EXPECT_EQ(seg->labelStyle(0).fontWeight, 400);
   EXPECT_TRUE(seg->cell(2)->config().selected);
   EXPECT_TRUE(seg->cell(2)->config().ringStandsOff);
 }

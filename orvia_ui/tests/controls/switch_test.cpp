@@ -255,11 +255,10 @@ TEST(SwitchControl, HeldThumbIsAGlassLensOnlyWhereGlassIsOn) {
   EXPECT_EQ(lens->contentsRect().size(), withGlass.widget->thumbRect().toAlignedRect().size());
   rig.step(200);
   EXPECT_EQ(withGlass.widget->glassThumb()->glassStyle(), LiquidGlassStyle::lens(s).scale(withGlass.widget->pressValue()));
-  // Fully held: the lens swells past the track, the painted thumb stays inside it.
+  // Fully held at rest, lens and painted thumb alike are 40 × 40, swelling past the track.
   ASSERT_EQ(plain.widget->pressValue(), 1.0);
   EXPECT_EQ(withGlass.widget->thumbRect().size(), QSizeF(40, 40));
-  const QRectF track = plain.widget->trackRect();
-  EXPECT_TRUE(track.adjusted(2, 2, -2, -2).contains(plain.widget->thumbRect())) << plain.widget->thumbRect().x();
+  EXPECT_EQ(plain.widget->thumbRect().size(), QSizeF(40, 40));
   for (SwitchOwner* owner : {&withGlass, &plain}) {
     owner->widget->handlePointerEvent({PointerEvent::Type::up, 1, PointerKind::mouse, QPointF(20, 20)});
   }

@@ -2,17 +2,25 @@
 // installs around the navigator, view facts by aspect and the navigation bar's choice.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <limits>
 
+#include "orvia_ui/controls/chips.h"
+#include "orvia_ui/controls/link_text.h"
+#include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/frame/navigation_bar.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/glass/liquid_glass.h"
+#include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/lists/decoration_list_item.h"
+#include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/measure.h"
 #include "orvia_ui/overlays/banner.h"
 #include "orvia_ui/runtime/scroll_behavior.h"
@@ -49,6 +57,68 @@ TEST(AppFrameTest, TextScaleIsClamped) {
       {1.1, 2.0, 0.8, 1.4, 1.1},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(effectiveTextScale(c.forced, c.platform, c.min, c.max), c.expected);
+}
+
+double fontPixels(const QFont& font) { return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72; }
+
+// Kit widgets below the frame lay their text out at its factor, and follow a change of it
+// without being built again: a link's line, a label button's label, padding and icon gap, a
+// list row's title, a list header's title line, a chip's label.
+TEST(AppFrameTest, KitTextGrowsWithTheTextScale) {
+  navtest::NavHarness h;
+  OrviaAppConfig config = frameTestConfig(false);
+  config.minTextScale = 0.8;
+  config.maxTextScale = 1.4;
+  OrviaApp app(config, h.host.get());
+  app.resize(600, 800);
+  app.show();
+  auto* page = new QWidget(app.navigator()->current()->page());
+  auto* link = new LinkText({.text = QStringLiteral("Open the guide"), .onPressed = [] {}}, page);
+  auto* button = makeFilledButton({.label = QStringLiteral("Update"), .icon = Glyphs::search(), .onPressed = [] {}}, page);
+  auto* title = new QLabel(QStringLiteral("Allow LAN"));
+  auto* row = new DecorationListItem(title, {}, page);
+  auto* header = new ListHeader(QStringLiteral("Proxy groups"), nullptr, page);
+  auto* chip = new Chip({.label = QStringLiteral("Rule")}, page);
+  struct Measured {
+    QSize link, button;
+    double gap;
+    double titlePixels;
+    int header;
+    QSize chip;
+  };
+  auto measure = [&] {
+    return Measured{link->sizeHint(), button->sizeHint(), dynamic_cast<ButtonLabel*>(button->content())->gap(),
+                    fontPixels(title->font()), header->heightForWidth(400), chip->sizeHint()};
+  };
+  const Measured at1 = measure();
+  struct Case {
+    double forced, factor;
+  } cases[] = {{1.4, 1.4}, {2.0, 1.4}, {0.8, 0.8}, {1.0, 1.0}};
+  for (const Case& c : cases) {
+    app.setTextScale(c.forced);
+    QCoreApplication::processEvents();
+    const Measured m = measure();
+    const double f = c.factor;
+    // A subheadline line of 20 and the 4-wide ring inset around it.
+    EXPECT_EQ(m.link.height(), int(std::ceil(20 * f + 8))) << f;
+    EXPECT_NEAR(m.link.width(), (at1.link.width() - 9) * f + 9, 3) << f;
+    EXPECT_NEAR(m.titlePixels, 17 * f, 1e-6) << f;
+    EXPECT_DOUBLE_EQ(m.gap, 8 - 4 * (std::clamp(f, 1.0, 2.0) - 1)) << f;
+    if (f > 1) {
+      EXPECT_GT(m.button.width(), at1.button.width()) << f;
+      EXPECT_GT(m.header, at1.header) << f;
+      EXPECT_GT(m.chip.width(), at1.chip.width()) << f;
+    } else if (f < 1) {
+      EXPECT_LT(m.button.width(), at1.button.width()) << f;
+      EXPECT_LT(m.chip.width(), at1.chip.width()) << f;
+    } else {
+      EXPECT_EQ(m.button, at1.button);
+      EXPECT_EQ(m.header, at1.header);
+    }
+  }
+  // The frame's measure follows the same factor.
+  app.setTextScale(1.4);
+  EXPECT_DOUBLE_EQ(MeasureScope::of(row)->textScaleFactor(), 1.4);
 }
 
 TEST(AppFrameTest, ThemeFollowsModeAndPlatform) {
@@ -88,6 +158,47 @@ TEST(AppFrameTest, APlatformSwitchCrossFadesOver200Milliseconds) {
   EXPECT_FALSE(app.isCrossFading());
   EXPECT_GE(h.clock.now() - started, milliseconds(200));
   EXPECT_LE(h.clock.now() - started, milliseconds(200) + 2 * h.clock.refreshInterval());
+}
+
+// A page that fills itself with its theme's surface colour.
+class SurfacePage : public QWidget {
+ public:
+  explicit SurfacePage(QWidget* parent) : QWidget(parent), theme_(this, [this] { update(); }) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).fillRect(rect(), colorSchemeOf(theme_).surface.toQColor());
+  }
+
+ private:
+  WidgetThemeContext theme_;
+};
+
+// Resized during the fade, the frame shows the new frame alone (the old picture would be
+// stretched); hidden, it starts no fade at all.
+TEST(AppFrameTest, TheFadeGivesWayToAResizeAndSkipsAHiddenWindow) {
+  navtest::NavHarness h;
+  OrviaAppConfig config = frameTestConfig(true);
+  config.followPlatformBrightness = false;
+  config.home = [](QWidget* parent) { return new SurfacePage(parent); };
+  OrviaApp app(config, h.host.get());
+  app.resize(400, 300);
+  app.show();
+  h.clock.pumpUntilIdle();
+  const QColor dark = config.darkTheme->colorScheme().surface.toQColor();
+  auto centre = [&] { return app.grab().toImage().pixelColor(200, 150); };
+  app.setPlatformDark(true);
+  h.clock.pump();
+  h.clock.pump(milliseconds(100));
+  ASSERT_TRUE(app.isCrossFading());
+  EXPECT_NE(centre(), dark);  // half way: the old light picture over the dark one
+  app.resize(420, 300);
+  EXPECT_EQ(centre(), dark);
+  h.clock.pumpUntilIdle();
+
+  app.hide();
+  app.setPlatformDark(false);
+  EXPECT_FALSE(app.isCrossFading());
 }
 
 TEST(ViewScopeTest, WatchersHearOnlyTheirAspect) {

@@ -21,9 +21,12 @@
 #include "orvia_ui/glass/glass_program.h"
 #include "orvia_ui/glass/goo_outline.h"
 #include "orvia_ui/glass/liquid_glass.h"
+#include "orvia_ui/tests/support/xvfb_child.h"
 
 namespace orvia {
 namespace {
+
+using xvfbtest::XvfbRun;
 
 constexpr char kChildFlag[] = "--glass-gl-child";
 
@@ -32,63 +35,10 @@ const bool kBuiltProbe = (GlassProgram::setProbeProgram(QStringLiteral(VELDRA_OU
 
 bool isGlChild() { return QCoreApplication::arguments().contains(QLatin1String(kChildFlag)); }
 
-// Runs this test binary again with `filter` against a fresh Xvfb; returns the child's output.
-struct XvfbRun {
-  bool started = false;
-  int exitCode = -1;
-  QString output;
-  QString reason;
-};
 XvfbRun runUnderXvfb(const QString& filter) {
-  XvfbRun run;
-  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-  if (xvfb.isEmpty()) {
-    run.reason = QStringLiteral("Xvfb is not installed (package xvfb)");
-    return run;
-  }
-  // The server picks a free display and names it once it accepts clients: runs side by side
-  // never share one number. No reset when the last client leaves: a client connecting during
-  // the reset is refused.
-  QProcess server;
-  server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                      QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                      QStringLiteral("-noreset")});
-  if (!server.waitForStarted(5000)) {
-    run.reason = QStringLiteral("Xvfb did not start");
-    return run;
-  }
-  QByteArray named;
-  QElapsedTimer waited;
-  waited.start();
-  while (!named.contains('\n') && server.state() != QProcess::NotRunning && waited.elapsed() < 20000) {
-    server.waitForReadyRead(200);
-    named += server.readAllStandardOutput();
-  }
-  bool ok = false;
-  const int display = named.trimmed().toInt(&ok);
-  if (!named.contains('\n') || !ok) {
-    run.reason = QStringLiteral("Xvfb named no display");
-    return run;
-  }
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
+  QProcessEnvironment env;
   env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-  // Under the address sanitizer: the GL driver keeps a little state for the life of the
-  // process and is unloaded before the leak check can name it. The child is about what it
-  // draws; the kit's own leaks are checked in this process.
-  const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-  env.insert(QStringLiteral("ASAN_OPTIONS"), asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=") + filter, QString::fromLatin1(kChildFlag)});
-  run.started = child.waitForFinished(120000);
-  run.exitCode = child.exitCode();
-  run.output = QString::fromUtf8(child.readAll());
-  server.terminate();
-  server.waitForFinished(5000);
-  return run;
+  return xvfbtest::runUnderXvfb(filter, {QString::fromLatin1(kChildFlag)}, env);
 }
 
 // Runs the GL case here when a context can be made, else in a child under Xvfb.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 
 #include "orvia_ui/lists/animated_visibility.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
 
 namespace orvia {
@@ -45,11 +47,31 @@ TEST(AnimatedVisibility, CreatedHiddenHasNothingAndNoMotion) {
   EXPECT_EQ(rig.piece->geometry().top(), 0);
 }
 
+// The kit's accessibility factory is installed by the first kit source made.
+struct AnySource : AccessibleSource {
+  AccessibleNode accessibleNode() const override { return {}; }
+};
+
+// Whether assistive technology finds the piece below the host.
+bool readerSeesPiece(VisibilityRig& rig) {
+  QAccessibleInterface* host = QAccessible::queryAccessibleInterface(&rig.host);
+  for (int i = 0; host && i < host->childCount(); ++i) {
+    QAccessibleInterface* child = host->child(i);
+    qWarning("DBG child %p piece %p box %p inv %d", (void*)(child ? child->object() : nullptr), (void*)rig.piece, (void*)rig.box, child ? int(child->state().invisible) : -1);
+    if (child && child->object() == rig.piece) return !child->state().invisible;
+  }
+  return false;
+}
+
 TEST(AnimatedVisibility, HidingBlocksInputThenLeavesTheTree) {
+  AnySource installsTheFactory;
   VisibilityRig rig(true);
+  rig.piece->setAccessibleName(QStringLiteral("Navigation"));
   EXPECT_FALSE(rig.box->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_TRUE(readerSeesPiece(rig));
   rig.box->setShown(false);
   EXPECT_TRUE(rig.box->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_FALSE(readerSeesPiece(rig));  // already while it moves out
   rig.frames(6);
   EXPECT_EQ(rig.box->presentedChild(), rig.piece);  // still moving out
   EXPECT_GT(rig.piece->geometry().top(), 0);       // slid toward the bottom edge

@@ -26,7 +26,9 @@ class SizedTitle : public QWidget {
 };
 
 struct DecoratedGroup {
-  explicit DecoratedGroup(std::vector<std::optional<ItemPosition>> positions) : override(clock) {
+  // Each item may sit in `wrappers` single-child wrappers (as a sortable row or a context menu
+  // region wraps it) inside the column.
+  explicit DecoratedGroup(std::vector<std::optional<ItemPosition>> positions, int wrappers = 0) : override(clock) {
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -35,7 +37,15 @@ struct DecoratedGroup {
       config.position = position;
       config.onTap = [] {};
       auto* item = new DecorationListItem(new QLabel("Row"), config);
-      layout->addWidget(item);
+      QWidget* slot = item;
+      for (int i = 0; i < wrappers; ++i) {
+        auto* wrapper = new QWidget;
+        auto* inner = new QVBoxLayout(wrapper);
+        inner->setContentsMargins(0, 0, 0, 0);
+        inner->addWidget(slot);
+        slot = wrapper;
+      }
+      layout->addWidget(slot);
       items.push_back(item);
     }
     host.resize(360, int(positions.size()) * 56);
@@ -77,12 +87,12 @@ TEST(DecorationListItem, GroupCornersAndSeparators) {
 
 TEST(DecorationListItem, PressedFocusedAndFaultyItemsHideNeighbouringLines) {
   const std::vector<std::optional<ItemPosition>> three = {ItemPosition::start, ItemPosition::middle, ItemPosition::end};
-  {
-    DecoratedGroup g(three);
+  for (const int wrappers : {0, 1, 3}) {
+    DecoratedGroup g(three, wrappers);
     g.items[1]->states().update(InteractionState::pressed, true);
-    EXPECT_EQ(g.shown(), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(g.shown(), (std::vector<bool>{false, false, false})) << wrappers;
     g.items[1]->states().update(InteractionState::pressed, false);
-    EXPECT_EQ(g.shown(), (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(g.shown(), (std::vector<bool>{true, true, false})) << wrappers;
   }
   {
     DecoratedGroup g(three);

@@ -2,7 +2,10 @@
 // in an elastic press that is off for actions that are loading or have no handler.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "orvia_ui/controls/hover_mark.h"
+#include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/lists/list_sections.h"
@@ -54,6 +57,50 @@ TEST(ListHeaderActionsTest, GroupsTheFirstTwoAndPressesTheRest) {
     EXPECT_EQ(groups, c.groups);
     EXPECT_EQ(singles, c.singles);
   }
+}
+
+// The foreground and fill a single header action shows now.
+struct ActionLook {
+  Color foreground, fill;
+};
+ActionLook lookOfLastAction(ListHeader* header) {
+  // Kit widgets have no meta object of their own: found by their type, not by Qt's cast.
+  AppBarActionButton* last = nullptr;
+  for (QWidget* w : header->actionsRow()->findChildren<QWidget*>()) {
+    if (auto* b = dynamic_cast<AppBarActionButton*>(w)) last = b;
+  }
+  return {*last->config().foregroundColor, last->config().color};
+}
+
+// A header's stand-alone actions follow a light/dark switch of the theme above, and a header
+// made before it joins its window takes that window's theme, not the default light one.
+TEST(ListHeaderActionsTest, StandAloneActionsFollowTheThemeAboveThem) {
+  const ThemeDataPtr light = ThemeData::create({.brightness = Brightness::light});
+  const ThemeDataPtr dark = ThemeData::create({.brightness = Brightness::dark});
+  Theme host(light);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  host.resize(400, 300);
+  host.show();
+  auto* header = new ListHeader(QStringLiteral("Profiles"), headerActions(3), nullptr, &host);
+  header->resize(360, header->heightForWidth(360));
+  header->show();
+  EXPECT_EQ(lookOfLastAction(header).foreground, light->colorScheme().onSurface);
+  host.setData(dark);
+  QCoreApplication::processEvents();
+  const ActionLook inDark = lookOfLastAction(header);
+  EXPECT_EQ(inDark.foreground, dark->colorScheme().onSurface);
+  EXPECT_LT(inDark.fill.computeLuminance(), 0.2);  // not the light scheme's near-white pill
+
+  auto* early = new ListHeader(QStringLiteral("Rules"), headerActions(1), nullptr, nullptr);
+  early->setParent(&host);
+  early->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(lookOfLastAction(early).foreground, dark->colorScheme().onSurface);
+  EXPECT_EQ(lookOfLastAction(early).fill, inDark.fill);
+  // Their glyphs are drawn solid.
+  const IconThemeData* icons = Scope<IconThemeData>::find(early->actionsRow()->findChildren<QWidget*>().front());
+  ASSERT_NE(icons, nullptr);
+  EXPECT_EQ(icons->fill, 1.0);
 }
 
 TEST(ListHeaderActionsTest, LoadingOrInertActionsDoNotSwell) {

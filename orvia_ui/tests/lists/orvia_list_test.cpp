@@ -46,6 +46,14 @@ TEST(SliverOrviaList, FixedExtentAndEmptyForms) {
   SliverOrviaList spaced(spacedOptions(10, 8, 40.0, &alive));
   EXPECT_FALSE(spaced.isFixedExtent());
   EXPECT_EQ(spaced.estimateExtent(4, 300), 40);
+  // Rows that lay themselves out at 64 take the fixed 40; with spacing 40 is only an estimate.
+  SuperSliverList fixedSliver(fixed);
+  EXPECT_DOUBLE_EQ(fixedSliver.layout({0, 600, 300, 250}).scrollExtent, 10 * 40);
+  EXPECT_DOUBLE_EQ(fixedSliver.children().front().extent, 40);
+  EXPECT_DOUBLE_EQ(fixedSliver.children()[1].layoutOffset.value_or(-1), 40);
+  SuperSliverList spacedSliver(spaced);
+  spacedSliver.layout({0, 2000, 300, 250});
+  EXPECT_DOUBLE_EQ(spacedSliver.children().front().extent, 64);
   EXPECT_EQ(SliverOrviaList(spacedOptions(0, 8, std::nullopt, &alive)).itemCount(), 0u);
   EXPECT_EQ(SliverOrviaList(spacedOptions(0, 0, std::nullopt, &alive)).itemCount(), 0u);
 }

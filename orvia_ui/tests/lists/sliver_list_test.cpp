@@ -224,6 +224,25 @@ TEST(SuperSliverList, EmptyListReportsUnderflow) {
   EXPECT_TRUE(list.children().empty());
 }
 
+// A jump still waiting for its item when the data shrinks past that item: an emptied list
+// reports zero extents, a shorter one shows its rows from the top.
+TEST(SuperSliverList, DataShrinkingUnderAPendingJump) {
+  for (const std::size_t remaining : {std::size_t{0}, std::size_t{10}}) {
+    ListHarness h(1000);
+    h.view.controller().jumpToItem(500, h.view.position());
+    ASSERT_TRUE(h.view.list().hasPendingEstimation());
+    h.rows.replaceAll(remaining, 64);
+    h.view.dataChanged();
+    h.view.layoutIfNeeded();
+    h.clock.pumpUntilIdle();
+    h.view.layoutIfNeeded();
+    EXPECT_FALSE(h.view.list().hasPendingEstimation()) << remaining;
+    EXPECT_DOUBLE_EQ(h.view.list().totalExtent(), 64.0 * remaining);
+    EXPECT_NEAR(h.view.position().pixels(), 0, 1e-9) << remaining;
+    EXPECT_EQ(h.view.list().children().size(), remaining);
+  }
+}
+
 TEST(SuperSliverList, ViewDeletedBeforeTheRelayoutAfterAJump) {
   FakeFrameClock clock;
   FrameClockOverride o(clock);

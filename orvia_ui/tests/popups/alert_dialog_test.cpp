@@ -1,10 +1,15 @@
 // Alert dialogs: the action rows (side by side or stacked, the first at the bottom), the card's
 // widths and squeezing, the route's result, barrier and motion.
 #include <gtest/gtest.h>
+#include <QPointer>
+#include <QTest>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QScrollArea>
 
+#include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/overlays/dialog.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/tests/popups/popups_test_support.h"
@@ -214,6 +219,65 @@ TEST(AlertDialogTest, MadeOutsideADarkWindowItsTextsAndActionsTakeTheDarkColours
   EXPECT_LT(greysIn(dialog, titleArea).first, 80);  // dark ink on the light card
 }
 
+// The actions answer the pointer with their fill: hovered, the role colour at 0.08 over it;
+// pressed, the background with its alpha times k (primary 0.4 light, 0.5 dark; others 0.4
+// light, 1.0 dark).
+TEST(AlertDialogTest, ActionsShowHoverAndPressInTheirFill) {
+  for (const bool dark : {false, true}) {
+    PopupHarness h(QSize(800, 600), dark);
+    const ColorScheme scheme = h.host->data()->colorScheme();
+    AlertDialog* dialog = alertOn(h, {.title = "Leave?", .text = "Changes are lost.",
+                                      .actions = {{"Stay", [] {}}, {"Leave", [] {}}}}, QSize(800, 600));
+    const auto& buttons = dialog->actions()->buttons();
+    AlertActionButton* plain = buttons[0];
+    AlertActionButton* primary = buttons[1];
+    const Color fill = plain->colours().fill;
+    EXPECT_EQ(primary->config().color, scheme.primary) << dark;
+    EXPECT_EQ(plain->config().color, fill) << dark;
+
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), plain->mapToGlobal(QPointF(10, 10)));
+    QApplication::sendEvent(plain, &enter);
+    EXPECT_EQ(plain->config().color, Color::alphaBlend(scheme.onSurface.withAlpha(0.08), fill)) << dark;
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(plain, &leave);
+    EXPECT_EQ(plain->config().color, fill) << dark;
+
+    for (AlertActionButton* b : {primary, plain}) {
+      const Color idle = b->config().color;
+      const double k = b == primary ? (dark ? 0.5 : 0.4) : (dark ? 1.0 : 0.4);
+      popuptest::popupMouse(b, QEvent::MouseButtonPress, QPointF(10, 10));
+      EXPECT_EQ(b->config().color, idle.withAlpha(idle.a * k)) << dark << b->label().toStdString();
+      popuptest::popupMouse(b, QEvent::MouseButtonRelease, QPointF(10, 10));
+      h.settle();
+      EXPECT_EQ(b->config().color, idle) << dark << b->label().toStdString();
+    }
+  }
+}
+
+// A press on the card swells it slightly about its middle; a press beside it does not.
+TEST(AlertDialogTest, ThePressedCardSwells) {
+  PopupHarness h;
+  AlertDialog* dialog = alertOn(h, {.title = "Leave?", .text = "Changes are lost.",
+                                    .actions = {{"Stay", [] {}}, {"Leave", [] {}}}}, QSize(800, 600));
+  ElasticPress* press = dialog->elasticPress();
+  ASSERT_NE(press, nullptr);
+  const QRectF card = dialog->cardRectIn(dialog->size());
+  popuptest::popupMouse(dialog->actions()->buttons()[1], QEvent::MouseButtonPress, QPointF(10, 10));
+  for (int i = 0; i < 10; ++i) h.clock.pump(milliseconds(16));
+  EXPECT_GT(press->pressValue(), 0.5);
+  const QTransform swollen = press->currentTransform();
+  EXPECT_GT(swollen.m11(), 1.0);
+  EXPECT_LT(swollen.m11(), 1.0 + 4 / card.width() + 1e-9);  // a swell of 4 over the card
+  EXPECT_NEAR(swollen.map(card.center()).x(), card.center().x(), 1e-6);
+  popuptest::popupMouse(dialog->actions()->buttons()[1], QEvent::MouseButtonRelease, QPointF(10, 10));
+  h.settle();
+  EXPECT_EQ(press->pressValue(), 0);
+  // Beside the card.
+  popuptest::popupMouse(press->content(), QEvent::MouseButtonPress, QPointF(card.left() - 20, 20) + QPointF(0, 0));
+  for (int i = 0; i < 10; ++i) h.clock.pump(milliseconds(16));
+  EXPECT_EQ(press->pressValue(), 0);
+}
+
 TEST(FloatingDialogTest, TheResultIsTheValueOrNoneThroughTheBarrier) {
   for (bool dismissible : {true, false}) {
     PopupHarness h;
@@ -262,6 +326,30 @@ TEST(FloatingDialogTest, ThePopFreezesTheZoomWhereItWas) {
   // The spring reaches exactly 1 together with the route.
   EXPECT_DOUBLE_EQ(alertSpringCurve(1.0), 1.0);
   EXPECT_DOUBLE_EQ(alertSpringCurve(0.0), 0.0);
+}
+
+// An action that closes the dialog: the dialog goes with its route, the card's swell first
+// (it measures the card through the dialog while it lets its effect go).
+TEST(FloatingDialogTest, AnActionThatClosesTheDialogLeavesNothingBehind) {
+  PopupHarness h;
+  Navigator* nav = h.navigator;
+  QPointer<AlertDialog> alert;
+  showFloatingDialog(h.home, [nav, &alert](QWidget* parent) {
+    alert = new AlertDialog(AlertDialogConfig{.title = "External link", .text = "https://docs.example/help",
+                                              .actions = {{"Cancel", [nav] { nav->pop(); }}, {"Go", [nav] { nav->pop(); }}}},
+                            parent);
+    return alert.data();
+  });
+  h.settle();
+  ASSERT_FALSE(alert.isNull());
+  AlertActionButton* go = alert->actions()->buttons()[1];
+  QTest::mouseMove(go, QPoint(20, 20));
+  QTest::mousePress(go, Qt::LeftButton, {}, QPoint(20, 20));
+  QTest::mouseRelease(go, Qt::LeftButton, {}, QPoint(20, 20));
+  h.settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(h.navigator->depth(), 1);
+  EXPECT_TRUE(alert.isNull());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "orvia_ui/overlays/banner.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QWidget>
 #include "orvia_ui/glass/glass_frost.h"
 #include "orvia_ui/tests/popups/popups_test_support.h"
@@ -128,6 +130,59 @@ TEST(BannerHostTest, AnUpwardSwipeDismissesAndADownwardPullSpringsBack) {
   popuptest::popupMouse(card, QEvent::MouseMove, QPointF(40, -60));
   popuptest::popupMouse(card, QEvent::MouseButtonRelease, QPointF(40, -60));
   EXPECT_TRUE(visibleBannerTexts(*r.host).empty());
+}
+
+// Pointer moves with their times: (milliseconds, y on the screen from where the card was
+// pressed); the card moves under the pointer.
+void dragCard(QWidget* card, const std::vector<std::pair<int, double>>& path) {
+  const QPointF origin = card->mapToGlobal(QPointF(40, 0));
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const QEvent::Type type = i == 0 ? QEvent::MouseButtonPress
+                              : i + 1 == path.size() ? QEvent::MouseButtonRelease
+                                                     : QEvent::MouseMove;
+    const QPointF local = card->mapFromGlobal(origin + QPointF(0, path[i].second));
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, local, local, origin + QPointF(0, path[i].second), Qt::LeftButton, buttons, Qt::NoModifier);
+    e.setTimestamp(quint64(10000 + path[i].first));
+    QApplication::sendEvent(card, &e);
+  }
+}
+
+// A short upward throw faster than 700 per second dismisses; the same distance moved slowly
+// springs back. The spring back starts at the speed of the release.
+TEST(BannerHostTest, AFlingUpDismissesAndTheSpringBackStartsAtTheReleaseSpeed) {
+  struct Case {
+    const char* name;
+    int stepMs;
+    bool dismissed;
+  };
+  for (const Case c : {Case{"fast", 5, true}, Case{"slow", 30, false}}) {
+    BannerRig r(true);
+    r.host->show("throw me");
+    r.advance(milliseconds(500));
+    QWidget* card = r.host->bannerWidgetOf(r.host->entries().front().message.id);
+    ASSERT_NE(card, nullptr);
+    const int s = c.stepMs;
+    dragCard(card, {{0, 30}, {s, 25}, {2 * s, 20}, {3 * s, 15}, {4 * s, 10}, {4 * s, 10}});
+    r.advance(milliseconds(16));
+    EXPECT_EQ(visibleBannerTexts(*r.host).empty(), c.dismissed) << c.name;
+  }
+  // Pulled down and let go while still moving down: it first goes on down, then comes back.
+  // (Let go while it still settles from its drop: the drop goes on where it was.)
+  BannerRig r(true);
+  r.host->show("pull me");
+  r.advance(milliseconds(500));
+  QWidget* card = r.host->bannerWidgetOf(r.host->entries().front().message.id);
+  ASSERT_NE(card, nullptr);
+  const int restingY = card->y();
+  dragCard(card, {{0, 20}, {10, 30}, {20, 40}, {30, 50}, {40, 60}, {40, 60}});
+  const int released = card->y() - restingY;
+  ASSERT_GT(released, 5);
+  r.advance(milliseconds(16));
+  r.advance(milliseconds(16));
+  EXPECT_GT(card->y() - restingY, released);
+  r.advance(milliseconds(800));
+  EXPECT_EQ(card->y(), restingY);
 }
 
 TEST(BannerHostTest, WidthAndTopMarginFollowTheWindow) {

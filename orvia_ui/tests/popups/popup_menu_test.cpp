@@ -12,6 +12,7 @@
 #include "orvia_ui/dock/elastic_press.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/popups/popup_menu.h"
+#include "orvia_ui/press/press_region.h"
 #include "orvia_ui/popups/popup_menu_lazy.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/popups/popup_route.h"
@@ -568,6 +569,31 @@ TEST(TextMenuPopupTest, ASelectionMenuOpensAsAKitPopupWithItsDisabledRows) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_TRUE(rows[0]->enabled());
   EXPECT_FALSE(rows[1]->enabled());
+  setTextMenuPresenter({});
+}
+
+// The desktop menu is not modal: a press in the text beside it closes it and still reaches the
+// text, so one click places the caret.
+TEST(TextMenuPopupTest, APressBesideTheMenuClosesItAndReachesTheText) {
+  popuptest::PopupHarness h;
+  installPopupTextMenus();
+  int textPresses = 0;
+  auto* text = new PressRegion(PressRegionConfig{.onPressed = [&textPresses] { ++textPresses; }}, nullptr, h.home);
+  text->setGeometry(20, 500, 200, 40);
+  text->show();
+  TextMenuRequest request;
+  request.host = h.home;
+  request.globalAnchor = h.home->mapToGlobal(QPoint(400, 120));
+  request.items = {TextMenuItem{TextMenuAction::copy, QStringLiteral("Copy"), nullptr, true, [] {}}};
+  presentTextMenu(request);
+  h.settle();
+  ASSERT_EQ(h.navigator->depth(), 2);
+  ASSERT_EQ(h.host->childAt(QPoint(60, 520)), text);
+  popuptest::popupMouse(text, QEvent::MouseButtonPress, QPointF(40, 20));
+  popuptest::popupMouse(text, QEvent::MouseButtonRelease, QPointF(40, 20));
+  h.settle();
+  EXPECT_EQ(h.navigator->depth(), 1);
+  EXPECT_EQ(textPresses, 1);
   setTextMenuPresenter({});
 }
 

@@ -3,6 +3,7 @@
 // its nominal time, picked actions, and the context-menu region's triggers.
 #include <gtest/gtest.h>
 
+#include <QPointingDevice>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -292,6 +293,59 @@ TEST(ContextMenuRegionTest, SecondaryClickAndShiftF10OpenTheMenuAndF10AloneDoesN
   region->setItems({});
   popuptest::popupMouse(row, QEvent::MouseButtonRelease, QPointF(30, 20), Qt::RightButton);
   EXPECT_EQ(h.navigator->depth(), 1);
+}
+
+// A finger or a pen held 500 ms on a row opens its menu where it went down, clear of the row,
+// and the press does not also tap the row; a mouse held as long, or a finger that moves, does not.
+TEST(ContextMenuRegionTest, ALongPressOfAFingerOrPenOpensTheMenuWhereItWentDown) {
+  const QPointingDevice finger(QStringLiteral("finger"), 11, QInputDevice::DeviceType::TouchScreen,
+                               QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 1, 0);
+  const QPointingDevice pen(QStringLiteral("pen"), 12, QInputDevice::DeviceType::Stylus,
+                            QPointingDevice::PointerType::Pen, QInputDevice::Capability::Position, 1, 0);
+  struct Case {
+    const char* name;
+    const QPointingDevice* device;
+    QPointF moveTo;  // where the pointer is before the 500 ms are up
+    bool opens;
+  };
+  const Case cases[] = {
+      {"finger", &finger, QPointF(34, 22), true},
+      {"pen", &pen, QPointF(30, 20), true},
+      {"mouse", QPointingDevice::primaryPointingDevice(), QPointF(30, 20), false},
+      {"finger that moves", &finger, QPointF(30, 60), false},
+  };
+  for (const Case& c : cases) {
+    PopupHarness h;
+    int taps = 0;
+    auto* row = new PressRegion(PressRegionConfig{.onPressed = [&taps] { ++taps; }}, nullptr, nullptr);
+    auto* region = new ContextMenuRegion({PopupMenuItem::make({.label = "Rename", .onSelected = [] {}})}, row, h.home);
+    region->setGeometry(100, 200, 400, 56);
+    region->show();
+    auto send = [&](QEvent::Type type, QPointF local) {
+      const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+      QMouseEvent e(type, local, local, row->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier, c.device);
+      QApplication::sendEvent(row, &e);
+    };
+    send(QEvent::MouseButtonPress, QPointF(30, 20));
+    send(QEvent::MouseMove, c.moveTo);
+    // Frames of 16 ms: the press is 464 ms old at the 30th, 528 at the 34th.
+    for (int frame = 0; frame < 30; ++frame) h.clock.pump(std::chrono::milliseconds(16));
+    EXPECT_EQ(region->route(), nullptr) << c.name;
+    for (int frame = 0; frame < 4; ++frame) h.clock.pump(std::chrono::milliseconds(16));
+    EXPECT_EQ(region->route() != nullptr, c.opens) << c.name;
+    send(QEvent::MouseButtonRelease, c.moveTo);
+    h.settle();
+    if (c.opens) {
+      EXPECT_EQ(taps, 0) << c.name;
+      EXPECT_FALSE(row->states().count(InteractionState::pressed)) << c.name;
+      ASSERT_NE(region->route(), nullptr) << c.name;
+      const QRectF popup = region->route()->popupRect();
+      EXPECT_FALSE(popup.intersects(QRectF(100, 200, 400, 56))) << c.name;
+      EXPECT_NEAR(popup.left(), 130, 1) << c.name;
+    } else {
+      EXPECT_EQ(h.navigator->depth(), 1) << c.name;
+    }
+  }
 }
 
 }  // namespace

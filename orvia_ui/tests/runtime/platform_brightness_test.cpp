@@ -16,13 +16,6 @@
 namespace orvia {
 namespace portaltest {
 
-#define START_PORTAL_BUS(bus)                                 \
-  do {                                                        \
-    const QString why = (bus).start();                        \
-    if (why.contains(QStringLiteral("not installed"))) GTEST_SKIP() << why.toStdString(); \
-    ASSERT_TRUE(why.isEmpty()) << why.toStdString();          \
-  } while (false)
-
 PlatformBrightness::Options onBus(const PortalBus& bus, std::optional<bool> settings) {
   PlatformBrightness::Options o;
   o.busAddress = bus.address();

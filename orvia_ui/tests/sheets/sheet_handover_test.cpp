@@ -14,6 +14,7 @@
 #include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/lists/scrollbar.h"
 #include "orvia_ui/tests/lists/list_test_support.h"
+#include "orvia_ui/sheets/paged_sheet.h"
 #include "orvia_ui/sheets/snap_sheet.h"
 #include "orvia_ui/tests/sheets/sheet_test_support.h"
 
@@ -343,6 +344,61 @@ TEST(SheetHandover, AReversedListMovesWithTheSheetsTopEdgeAsTheSheetGrows) {
       << "the row moved up with the top edge";
   rig.model().dragEnd(0);
   rig.h.settle();
+}
+
+// A kit list in a sheet that fits its content, and a list on a page of a paged sheet, take the
+// sheet's controller without asking for it: at the top stop a drag down scrolls the list back,
+// the sheet stays.
+TEST(SheetHandover, AListInASheetDrivesTheSheetWithoutBeingAttached) {
+  for (const bool paged : {false, true}) {
+    SheetHarness h;
+    listtest::KeyedRows rows{200, 64, 64};
+    OrviaListView* view = nullptr;
+    PagedSheetRoute* page = nullptr;
+    SnapSheetOptions o;
+    o.fitsContent = true;
+    o.initiallyExpanded = true;
+    auto r = std::make_unique<SnapSheetRoute>(
+        [&](QWidget* parent, SheetScrollController*) -> QWidget* {
+          if (!paged) {
+            view = new OrviaListView(rows, parent);
+            view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);  // fills the sheet
+            return view;
+          }
+          auto* sheet = new NestedPagedSheet([&](QWidget* pageParent) -> QWidget* {
+            view = new OrviaListView(rows, pageParent);
+            view->setMinimumHeight(2000);  // fills the sheet
+            return view;
+          }, {}, {}, parent);
+          page = dynamic_cast<PagedSheetRoute*>(sheet->pages()->current());
+          return sheet;
+        },
+        QColor(0, 0, 0, 80), QStringLiteral("Close"), o);
+    SnapSheetRoute* route = r.get();
+    h.navigator->push(std::move(r));
+    h.settle();
+    ASSERT_NE(view, nullptr);
+    view->layoutIfNeeded();
+    SheetScrollController* held = paged ? page->scrollController() : route->viewport()->scrollController();
+    ASSERT_NE(held, nullptr) << paged;
+    EXPECT_EQ(held->position(), &view->position()) << paged;
+    if (paged) continue;  // the drag below is the same once coupled
+    ASSERT_DOUBLE_EQ(route->model()->height(), 720);
+    view->position().jumpTo(500);
+    quint64 t = 1000;
+    QPointF at(100, 300);
+    sheettest::sendSheetMouse(view, QEvent::MouseButtonPress, at, t);
+    for (int i = 0; i < 15; ++i) {
+      t += 16;
+      at += QPointF(0, 10);
+      sheettest::sendSheetMouse(view, QEvent::MouseMove, at, t);
+      h.clock.pump(milliseconds(16));
+    }
+    EXPECT_DOUBLE_EQ(route->model()->height(), 720);
+    EXPECT_NEAR(view->position().pixels(), 350, 3);
+    sheettest::sendSheetMouse(view, QEvent::MouseButtonRelease, at, t, Qt::NoButton);
+    h.settle();
+  }
 }
 
 }  // namespace

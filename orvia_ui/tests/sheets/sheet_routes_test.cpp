@@ -89,6 +89,81 @@ TEST(FormSheet, ScrimAsksTheNestedPagedSheetFirst) {
   EXPECT_EQ(h.navigator->depth(), 2);
 }
 
+// A form sheet comes as a centred dialog does: faded in and zoomed from 120 % on the alert
+// spring over 404 ms, scrim included; popped half-way in it fades out at the scale it reached.
+TEST(FormSheet, ComesAndGoesWithTheAlertMotion) {
+  SheetHarness h(QSize(1000, 900));
+  auto route = std::make_unique<FormSheetRoute>(QColor(0, 0, 0, 80), QStringLiteral("Close"), [](QWidget* parent) {
+    auto* content = new QLabel(QStringLiteral("form"), parent);
+    content->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    content->setMinimumHeight(300);
+    return content;
+  });
+  FormSheetRoute* form = route.get();
+  h.navigator->push(std::move(route));
+  EXPECT_EQ(form->animation().duration(), milliseconds(404));
+  for (int i = 0; i < 6; ++i) h.clock.pump(milliseconds(16));
+  const double v = form->animation().value();
+  ASSERT_GT(v, 0.05);
+  ASSERT_LT(v, 0.95);
+  RouteBox* box = form->box();
+  EXPECT_NEAR(box->contentOpacity(), alertSpringCurve(v), 1e-9);
+  EXPECT_NEAR(box->paintTransform().m11(), 1.2 - 0.2 * alertSpringCurve(v), 1e-9);
+  // Scaled about the middle of the window.
+  EXPECT_NEAR(box->paintTransform().map(QPointF(500, 450)).x(), 500, 1e-6);
+  // The whole scaled card shows, its rounded clip included: a point of it outside the card's
+  // own rectangle is drawn in the card's colour, not cut away to the scrim.
+  {
+    QWidget* card = form->viewport()->card();
+    // While it moves the content stands on the box's stage; the box draws it transformed.
+    const QRectF own(card->mapTo(box->stage(), QPoint(0, 0)), QSizeF(card->size()));
+    const QRectF drawn = box->paintTransform().mapRect(own);
+    ASSERT_LT(drawn.left() + 2, own.left());
+    const QImage shot = h.host->grab().toImage();
+    const auto at = [&](QPointF p) { return shot.pixelColor(box->mapTo(h.host.get(), p.toPoint())); };
+    EXPECT_EQ(at(QPointF(drawn.left() + 2, drawn.center().y())), at(QPointF(drawn.center().x(), drawn.bottom() - 40)));
+  }
+  const double reached = box->paintTransform().m11();
+  h.navigator->pop();
+  for (int i = 0; i < 4; ++i) h.clock.pump(milliseconds(16));
+  EXPECT_DOUBLE_EQ(box->paintTransform().m11(), reached);
+  EXPECT_LT(box->contentOpacity(), alertSpringCurve(v));
+  h.settle();
+  EXPECT_EQ(h.navigator->depth(), 1);
+}
+
+// Pages pushed inside a sheet move as cards with the sheet's corners.
+TEST(PagedSheetRoute, ThePageCardTakesTheSheetsCorners) {
+  {
+    SheetHarness h(QSize(1000, 900));
+    NestedPagedSheet* paged = nullptr;
+    auto route = std::make_unique<FormSheetRoute>(QColor(0, 0, 0, 80), QStringLiteral("Close"), [&](QWidget* parent) {
+      paged = new NestedPagedSheet([](QWidget* p) { return new QLabel(QStringLiteral("first"), p); }, {}, {}, parent);
+      return paged;
+    });
+    h.navigator->push(std::move(route));
+    h.settle();
+    auto* page = dynamic_cast<CardPageRoute*>(paged->pages()->current());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->cornerRadius(), (shapes::CornerRadii{34, 34, 34, 34}));
+  }
+  SheetHarness b;
+  NestedPagedSheet* inBottom = nullptr;
+  auto sheet = std::make_unique<SnapSheetRoute>(
+      [&](QWidget* parent, SheetScrollController*) -> QWidget* {
+        inBottom = new NestedPagedSheet([](QWidget* p) { return new QLabel(QStringLiteral("first"), p); }, {}, {}, parent);
+        return inBottom;
+      },
+      QColor(0, 0, 0, 80), QStringLiteral("Close"));
+  b.navigator->push(std::move(sheet));
+  b.settle();
+  auto* bottomPage = dynamic_cast<CardPageRoute*>(inBottom->pages()->current());
+  ASSERT_NE(bottomPage, nullptr);
+  const SheetRadius corners = SheetCornersScope::maybeOf(inBottom).value_or(SheetRadius{});
+  EXPECT_EQ(bottomPage->cornerRadius(), (shapes::CornerRadii{corners.top, corners.top, corners.bottom, corners.bottom}));
+  EXPECT_GT(corners.top, 0);
+}
+
 // A page of a fixed content height that can grow later.
 class SizedFormPage : public QWidget {
  public:

@@ -1,7 +1,8 @@
 #pragma once
 // A private D-Bus of its own (no service activation) for tests of the desktop integration and,
 // when asked, the desktop portal's stand-in on it (python3-dbusmock with
-// scripts/portal_settings_mock.py) answering "color-scheme" and switching it as a desktop does.
+// scripts/portal_settings_mock.py) answering "color-scheme" (and, when given,
+// "text-scaling-factor") and switching them as a desktop does.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -15,6 +16,7 @@
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace orvia::portaltest {
@@ -58,8 +60,8 @@ class PortalBus {
     return connection_->isConnected() ? QString() : QStringLiteral("cannot connect to the private bus");
   }
 
-  // Starts the stand-in answering `scheme`; empty on success.
-  QString startPortal(uint scheme) {
+  // Starts the stand-in answering `scheme` and, when given, `textScale`; empty on success.
+  QString startPortal(uint scheme, std::optional<double> textScale = std::nullopt) {
     QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
     if (python.isEmpty()) python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -68,7 +70,8 @@ class PortalBus {
     portal_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     portal_.start(python, {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"), QStringLiteral("-t"),
                            QStringLiteral(VELDRA_SOURCE_DIR "/scripts/portal_settings_mock.py"), QStringLiteral("-p"),
-                           QStringLiteral("{\"color-scheme\": %1}").arg(scheme)});
+                           textScale ? QStringLiteral("{\"color-scheme\": %1, \"text-scaling-factor\": %2}").arg(scheme).arg(*textScale)
+                                     : QStringLiteral("{\"color-scheme\": %1}").arg(scheme)});
     const bool up = spinUntil([this] {
       return portal_.state() == QProcess::NotRunning ||
              connection_->interface()->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop"));
@@ -85,6 +88,15 @@ class PortalBus {
                                                     QStringLiteral("/org/freedesktop/portal/desktop"),
                                                     QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("SetColorScheme"));
     m << scheme;
+    return connection_->call(m, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+  }
+
+  // The desktop's text scaling factor changes, as the portal reports it.
+  bool setTextScalingFactor(double factor) {
+    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+                                                    QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                    QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("SetTextScalingFactor"));
+    m << factor;
     return connection_->call(m, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
   }
 
@@ -110,3 +122,11 @@ class PortalBus {
 };
 
 }  // namespace orvia::portaltest
+
+// Starts `bus` in a test; skips only where there is no dbus-daemon.
+#define START_PORTAL_BUS(bus)                                                             \
+  do {                                                                                    \
+    const QString why = (bus).start();                                                    \
+    if (why.contains(QStringLiteral("not installed"))) GTEST_SKIP() << why.toStdString(); \
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();                                      \
+  } while (false)

@@ -14,6 +14,14 @@
 namespace orvia {
 namespace {
 
+// Cut, copy, paste and select all, each enabled and doing nothing.
+std::vector<TextMenuItem> editItems() {
+  std::vector<TextMenuItem> items;
+  for (auto a : {TextMenuAction::cut, TextMenuAction::copy, TextMenuAction::paste, TextMenuAction::selectAll})
+    items.push_back({a, textMenuLabel(a, nullptr), textMenuGlyph(a), true, {}});
+  return items;
+}
+
 using textinput_test::TextInputRig;
 
 EditMenu* openEditMenuOf(QWidget* window) {
@@ -51,9 +59,7 @@ TEST(EditMenuTouch, NarrowWindowUnfoldsIntoCardAndOutsidePressCloses) {
   TextInputRig rig(TargetPlatform::iOS);
   rig.host.resize(200, 600);
   rig.host.show();
-  std::vector<TextMenuItem> items;
-  for (auto a : {TextMenuAction::cut, TextMenuAction::copy, TextMenuAction::paste, TextMenuAction::selectAll})
-    items.push_back({a, textMenuLabel(a, nullptr), textMenuGlyph(a), true, {}});
+  const std::vector<TextMenuItem> items = editItems();
   auto* menu = new EditMenu(&rig.host, items, QRectF(50, 400, 60, 20));
   EXPECT_FALSE(menu->layoutResult().allFit);
   EXPECT_FALSE(menu->moreButtonRect().isEmpty());
@@ -120,6 +126,44 @@ TEST(EditMenuTouch, ScreenReadersReachAndPressEveryShownItem) {
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(ran, std::vector<QString>{QStringLiteral("Paste")});
+  EXPECT_TRUE(watch.isNull());
+}
+
+// It grows from a fifth of its size as it fades in, morphs from the bar into the card, and fades
+// out over 150 ms before it goes.
+TEST(EditMenuTouch, GrowsInMorphsIntoTheCardAndFadesOut) {
+  TextInputRig rig(TargetPlatform::iOS);
+  ScopedAnimationsDisabled animations{false};
+  rig.host.resize(200, 600);
+  rig.host.show();
+  const std::vector<TextMenuItem> items = editItems();
+  auto* menu = new EditMenu(&rig.host, items, QRectF(50, 400, 60, 20));
+  for (int i = 0; i < 4; ++i) rig.clock.pump(milliseconds(16));
+  EXPECT_GT(menu->scale(), 0.2);
+  EXPECT_LT(menu->openValue(), 1.0);
+  rig.clock.pumpUntilIdle(milliseconds(16));
+  EXPECT_DOUBLE_EQ(menu->scale(), 1.0);
+  const QRect bar = menu->geometry();
+  EXPECT_EQ(bar.height(), 44);
+  menu->unfold();
+  for (int i = 0; i < 6; ++i) rig.clock.pump(milliseconds(16));
+  const double u = menu->unfoldValue();
+  EXPECT_GT(u, 0.0);
+  EXPECT_LT(u, 1.0);
+  EXPECT_GT(menu->height(), 44);
+  EXPECT_LT(menu->height(), 16 + 42 * 4);
+  rig.clock.pumpUntilIdle(milliseconds(16));
+  EXPECT_EQ(menu->height(), 16 + 42 * 4);
+  QPointer<EditMenu> watch(menu);
+  QTest::mousePress(&rig.host, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(watch.isNull());  // still fading out
+  rig.clock.pump(milliseconds(16));
+  rig.clock.pump(milliseconds(80));
+  EXPECT_GT(menu->openValue(), 0.0);
+  EXPECT_LT(menu->openValue(), 1.0);
+  rig.clock.pumpUntilIdle(milliseconds(16));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(watch.isNull());
 }
 

@@ -454,11 +454,19 @@ TEST(DialogLines, APlainFieldWrapsALongAddressAndEnterStillSubmits) {
   InputDialog dialog({.title = "Add", .value = "https://example.com"}, [&](std::optional<QString> r) { result = r; },
                      &rig.host);
   TextField* field = dialog.field();
-  layOut(rig, dialog, 340);
+  // The alert dialog fills the route and centres its card, 340 wide here.
+  auto place = [&] {
+    rig.host.show();
+    for (int i = 0; i < 2; ++i) {
+      dialog.setGeometry(0, 0, 420, 600);
+      QCoreApplication::processEvents();
+    }
+  };
+  place();
   ASSERT_TRUE(field->multiLineActive());
   const int oneLine = field->height();
   field->setText(address);
-  layOut(rig, dialog, 340);
+  place();
   FieldTextEdit* core = field->multiLineEditor();
   EXPECT_GT(core->shownLineCount(), 1);
   EXPECT_EQ(core->verticalScrollBar()->maximum(), 0);  // every line shown

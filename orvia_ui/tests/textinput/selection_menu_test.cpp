@@ -11,6 +11,8 @@
 #include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/textinput/text_loupe.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/overlays/dialog.h"
+#include "orvia_ui/textinput/input_decoration.h"
 #include "orvia_ui/textinput/text_fields.h"
 
 namespace orvia {
@@ -237,6 +239,29 @@ TEST(InputDialogTest, ValidatorKeepsItOpenAndResetReturnsResetValue) {
   EXPECT_EQ(out.result, QString("80"));
 }
 
+// The input dialog is the kit's alert dialog in its input layout: the field in the filled look,
+// cancel (or reset) and then submit as the dialog's default action.
+TEST(InputDialogTest, IsTheAlertDialogInItsInputLayout) {
+  TextInputRig rig;
+  InputDialog dialog({.title = "Rename", .value = "old", .resetValue = QString("old")}, [](std::optional<QString>) {},
+                     &rig.host);
+  dialog.resize(480, 320);
+  rig.host.show();
+  QCoreApplication::processEvents();
+  AlertDialog* alert = dialog.alertDialog();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_TRUE(alert->isAncestorOf(dialog.field()));
+  EXPECT_DOUBLE_EQ(alert->contentWidth(), 316);  // 348 − 2 × 16: the input layout's side padding
+  ASSERT_EQ(alert->actions()->buttons().size(), 2u);
+  EXPECT_EQ(dialog.firstButton()->role(), AlertActionRole::plain);
+  EXPECT_EQ(dialog.submitButton()->role(), AlertActionRole::primary);
+  EXPECT_EQ(dialog.firstButton()->label(), QStringLiteral("Cancel"));
+  // The field stands in the filled look: no outline while it is not focused.
+  EXPECT_TRUE(inputDecorationThemeOf(dialog.field()).filled);
+  QTest::keyClicks(dialog.field()->editor(), "x");
+  EXPECT_EQ(dialog.firstButton()->label(), QStringLiteral("Reset"));
+}
+
 TEST(InputDialogTest, EmptyTextIsAcceptedWithoutValidatorAndSecretDialogHides) {
   TextInputRig rig;
   DialogOutcome out;
@@ -266,6 +291,14 @@ TEST(SearchFieldTest, ClearButtonEmptiesAndReportsLimitIs256) {
   QTest::keyClick(search.field()->editor(), Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(search.field()->text().size(), 256);
   EXPECT_EQ(search.height(), 44);
+  // The clear glyph is solid, in on-surface (not the icon box's on-surface-variant), and
+  // follows a switch to the dark scheme.
+  EXPECT_EQ(search.clearButton()->config().foregroundColor, rig.host.data()->colorScheme().onSurface);
+  EXPECT_EQ(search.clearButton()->iconConfig().iconFill, 1.0);
+  const ThemeDataPtr dark = ThemeData::create({.brightness = Brightness::dark});
+  rig.host.setData(dark);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(search.clearButton()->config().foregroundColor, dark->colorScheme().onSurface);
 }
 
 TEST(SelectableTextTest, ReadOnlyOffersCopyAndSelectAll) {

@@ -9,7 +9,9 @@
 #include <memory>
 
 #include "orvia_ui/tests/textinput/textinput_test_support.h"
+#include "orvia_ui/textinput/field_line_edit.h"
 #include "orvia_ui/textinput/input_decoration.h"
+#include "orvia_ui/textinput/painted_caret.h"
 #include "orvia_ui/textinput/text_field.h"
 
 namespace orvia {
@@ -239,6 +241,37 @@ struct BorderCase {
   double width;
 };
 
+// The caret is the kit's: 2 wide and solid, primary, or error while the field has an error
+// (not Qt's 1 px inverse of what lies under it).
+TEST(TextFieldCaret, TwoWidePrimaryOrErrorWhileTheFieldHasAnError) {
+  struct Case {
+    const char* name;
+    std::optional<QString> error;
+  } cases[] = {{"plain", std::nullopt}, {"with an error", QStringLiteral("Wrong")}};
+  for (const Case& c : cases) {
+    TextInputRig rig;
+    const ColorScheme scheme = rig.host.data()->colorScheme();
+    InputDecoration d;
+    d.errorText = c.error;
+    TextField field(TextFieldConfig{.decoration = d}, &rig.host);
+    field.resize(240, field.sizeHint().height());
+    rig.showAndFocus(field.editor());
+    QTest::keyClicks(field.editor(), "abc");
+    PaintedCaret* caret = field.editor()->caret();
+    ASSERT_TRUE(caret->drawnNow()) << c.name;
+    const QColor expected = (c.error ? scheme.error : scheme.primary).toQColor();
+    EXPECT_EQ(caret->color(), expected) << c.name;
+    const QImage shot = field.editor()->grab().toImage();
+    const QRect at = caret->painted();
+    ASSERT_EQ(at.width(), 2) << c.name;
+    int caretColumns = 0;
+    for (int x = at.left() - 2; x <= at.right() + 2; ++x) {
+      if (QColor(shot.pixel(x, at.center().y())) == expected) ++caretColumns;
+    }
+    EXPECT_EQ(caretColumns, 2) << c.name;
+  }
+}
+
 TEST(InputDecoratorBorder, StateColoursTable) {
   const ColorScheme s = ThemeData::create({.brightness = Brightness::light})->colorScheme();
   const std::vector<BorderCase> cases = {
@@ -343,6 +376,45 @@ TEST(InputDecoratorMotion, FocusOutlineAnimatesOver167ms) {
   EXPECT_LT(decorator.errorOpacity(), 1.0);
   clock.pumpUntilIdle(std::chrono::milliseconds(16));
   EXPECT_DOUBLE_EQ(decorator.errorOpacity(), 1.0);
+}
+
+// The hint leaves over 20 ms and an affix comes in over 167 ms as the first character is typed,
+// whatever the motion setting says; the affix always takes its room, so the text stays put.
+TEST(InputDecoratorMotion, HintAndAffixesFadeAndTheTextDoesNotMove) {
+  for (const bool animationsOff : {false, true}) {
+    FakeFrameClock clock;
+    FrameClockOverride installed{clock};
+    ScopedAnimationsDisabled animations{animationsOff};
+    Theme host(ThemeData::create({.brightness = Brightness::light}));
+    host.resize(300, 100);
+    host.show();
+    InputDecorator decorator(new QLineEdit, &host);
+    decorator.resize(300, 60);
+    decorator.show();
+    InputDecoration d;
+    d.hintText = QStringLiteral("Colour");
+    d.prefixText = QStringLiteral("#");
+    decorator.setDecoration(d);
+    decorator.setStateFlags(true, false, true);
+    EXPECT_DOUBLE_EQ(decorator.hintOpacity(), 1.0);
+    EXPECT_DOUBLE_EQ(decorator.affixOpacity(), 0.0);
+    const QRect editorWhileEmpty = decorator.editorRect();
+    decorator.setStateFlags(true, false, false);  // the first key
+    EXPECT_EQ(decorator.editorRect(), editorWhileEmpty) << animationsOff;
+    clock.pump(std::chrono::milliseconds(16));
+    clock.pump(std::chrono::milliseconds(10));
+    EXPECT_GT(decorator.hintOpacity(), 0.0) << animationsOff;
+    EXPECT_LT(decorator.hintOpacity(), 1.0) << animationsOff;
+    clock.pump(std::chrono::milliseconds(16));
+    EXPECT_DOUBLE_EQ(decorator.hintOpacity(), 0.0) << animationsOff;  // 20 ms
+    const double affixSoon = decorator.affixOpacity();
+    EXPECT_GT(affixSoon, 0.0) << animationsOff;
+    EXPECT_LT(affixSoon, 1.0) << animationsOff;
+    clock.pump(std::chrono::milliseconds(100));
+    EXPECT_LT(decorator.affixOpacity(), 1.0) << animationsOff;  // still coming at 126 ms
+    clock.pumpUntilIdle(std::chrono::milliseconds(16));
+    EXPECT_DOUBLE_EQ(decorator.affixOpacity(), 1.0) << animationsOff;
+  }
 }
 
 TEST(InputDecoratorMotion, DisabledAnimationsJumpToTheNewBorder) {

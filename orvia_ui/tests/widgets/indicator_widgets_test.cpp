@@ -313,6 +313,35 @@ TEST(GlyphWidgets, IconsTakeTheIconThemeDefaults) {
   EXPECT_TRUE(icon->painter().shouldRepaint(before));
 }
 
+// Fill: the icon's own, else the theme's, else 0. Opacity: the theme's, else 1, on the colour
+// whichever it comes from.
+TEST(GlyphWidgets, FillAndOpacityFromTheIconTheme) {
+  struct Case {
+    const char* name;
+    std::optional<double> own, themeFill, themeOpacity;
+    std::optional<QColor> ownColour;
+    double fill;
+    int alpha;
+  } cases[] = {
+      {"theme fill", std::nullopt, 1.0, std::nullopt, std::nullopt, 1.0, 255},
+      {"own fill wins", 0.25, 1.0, std::nullopt, std::nullopt, 0.25, 255},
+      {"neither", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0.0, 255},
+      {"theme opacity", std::nullopt, std::nullopt, 0.5, std::nullopt, 0.0, 128},
+      {"opacity on the own colour", std::nullopt, std::nullopt, 0.5, QColor(255, 0, 0), 0.0, 128},
+  };
+  for (const Case& c : cases) {
+    IndicatorRig rig;
+    auto* inner = new QWidget(&rig.host);
+    auto* icon = new GlyphIcon(Glyphs::pin(), inner);
+    Scope<IconThemeData>::provide(inner, IconThemeData{Color::fromRgb(10, 20, 30), 24.0, c.themeFill, c.themeOpacity});
+    icon->setFill(c.own);
+    icon->setColor(c.ownColour);
+    EXPECT_DOUBLE_EQ(icon->effectiveFill(), c.fill) << c.name;
+    EXPECT_NEAR(icon->effectiveColor().alpha(), c.alpha, 1) << c.name;
+    if (c.ownColour) EXPECT_EQ(icon->effectiveColor().red(), 255) << c.name;
+  }
+}
+
 TEST(GlyphWidgets, SelectionCheckIsASolidPrimaryCheck) {
   IndicatorRig rig;
   auto* check = new SelectionCheck(&rig.host);
