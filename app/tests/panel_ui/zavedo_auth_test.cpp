@@ -172,7 +172,10 @@ TEST(ZAvedoAuthPageWidget, BadInputIsShownBesideTheFieldKeepsTheTextAndSendsNoth
     }
   }
   EXPECT_EQ(panel.hits(0, "/api/v1/passport/auth/register"), 0) << "nothing was sent";
-  // With every field right the registration goes out with the composed address.
+  // With every field right the registration goes out with the composed address, holding the code
+  // sent to it and an invitation the panel issued.
+  panel.sendCode("new@example.com");
+  panel.setInvite(Json{{"codes", Json::array({Json{{"code", "INV1"}}})}});
   r.page->setText(F::email, QStringLiteral("new"));
   r.page->setText(F::password, QStringLiteral("password8"));
   r.page->setText(F::confirm, QStringLiteral("password8"));
@@ -363,6 +366,7 @@ TEST(ZAvedoAuthPageWidget, AResetHandsBackTheTrimmedEmail) {
   ASSERT_TRUE(r.settled());
   std::optional<std::optional<QString>> done;
   r.page->onDone = [&](std::optional<QString> email) { done = email; };
+  panel.sendCode("user@example.com");
   r.page->setText(F::email, QStringLiteral("  user@example.com "));
   r.page->setText(F::code, QStringLiteral("654321"));
   r.page->setText(F::password, QStringLiteral("newpassword"));
