@@ -23,6 +23,7 @@
 #include "base/app_path.h"
 #include "base/common_print.h"
 #include "base/ids.h"
+#include "base/large_buffer_platform.h"
 #include "base/local_config_encryption.h"
 #include "core/core_controller.h"
 #include "core/core_handler.h"
@@ -281,6 +282,7 @@ bool reportFirstRuns(const BenchWorld& w) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::keepFreedHeapForReuse();  // as the program's start does
   QCoreApplication app(argc, argv);
   for (const QString& arg : app.arguments()) {
     if (arg.startsWith(kFirstRunArg)) return firstRunChild(arg.mid(kFirstRunArg.size()));
