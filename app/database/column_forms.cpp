@@ -27,6 +27,15 @@ std::int64_t intOf(const SQLite::Column& c, int type) {
   expect(c, type, SQLite::INTEGER, "an integer");
   return c.getInt64();
 }
+
+// A nullable column's value through `of`, nothing for NULL.
+template <typename T>
+std::optional<T> orNull(SQLite::Statement& st, int index, T (*of)(const SQLite::Column&, int)) {
+  const SQLite::Column c = st.getColumn(index);
+  const int type = presentType(c, true);
+  if (type == SQLite::Null) return std::nullopt;
+  return of(c, type);
+}
 }  // namespace
 
 QString readTextAt(SQLite::Statement& st, int index) {
@@ -34,24 +43,14 @@ QString readTextAt(SQLite::Statement& st, int index) {
   return textOf(c, presentType(c, false));
 }
 
-std::optional<QString> readTextOrNullAt(SQLite::Statement& st, int index) {
-  const SQLite::Column c = st.getColumn(index);
-  const int type = presentType(c, true);
-  if (type == SQLite::Null) return std::nullopt;
-  return textOf(c, type);
-}
+std::optional<QString> readTextOrNullAt(SQLite::Statement& st, int index) { return orNull(st, index, textOf); }
 
 std::int64_t readIntAt(SQLite::Statement& st, int index) {
   const SQLite::Column c = st.getColumn(index);
   return intOf(c, presentType(c, false));
 }
 
-std::optional<std::int64_t> readIntOrNullAt(SQLite::Statement& st, int index) {
-  const SQLite::Column c = st.getColumn(index);
-  const int type = presentType(c, true);
-  if (type == SQLite::Null) return std::nullopt;
-  return intOf(c, type);
-}
+std::optional<std::int64_t> readIntOrNullAt(SQLite::Statement& st, int index) { return orNull(st, index, intOf); }
 
 std::string_view readTextBytesAt(SQLite::Statement& st, int index) {
   const SQLite::Column c = st.getColumn(index);
