@@ -229,13 +229,15 @@ TEST(ZAvedoAuthPageWidget, ARegisterIssueShowsItsBannerAndTheCodeNoticeStandsWho
   panel.setGuestConfig(strictGuestConfig());
   const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
   QDir().mkpath(folder);
+  int round = 0;
   for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
     for (const QSize size : {QSize(400, 460), QSize(864, 500)}) {
       const QString tag = QStringLiteral("%1_%2").arg(brightness == orvia::Brightness::dark ? "dark" : "light").arg(size.width());
       PageRig r(panel, M::registerAccount, true, brightness, size);
       test::PanelThemedHost& themed = r.host;
       ASSERT_TRUE(r.settled()) << tag.toStdString();
-      r.page->setText(F::email, QStringLiteral("new"));
+      // A new address each round: the panel sends one address a code once a minute.
+      r.page->setText(F::email, QStringLiteral("new%1").arg(++round));
       r.page->setText(F::code, QStringLiteral("123456"));
       r.page->setText(F::password, QStringLiteral("password8"));
       r.page->setText(F::confirm, QStringLiteral("password8"));
