@@ -87,7 +87,8 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
                             .downloadSpeed = s.downloadSpeed,
                             .bucket = bucketOf(s.smoothed),
                             .previousRank = known ? known->rank : unranked,
-                            .total = c.upload + c.download});
+                            .total = c.upload + c.download,
+                            .startMs = known && known->startMs && known->start == c.start ? known->startMs : std::nullopt});
   }
   const auto startOf = [&connections](const Entry& e) {
     if (!e.startMs) e.startMs = connections.at(e.at).start.toMSecsSinceEpoch();
@@ -117,7 +118,7 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
       out.last().uploadSpeed = e.uploadSpeed;
       out.last().downloadSpeed = e.downloadSpeed;
     }
-    const Known now{samples[std::size_t(e.at)], static_cast<int>(i), call};
+    const Known now{samples[std::size_t(e.at)], static_cast<int>(i), call, out.last().start, e.startMs};
     if (e.known == nullptr) {
       arrived.emplace_back(out.last().id, now);
       continue;

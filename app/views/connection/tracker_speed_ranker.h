@@ -43,6 +43,10 @@ class TrackerSpeedRanker {
     SpeedSample sample;
     int rank = 0;        // position in the last result
     quint64 stamp = 0;   // the call that last saw the id
+    // The start in milliseconds once a sort needed it: a local time's conversion looks up the
+    // time zone, and idle connections of equal volume compare it on every poll.
+    QDateTime start;
+    std::optional<qint64> startMs;
   };
   QHash<QString, Known> known_;
   quint64 calls_ = 0;
