@@ -127,29 +127,34 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
   std::sort(moved.begin(), moved.end(), before);
   std::merge(steady.begin(), steady.end(), moved.begin(), moved.end(), entries.begin(), before);
 
-  // Built in place in display order: an unchanged connection keeps the previous record object
-  // (shared, its search text stays worked out), a changed one is a copy with its speeds.
+  // Built in the buffer of the result before last, in display order: a slot that already holds
+  // the record it is to show is left alone (with its search text), the others are assigned.
   QList<TrackerInfo> out = std::move(spare_);
-  if (out.isDetached()) {
-    out.clear();  // keeps the capacity
-  } else {
-    out = QList<TrackerInfo>();
-  }
-  out.reserve(static_cast<qsizetype>(entries.size()));
+  if (!out.isDetached()) out = QList<TrackerInfo>();
+  const auto count = static_cast<qsizetype>(entries.size());
+  if (out.size() > count) out.resize(count);
+  out.reserve(count);
+  const qsizetype reused = out.size();
   std::vector<std::pair<QString, Known>> arrived;
   qsizetype kept = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
-    if (e.same != nullptr) {
-      out.push_back(*e.same);
+    const TrackerInfo& source = e.same != nullptr ? *e.same : connections.at(e.at);
+    if (qsizetype(i) < reused) {
+      TrackerInfo& slot = out.data()[i];
+      if (!sameWithSpeeds(slot, source, e.uploadSpeed, e.downloadSpeed)) {
+        slot = source;
+        slot.uploadSpeed = e.uploadSpeed;
+        slot.downloadSpeed = e.downloadSpeed;
+      }
     } else {
-      out.push_back(connections.at(e.at));
+      out.push_back(source);
       out.last().uploadSpeed = e.uploadSpeed;
       out.last().downloadSpeed = e.downloadSpeed;
     }
-    const Known now{samples[std::size_t(e.at)], static_cast<int>(i), call, out.last().start, e.startMs, e.bucket, e.total};
+    const Known now{samples[std::size_t(e.at)], static_cast<int>(i), call, source.start, e.startMs, e.bucket, e.total};
     if (e.known == nullptr) {
-      arrived.emplace_back(out.last().id, now);
+      arrived.emplace_back(source.id, now);
       continue;
     }
     // An id listed twice: the later place counts, as when the table was made anew.
