@@ -31,6 +31,45 @@ class FadeBox : public RouteBox {
   }
 };
 
+// Waits, as a child of the opener's widget (so it goes with it), until the navigation page that
+// widget stands on is the one shown, and runs `open` once after that frame. `gone` runs instead
+// when the widget goes first.
+class ShownPageWait : public QObject {
+ public:
+  ShownPageWait(QWidget* context, FrameClock* clock, std::function<void()> open, std::function<void()> gone)
+      : QObject(context), context_(context), clock_(clock), open_(std::move(open)), gone_(std::move(gone)) {
+    watch_ = Scope<PageActivity>::watch(context, [this](const PageActivity*, AspectMask) { check(); });
+  }
+  ~ShownPageWait() override {
+    if (gone_) gone_();
+  }
+
+ private:
+  void check() {
+    if (queued_ || !context_ || !isPageActive(context_)) return;
+    queued_ = true;
+    QPointer<ShownPageWait> self = this;
+    clock_->addPostFrameCallback([self] {
+      if (!self) return;
+      self->queued_ = false;
+      // Shown and left again within the frame: it waits on.
+      if (!self->context_ || !isPageActive(self->context_)) return;
+      std::function<void()> open = std::move(self->open_);
+      self->gone_ = nullptr;
+      delete self.data();
+      open();
+    });
+    clock_->scheduleFrame();
+  }
+
+  QPointer<QWidget> context_;
+  FrameClock* clock_;
+  std::function<void()> open_;
+  std::function<void()> gone_;
+  bool queued_ = false;
+  Subscription watch_;
+};
+
 }  // namespace
 
 FadePageRoute::FadePageRoute(Builder builder) : Route(std::move(builder), kDuration, kDuration) {}
@@ -69,14 +108,28 @@ RouteFuture<QVariant> BaseNavigator::pushFor(QWidget* context, PageBuilder page,
   FrameClock* clock = &FrameClock::of(context);
   auto reopenIfDropped = [caller, settled, watchedContext, page, clock, opener]() {
     if (settled.isDone()) return;
-    clock->addPostFrameCallback([caller, watchedContext, page, opener]() {
+    clock->addPostFrameCallback([caller, watchedContext, page, opener, clock]() {
       if (!watchedContext) {
         caller.complete(QVariant());
         return;
       }
-      BaseNavigator::pushFor(watchedContext, page, opener).then([caller](const QVariant& result) {
-        caller.complete(result);
-      });
+      auto open = [caller, watchedContext, page, opener] {
+        if (!watchedContext) {
+          caller.complete(QVariant());
+          return;
+        }
+        BaseNavigator::pushFor(watchedContext, page, opener).then([caller](const QVariant& result) {
+          caller.complete(result);
+        });
+      };
+      // A page of a destination the user is not on stays with that destination until it is
+      // shown again: on the phone layout it would open on the root navigator, over the page
+      // the user is on.
+      if (isPageActive(watchedContext)) {
+        open();
+      } else {
+        new ShownPageWait(watchedContext, clock, std::move(open), [caller] { caller.complete(QVariant()); });
+      }
     });
     clock->scheduleFrame();
   };

@@ -6,7 +6,8 @@
 // when the window narrows to the phone layout) is opened again one frame later through the same
 // operation, as often as that happens, and the caller still receives the result of the page
 // that finally completes; the keyboard goes back to what opened the page the first time (by the
-// opener's id when that control was built anew meanwhile).
+// opener's id when that control was built anew meanwhile). A page dropped while the navigation
+// page it was opened from is not the one shown opens again only once that page is shown.
 #include <QObject>
 #include <QPointer>
 #include <QVariant>

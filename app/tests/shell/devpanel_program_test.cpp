@@ -356,6 +356,49 @@ TEST_F(DevPanelX11, TheKeyboardStaysWhereItWasThroughALanguageChangeAndAResize) 
   program->stop();
 }
 
+// By pointer: the Theme page opened beside the sidebar, then Dashboard in the sidebar, then the
+// phone width: the dashboard stays on screen, with no Theme page over it; the Theme page is
+// there again once General settings is chosen in the dock, and stays across the widening.
+// Pictures devpanel_other_page_*.png.
+TEST_F(DevPanelX11, APageOfAnotherDestinationStaysWithItWhenTheWindowNarrows) {
+  ASSERT_NO_FATAL_FAILURE(demoAtHome(veldra::ThemeMode::light));
+  const auto click = [&](const QString& pattern) {
+    const std::optional<QPoint> at = desk.centre(pattern);
+    if (!at) return false;
+    desk.xdotool({"mousemove", QString::number(at->x()), QString::number(at->y())});
+    desk.xdotool({"click", "1"});
+    return true;
+  };
+  const QString themePage = QStringLiteral("^Dark$");
+  ASSERT_TRUE(click(QStringLiteral("^General settings$")));
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^My account$")));
+  ASSERT_TRUE(click(QStringLiteral("^Theme$")));
+  ASSERT_TRUE(devPanelShows(desk, themePage));
+  devPanelShootWide(desk, window, QStringLiteral("other_page_theme"));
+  ASSERT_TRUE(click(QStringLiteral("^Dashboard$")));
+  ASSERT_TRUE(devPanelShows(desk, QStringLiteral("^My plan$")));
+  ASSERT_TRUE(desk.act(themePage, QStringLiteral("absent"), 10));
+  devPanelShootWide(desk, window, QStringLiteral("other_page_dashboard"));
+
+  desk.xdotool({"windowsize", window, "400", "800"});
+  const QSize narrow(400, 800);
+  EXPECT_EQ(desk.settled(window, devPanelShot(QStringLiteral("other_page_dashboard"), narrow)).size(), narrow);
+  EXPECT_TRUE(devPanelShows(desk, QStringLiteral("^My plan$")));
+  EXPECT_TRUE(desk.act(themePage, QStringLiteral("absent"), 10)) << "no Theme page over the dashboard";
+  EXPECT_TRUE(desk.act(QStringLiteral("^Back$"), QStringLiteral("absent"), 10)) << "nothing to go back from";
+
+  ASSERT_TRUE(click(QStringLiteral("^General settings$")));
+  EXPECT_TRUE(devPanelShows(desk, themePage)) << "kept for General settings";
+  EXPECT_EQ(desk.settled(window, devPanelShot(QStringLiteral("other_page_theme"), narrow)).size(), narrow);
+  desk.xdotool({"windowsize", window, "1280", "800"});
+  EXPECT_TRUE(devPanelShows(desk, themePage)) << "open across the widening";
+  devPanelShootWide(desk, window, QStringLiteral("other_page_theme_again"));
+  EXPECT_TRUE(desk.act(QStringLiteral("^Back$")));
+  EXPECT_TRUE(devPanelShows(desk, QStringLiteral("^My account$")));
+  EXPECT_TRUE(desk.act(themePage, QStringLiteral("absent"), 10));
+  program->stop();
+}
+
 // System settings → About by keys, at the phone width in the dark theme: "Check for updates"
 // by Return (the screen builds itself again while the check runs), its answer an alert, Return
 // on its Confirm: the keyboard is back on "Check for updates", not on the page's back arrow.

@@ -29,6 +29,7 @@
 #include "orvia_ui/navigation/bar_item_presence.h"
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/navigation/page_push.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
@@ -348,6 +349,67 @@ TEST(HomePage, TheAnnouncementsPageStaysOpenAcrossTheBreakpoint) {
     EXPECT_TRUE(test::spinUntil([&] { rig.settle(); return shownPages() == 1; }, 5000)) << width << ": still open, once";
   }
   EXPECT_EQ(rig.root->depth(), 2) << "on the phone layout it stands on the root navigator";
+}
+
+// A page open in a destination the user is not on stays with that destination when the layout
+// changes: it does not come up over the shown page, and it is there when the user goes back to
+// its destination. The page of the shown destination stays open across the change.
+TEST(HomePage, APageOfAnotherDestinationStaysWithItAcrossALayoutChange) {
+  struct Crossing {
+    int from;
+    int to;
+  };
+  for (const Crossing crossing : {Crossing{1280, 400}, Crossing{720, 400}, Crossing{400, 1280}}) {
+    SCOPED_TRACE(testing::Message() << crossing.from << " -> " << crossing.to);
+    HomeRig rig;
+    // Pages open on the wide layouts; the narrow start gets there from the desktop.
+    rig.resize(crossing.from == 400 ? 1280 : crossing.from, 800);
+    const auto open = [&](PageLabel label, const QString& name) {
+      rig.select(label);
+      rig.settle();
+      QWidget* context = rig.home->pageElementOf(label);
+      ASSERT_NE(context, nullptr);
+      (void)orvia::BaseNavigator::push(context, [name](QWidget* parent) {
+        auto* page = new QWidget(parent);
+        page->setObjectName(name);
+        return page;
+      });
+      rig.settle();
+    };
+    const auto shown = [&](const QString& name) {
+      int n = 0;
+      for (QWidget* w : rig.theme->findChildren<QWidget*>(name)) n += w->isVisibleTo(rig.theme.get()) ? 1 : 0;
+      return n;
+    };
+    open(PageLabel::zavedoAccount, QStringLiteral("settingsSubPage"));
+    ASSERT_EQ(shown(QStringLiteral("settingsSubPage")), 1);
+    open(PageLabel::dashboard, QStringLiteral("dashboardSubPage"));
+    ASSERT_EQ(shown(QStringLiteral("dashboardSubPage")), 1);
+    ASSERT_EQ(shown(QStringLiteral("settingsSubPage")), 0) << "its destination is not shown";
+    if (crossing.from == 400) rig.resize(400, 800);
+    rig.resize(crossing.to, 800);
+    rig.settle();
+    EXPECT_EQ(shown(QStringLiteral("dashboardSubPage")), 1) << "the shown destination's page stays open";
+    EXPECT_EQ(shown(QStringLiteral("settingsSubPage")), 0) << "the other destination's page stays with it";
+    // Back closes the dashboard's page and uncovers the dashboard itself.
+    rig.root->maybePop();
+    rig.settle();
+    EXPECT_EQ(shown(QStringLiteral("dashboardSubPage")), 0);
+    EXPECT_EQ(shown(QStringLiteral("settingsSubPage")), 0);
+    EXPECT_TRUE(rig.home->pageElementOf(PageLabel::dashboard)->isVisibleTo(rig.theme.get()));
+    // Going to settings shows its page where that layout opens pages.
+    rig.select(PageLabel::zavedoAccount);
+    rig.settle();
+    EXPECT_EQ(shown(QStringLiteral("settingsSubPage")), 1) << "kept for its destination";
+    if (crossing.to == 400) {
+      EXPECT_EQ(rig.root->depth(), 2) << "on the phone layout it stands on the root navigator";
+    } else {
+      ASSERT_NE(rig.view()->pageOf(PageLabel::zavedoAccount)->navigator(), nullptr);
+      EXPECT_EQ(rig.view()->pageOf(PageLabel::zavedoAccount)->navigator()->depth(), 2) << "in the page area";
+      EXPECT_EQ(rig.root->depth(), 1);
+    }
+    EXPECT_EQ(rig.closes, 0);
+  }
 }
 
 TEST(HomePage, BottomBarInPlaceOfTheDockBySetting) {
