@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "orvia_ui/surfaces/card.h"
 #include "views/zavedo/zavedo_notice_body.h"
 #include "views/zavedo/zavedo_notice_markup.h"
+#include "views/zavedo/zavedo_notices_page.h"
 
 namespace veldra {
 namespace {
@@ -180,7 +182,9 @@ TEST(ZAvedoNoticeMarkupTest, ContentPastTheBoundsIsPlainText) {
        {QString(100000, u'>') + QStringLiteral(" x"), QStringLiteral("<div>").repeated(100000),
         QStringLiteral("<p><b>").repeated(30000),
         QStringLiteral("# big\n\n") + QStringLiteral("**b** ").repeated(30000),
-        QStringLiteral("text ") + QStringLiteral("*a ").repeated(200) + QStringLiteral("b*").repeated(200)}) {
+        QStringLiteral("text ") + QStringLiteral("*a ").repeated(200) + QStringLiteral("b*").repeated(200),
+        // A table header of 20,000 columns: the converter took seconds on it.
+        QStringLiteral("| a ").repeated(20000) + QStringLiteral("|\n") + QStringLiteral("|-").repeated(20000) + u'\n'}) {
     const NoticeContent shown = readNoticeContent(sent);
     EXPECT_FALSE(shown.cut);
     const auto text = plain(shown);
@@ -424,6 +428,48 @@ TEST(ZAvedoNoticeBodyTest, HostileNoticesAreShownWithinTheirBounds) {
     QImage image(520, 1200, QImage::Format_ARGB32);
     QPainter painter(&image);
     body->render(&painter);
+  }
+}
+
+// A new width places the pieces by estimates and measures them in later turns, those in view
+// first: every piece ends at its height, and the piece at the top of the view stays where it
+// is while those above it are measured.
+TEST(ZAvedoNoticeBodyTest, ANewWidthKeepsWhatIsInViewWhileTheRestIsMeasured) {
+  test::PanelThemedHost host(orvia::Brightness::light, QSize(800, 600));
+  auto* list = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 20, .sides = 16});
+  const auto notice = std::make_shared<const Json>(
+      Json{{"id", 1}, {"title", "Notice"}, {"content", QStringLiteral("word ").repeated(40000).toStdString()}});
+  list->add(zavedoNoticeEntry(notice), 0);
+  host.theme->setChild(list);
+  host.theme->show();
+  ZAvedoNoticeBody* body = nullptr;
+  ASSERT_TRUE(test::spinUntil([&] {
+    body = host.theme->findChild<ZAvedoNoticeBody*>(QStringLiteral("zavedo-notice-body"));
+    return body && body->built();
+  }, 20000));
+  const auto texts = body->texts();
+  ASSERT_GT(texts.size(), 50u);
+  const auto exact = [](RichText* t) { return t->height() == t->heightForWidth(t->width()); };
+  ASSERT_TRUE(test::spinUntil([&] { return std::all_of(texts.begin(), texts.end(), exact); }, 5000));
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+  test::spinUntil([] { return false; }, 50);
+  const auto inView = [&] {
+    std::vector<RichText*> out;
+    for (RichText* t : texts) {
+      if (!t->visibleRegion().isEmpty()) out.push_back(t);
+    }
+    return out;
+  };
+  for (const int width : {420, 1200}) {
+    SCOPED_TRACE(width);
+    host.theme->resize(width, 600);
+    QApplication::processEvents();
+    const auto shown = inView();
+    ASSERT_FALSE(shown.empty());
+    RichText* top = shown.front();
+    const int y = top->mapTo(list->viewport(), QPoint(0, 0)).y();
+    EXPECT_TRUE(test::spinUntil([&] { return std::all_of(texts.begin(), texts.end(), exact); }, 5000));
+    EXPECT_EQ(top->mapTo(list->viewport(), QPoint(0, 0)).y(), y);
   }
 }
 
