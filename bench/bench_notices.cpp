@@ -51,11 +51,15 @@ const char* const kNames[] = {"plain notice",         "emphasis runs 40 kB", "em
                               "p b x30000",           "words 10 MB",         "words 16 MB",
                               "table 20000 columns"};
 
-void BM_HostileNoticeShown(benchmark::State& state) {
+// The case's notice; the case's name as the label.
+std::shared_ptr<const Json> labelledNotice(benchmark::State& state) {
   const int which = int(state.range(0));
   state.SetLabel(kNames[which]);
-  const auto notice =
-      std::make_shared<const Json>(Json{{"id", 1}, {"title", "Notice"}, {"content", hostile(which).toStdString()}});
+  return std::make_shared<const Json>(Json{{"id", 1}, {"title", "Notice"}, {"content", hostile(which).toStdString()}});
+}
+
+void BM_HostileNoticeShown(benchmark::State& state) {
+  const auto notice = labelledNotice(state);
   for (auto _ : state) {
     test::PanelThemedHost host(orvia::Brightness::light, QSize(1280, 800));
     QElapsedTimer clock;
@@ -105,10 +109,7 @@ void BM_HostileNoticeShown(benchmark::State& state) {
 // ("hold_ms", the time measured: the median of the three), the resize and first paint alone
 // ("repaint_ms") and the longest of the three holds ("longest_hold_ms").
 void BM_NoticeWidthChange(benchmark::State& state) {
-  const int which = int(state.range(0));
-  state.SetLabel(kNames[which]);
-  const auto notice =
-      std::make_shared<const Json>(Json{{"id", 1}, {"title", "Notice"}, {"content", hostile(which).toStdString()}});
+  const auto notice = labelledNotice(state);
   for (auto _ : state) {
     test::PanelThemedHost host(orvia::Brightness::light, QSize(1280, 800));
     auto* list = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 20, .sides = 16});
