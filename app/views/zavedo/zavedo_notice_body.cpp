@@ -122,6 +122,7 @@ class PieceBox : public QWidget {
   int measure() {
     const int before = height();
     const int h = measureAt(width());
+    fitted_ = true;
     if (h != before) updateGeometry();
     return h - before;
   }
@@ -129,7 +130,8 @@ class PieceBox : public QWidget {
   int heightForWidth(int w) const override {
     w = std::max(0, w);
     if (auto it = heights_.find(w); it != heights_.end()) return it->second;
-    if (!last_) return measureAt(w);
+    // Until it has stood at a measured height once, a new piece is measured at every width asked.
+    if (!last_ || !fitted_) return measureAt(w);
     // Wrapped text keeps about its area; one short line keeps its height.
     const auto [w0, h0] = *last_;
     QWidgetItem item(content_);
@@ -142,6 +144,7 @@ class PieceBox : public QWidget {
  protected:
   void resizeEvent(QResizeEvent*) override {
     content_->setGeometry(rect());
+    if (measured(width())) fitted_ = true;
     // Measured in the next turn, those in view first, once the column has placed every piece.
     if (!measured(width()) && unmeasured_) unmeasured_();
   }
@@ -150,6 +153,7 @@ class PieceBox : public QWidget {
     if (event->type() == QEvent::LayoutRequest) {
       heights_.clear();
       last_.reset();
+      fitted_ = false;
       updateGeometry();
     }
     return QWidget::event(event);
@@ -168,6 +172,7 @@ class PieceBox : public QWidget {
   std::function<void()> unmeasured_;
   mutable std::map<int, int> heights_;
   mutable std::optional<std::pair<int, int>> last_;  // the last measured
+  bool fitted_ = false;
 };
 
 }  // namespace
