@@ -473,6 +473,68 @@ TEST(ZAvedoNoticeBodyTest, ANewWidthKeepsWhatIsInViewWhileTheRestIsMeasured) {
   }
 }
 
+// Counts the rich texts painted at a height other than the one they lay out to at their width.
+class CutPaints : public QObject {
+ public:
+  CutPaints() { qApp->installEventFilter(this); }
+  ~CutPaints() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      if (auto* t = dynamic_cast<RichText*>(o); t && t->height() != t->heightForWidth(t->width())) ++cut;
+    }
+    return false;
+  }
+  int cut = 0;
+};
+
+// Every text in view stands at the height it lays out to at its width: while the notice is
+// built, right after it is, after a scroll and right after each new width, before any later
+// turn. A text squeezed into a height its column had before it grew, or placed at an estimate,
+// loses its last lines at the bottom.
+TEST(ZAvedoNoticeBodyTest, TextsInViewStandAtTheirLaidOutHeight) {
+  const QString table =
+      QStringLiteral("| a ").repeated(20000) + QStringLiteral("|\n") + QStringLiteral("|-").repeated(20000) + u'\n';
+  for (const QString& content : {table, QStringLiteral("word ").repeated(40000)}) {
+    SCOPED_TRACE(content.left(8).toStdString());
+    test::PanelThemedHost host(orvia::Brightness::light, QSize(1280, 800));
+    auto* list = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 20, .sides = 16});
+    list->add(zavedoNoticeEntry(std::make_shared<const Json>(
+                  Json{{"id", 1}, {"title", "Notice"}, {"content", content.toStdString()}})),
+              0);
+    host.theme->setChild(list);
+    CutPaints paints;
+    host.theme->show();
+    ZAvedoNoticeBody* body = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] {
+      body = host.theme->findChild<ZAvedoNoticeBody*>(QStringLiteral("zavedo-notice-body"));
+      return body && body->built();
+    }, 20000));
+    const auto expectShownExact = [&](const std::string& when) {
+      CutPaints grabbed;
+      (void)host.theme->grab();
+      EXPECT_EQ(grabbed.cut, 0) << when;
+      int shown = 0;
+      for (RichText* t : body->texts()) {
+        if (t->visibleRegion().isEmpty()) continue;
+        ++shown;
+        EXPECT_EQ(t->height(), t->heightForWidth(t->width())) << when << ", text at " << t->mapTo(body, QPoint()).y();
+      }
+      EXPECT_GT(shown, 0) << when;
+    };
+    expectShownExact("built");
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 3);
+    QApplication::processEvents();
+    expectShownExact("scrolled");
+    for (const int width : {420, 1200, 700}) {
+      host.theme->resize(width, 800);
+      QApplication::processEvents();
+      expectShownExact("at " + std::to_string(width));
+      test::spinUntil([] { return false; }, 100);
+    }
+    EXPECT_EQ(paints.cut, 0);
+  }
+}
+
 // A picture that arrives after the notice was laid out makes its card taller, in the column
 // of lazily built entries the notices page uses: before, the card kept its height and its texts
 // were squeezed into it (lines and underlines cut at the bottom, the picture flattened).

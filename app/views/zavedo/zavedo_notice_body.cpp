@@ -118,6 +118,8 @@ class PieceBox : public QWidget {
     setSizePolicy(policy);
   }
   bool measured(int w) const { return heights_.count(std::max(0, w)) > 0; }
+  // The height at `w`, measured.
+  int exactAt(int w) const { return measureAt(std::max(0, w)); }
   // Measures at the box's width; the change from the height it has now.
   int measure() {
     const int before = height();
@@ -173,6 +175,72 @@ class PieceBox : public QWidget {
   mutable std::map<int, int> heights_;
   mutable std::optional<std::pair<int, int>> last_;  // the last measured
   bool fitted_ = false;
+};
+
+// Where the widget is seen: its scroll area's viewport, or else its window.
+QWidget* viewOf(QWidget* w) {
+  for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+    if (auto* area = dynamic_cast<QScrollArea*>(p)) return area->viewport();
+  }
+  return w->window();
+}
+
+// The top-level column. It stacks its pieces at their own heights: never squeezed into the
+// height its parents gave it before they learned of a change (that cut every piece's last
+// line while a notice was built). Before placing them at a width it measures those that will
+// stand in view, and again when the view scrolls, so only pieces out of view wait at an
+// estimate.
+class PieceColumn : public QVBoxLayout {
+ public:
+  explicit PieceColumn(QWidget* host) : QVBoxLayout(host) {
+    setContentsMargins(0, 0, 0, 0);
+    setSpacing(12);
+  }
+  void setGeometry(const QRect& r) override {
+    watchScrolls();
+    if (measureInView(r)) {
+      invalidate();
+      if (parentWidget()) parentWidget()->updateGeometry();
+    }
+    QVBoxLayout::setGeometry(QRect(r.topLeft(), QSize(r.width(), std::max(0, heightForWidth(r.width())))));
+  }
+
+ private:
+  // Measures the pieces not yet measured at the width that, stacked from the top of `r`, meet the view.
+  bool measureInView(const QRect& r) {
+    QWidget* host = parentWidget();
+    if (!host || !host->isVisible() || r.width() <= 0) return false;
+    QWidget* view = viewOf(host);
+    const int top = host->mapFrom(view, QPoint(0, 0)).y();
+    const int bottom = top + view->height();
+    bool changed = false;
+    int y = r.top();
+    for (int i = 0; i < count() && y < bottom; ++i) {
+      auto* box = dynamic_cast<PieceBox*>(itemAt(i)->widget());
+      if (!box || box->isHidden()) continue;
+      int h = box->heightForWidth(r.width());
+      if (y + h > top && !box->measured(r.width())) {
+        h = box->exactAt(r.width());
+        box->updateGeometry();  // drops the layout item's cached estimate
+        changed = true;
+      }
+      y += h + spacing();
+    }
+    return changed;
+  }
+  void watchScrolls() {
+    if (watching_ || !parentWidget()) return;
+    auto* area = qobject_cast<QScrollArea*>(viewOf(parentWidget())->parentWidget());
+    if (!area) return;
+    watching_ = true;
+    QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, parentWidget(), [this] {
+      if (!measureInView(geometry())) return;
+      invalidate();
+      parentWidget()->updateGeometry();
+      activate();
+    });
+  }
+  bool watching_ = false;
 };
 
 }  // namespace
@@ -247,7 +315,7 @@ void ZAvedoNoticeBody::rebuild() {
     root_->deleteLater();
   }
   root_ = new QWidget(this);
-  column(root_, 12);
+  new PieceColumn(root_);
   layout()->addWidget(root_);
   // The top level as the column's entries: inline runs between blocks, silent elements dropped.
   Piece run;
