@@ -177,6 +177,13 @@ class PieceBox : public QWidget {
   bool fitted_ = false;
 };
 
+// Runs the layout requests a change posted up the parents now, a level a round, so the frame
+// that follows shows the new pieces inside a card already grown for them. Called only from a
+// turn of the event loop of the body's own, never inside a layout pass.
+void settleLayouts() {
+  for (int i = 0; i < 16; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 // Where the widget is seen: its scroll area's viewport, or else its window.
 QWidget* viewOf(QWidget* w) {
   for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
@@ -281,7 +288,10 @@ void ZAvedoNoticeBody::parse() {
 QCoro::Task<> ZAvedoNoticeBody::parseAway(QString content, int generation) {
   const LifeWatch alive = lifetime_.watch();
   NoticeContent parsed = co_await runInWorker([content = std::move(content)] { return readNoticeContent(content); });
-  if (alive && generation == generation_) show(std::move(parsed));
+  if (alive && generation == generation_) {
+    show(std::move(parsed));
+    settleLayouts();
+  }
 }
 
 void ZAvedoNoticeBody::show(NoticeContent content) {
@@ -349,7 +359,10 @@ void ZAvedoNoticeBody::buildSome() {
       // The rest in the next turns of the event loop, unless the column was built again.
       const int builds = builds_;
       QTimer::singleShot(0, this, [this, builds] {
-        if (builds == builds_) buildSome();
+        if (builds == builds_) {
+          buildSome();
+          settleLayouts();
+        }
       });
       break;
     }
@@ -529,7 +542,7 @@ void ZAvedoNoticeBody::measureSome() {
     // moves by what grew above it.
     QScrollBar* bar = area->verticalScrollBar();
     const int top = bar->value();
-    for (int i = 0; i < 16; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    settleLayouts();
     area->setWidgetResizable(area->widgetResizable());
     bar->setValue(top + shift);
   }
