@@ -209,7 +209,8 @@ class PieceColumn : public QVBoxLayout {
       invalidate();
       if (parentWidget()) parentWidget()->updateGeometry();
     }
-    QVBoxLayout::setGeometry(QRect(r.topLeft(), QSize(r.width(), std::max(0, heightForWidth(r.width())))));
+    const int h = hasHeightForWidth() ? heightForWidth(r.width()) : sizeHint().height();
+    QVBoxLayout::setGeometry(QRect(r.topLeft(), QSize(r.width(), std::max(0, h))));
   }
 
  private:
