@@ -431,22 +431,35 @@ TEST(ZAvedoNoticeBodyTest, HostileNoticesAreShownWithinTheirBounds) {
   }
 }
 
+// A notice of `content` in a column of lazily built entries, as the notices page shows it.
+orvia::ScrollColumn* noticeColumn(const QString& content) {
+  auto* list = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 20, .sides = 16});
+  list->add(zavedoNoticeEntry(std::make_shared<const Json>(
+                Json{{"id", 1}, {"title", "Notice"}, {"content", content.toStdString()}})),
+            0);
+  return list;
+}
+
+// The notice body under `host` once it is built; null if it was not within 20 s.
+ZAvedoNoticeBody* builtBody(QWidget* host) {
+  ZAvedoNoticeBody* body = nullptr;
+  const bool built = test::spinUntil([&] {
+    body = host->findChild<ZAvedoNoticeBody*>(QStringLiteral("zavedo-notice-body"));
+    return body && body->built();
+  }, 20000);
+  return built ? body : nullptr;
+}
+
 // A new width places the pieces by estimates and measures them in later turns, those in view
 // first: every piece ends at its height, and the piece at the top of the view stays where it
 // is while those above it are measured.
 TEST(ZAvedoNoticeBodyTest, ANewWidthKeepsWhatIsInViewWhileTheRestIsMeasured) {
   test::PanelThemedHost host(orvia::Brightness::light, QSize(800, 600));
-  auto* list = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 20, .sides = 16});
-  const auto notice = std::make_shared<const Json>(
-      Json{{"id", 1}, {"title", "Notice"}, {"content", QStringLiteral("word ").repeated(40000).toStdString()}});
-  list->add(zavedoNoticeEntry(notice), 0);
+  auto* list = noticeColumn(QStringLiteral("word ").repeated(40000));
   host.theme->setChild(list);
   host.theme->show();
-  ZAvedoNoticeBody* body = nullptr;
-  ASSERT_TRUE(test::spinUntil([&] {
-    body = host.theme->findChild<ZAvedoNoticeBody*>(QStringLiteral("zavedo-notice-body"));
-    return body && body->built();
-  }, 20000));
+  ZAvedoNoticeBody* body = builtBody(host.theme);
+  ASSERT_TRUE(body);
   const auto texts = body->texts();
   ASSERT_GT(texts.size(), 50u);
   const auto exact = [](RichText* t) { return t->height() == t->heightForWidth(t->width()); };
@@ -497,18 +510,12 @@ TEST(ZAvedoNoticeBodyTest, TextsInViewStandAtTheirLaidOutHeight) {
   for (const QString& content : {table, QStringLiteral("word ").repeated(40000)}) {
     SCOPED_TRACE(content.left(8).toStdString());
     test::PanelThemedHost host(orvia::Brightness::light, QSize(1280, 800));
-    auto* list = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 20, .sides = 16});
-    list->add(zavedoNoticeEntry(std::make_shared<const Json>(
-                  Json{{"id", 1}, {"title", "Notice"}, {"content", content.toStdString()}})),
-              0);
+    auto* list = noticeColumn(content);
     host.theme->setChild(list);
     CutPaints paints;
     host.theme->show();
-    ZAvedoNoticeBody* body = nullptr;
-    ASSERT_TRUE(test::spinUntil([&] {
-      body = host.theme->findChild<ZAvedoNoticeBody*>(QStringLiteral("zavedo-notice-body"));
-      return body && body->built();
-    }, 20000));
+    ZAvedoNoticeBody* body = builtBody(host.theme);
+    ASSERT_TRUE(body);
     const auto expectShownExact = [&](const std::string& when) {
       CutPaints grabbed;
       (void)host.theme->grab();
