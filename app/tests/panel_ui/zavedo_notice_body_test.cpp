@@ -501,13 +501,13 @@ class CutPaints : public QObject {
 };
 
 // Every text in view stands at the height it lays out to at its width: while the notice is
-// built, right after it is, after a scroll and right after each new width, before any later
-// turn. A text squeezed into a height its column had before it grew, or placed at an estimate,
-// loses its last lines at the bottom.
+// built, right after it is, after a scroll, right after each new width and a scroll in its
+// turn, before any later turn. A text squeezed into a height its column had before it grew,
+// or placed at an estimate, loses its last lines at the bottom.
 TEST(ZAvedoNoticeBodyTest, TextsInViewStandAtTheirLaidOutHeight) {
   const QString table =
       QStringLiteral("| a ").repeated(20000) + QStringLiteral("|\n") + QStringLiteral("|-").repeated(20000) + u'\n';
-  for (const QString& content : {table, QStringLiteral("word ").repeated(40000)}) {
+  for (const QString& content : {table, QStringLiteral("word ").repeated(200000)}) {
     SCOPED_TRACE(content.left(8).toStdString());
     test::PanelThemedHost host(orvia::Brightness::light, QSize(1280, 800));
     auto* list = noticeColumn(content);
@@ -536,6 +536,17 @@ TEST(ZAvedoNoticeBodyTest, TextsInViewStandAtTheirLaidOutHeight) {
       host.theme->resize(width, 800);
       QApplication::processEvents();
       expectShownExact("at " + std::to_string(width));
+      test::spinUntil([] { return false; }, 100);
+    }
+    // A scroll far down once the new width's first turn and its layouts are done, before the
+    // rest could be measured (a megabyte of words takes several turns).
+    for (const int width : {420, 1200}) {
+      host.theme->resize(width, 800);
+      QApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() * (width == 420 ? 4 : 1) / 5);
+      QApplication::processEvents();
+      expectShownExact("scrolled at " + std::to_string(width));
       test::spinUntil([] { return false; }, 100);
     }
     EXPECT_EQ(paints.cut, 0);
