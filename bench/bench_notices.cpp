@@ -85,7 +85,8 @@ void BM_HostileNoticeShown(benchmark::State& state) {
       QApplication::processEvents(QEventLoop::AllEvents, 5);
       if (!body)
         body = dynamic_cast<ZAvedoNoticeBody*>(host.theme->findChild<QWidget*>(QStringLiteral("zavedo-notice-body")));
-      if (firstText < 0 && body && !body->texts().empty()) {
+      // Shown: inside what its card and the view show of it, not only built.
+      if (firstText < 0 && body && !body->texts().empty() && !body->texts().front()->visibleRegion().isEmpty()) {
         (void)host.theme->grab();
         firstText = double(clock.nsecsElapsed()) / 1e6;
         last = clock.elapsed();  // the grab stands for the paint; it is not a hold of the page's

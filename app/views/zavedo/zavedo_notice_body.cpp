@@ -177,13 +177,6 @@ class PieceBox : public QWidget {
   bool fitted_ = false;
 };
 
-// Runs the layout requests a change posted up the parents now, a level a round, so the frame
-// that follows shows the new pieces inside a card already grown for them. Called only from a
-// turn of the event loop of the body's own, never inside a layout pass.
-void settleLayouts() {
-  for (int i = 0; i < 16; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
 // Where the widget is seen: its scroll area's viewport, or else its window.
 QWidget* viewOf(QWidget* w) {
   for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
@@ -289,10 +282,7 @@ void ZAvedoNoticeBody::parse() {
 QCoro::Task<> ZAvedoNoticeBody::parseAway(QString content, int generation) {
   const LifeWatch alive = lifetime_.watch();
   NoticeContent parsed = co_await runInWorker([content = std::move(content)] { return readNoticeContent(content); });
-  if (alive && generation == generation_) {
-    show(std::move(parsed));
-    settleLayouts();
-  }
+  if (alive && generation == generation_) show(std::move(parsed));
 }
 
 void ZAvedoNoticeBody::show(NoticeContent content) {
@@ -360,10 +350,7 @@ void ZAvedoNoticeBody::buildSome() {
       // The rest in the next turns of the event loop, unless the column was built again.
       const int builds = builds_;
       QTimer::singleShot(0, this, [this, builds] {
-        if (builds == builds_) {
-          buildSome();
-          settleLayouts();
-        }
+        if (builds == builds_) buildSome();
       });
       break;
     }
@@ -543,7 +530,7 @@ void ZAvedoNoticeBody::measureSome() {
     // moves by what grew above it.
     QScrollBar* bar = area->verticalScrollBar();
     const int top = bar->value();
-    settleLayouts();
+    for (int i = 0; i < 16; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     area->setWidgetResizable(area->widgetResizable());
     bar->setValue(top + shift);
   }
