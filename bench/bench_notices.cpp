@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -39,19 +40,26 @@ QString hostile(int which) {
     }
     case 6: return QStringLiteral("<p><b>").repeated(30000) + QStringLiteral("end");
     case 7: return QStringLiteral("word ").repeated(2000000);
-    default: return QStringLiteral("word ").repeated(16 * 1024 * 1024 / 5);
+    case 8: return QStringLiteral("word ").repeated(16 * 1024 * 1024 / 5);
+    // A header of 20,000 columns, 120 kB: under the size that is read for its markup.
+    default: return QStringLiteral("| a ").repeated(20000) + QStringLiteral("|\n") + QStringLiteral("|-").repeated(20000) + QStringLiteral("|\n");
   }
 }
 
 const char* const kNames[] = {"plain notice",         "emphasis runs 40 kB", "emphasis runs 400 kB",
                               "nested quotes 100 kB", "div x100000",         "table 50000 rows",
-                              "p b x30000",           "words 10 MB",         "words 16 MB"};
+                              "p b x30000",           "words 10 MB",         "words 16 MB",
+                              "table 20000 columns"};
 
-void BM_HostileNoticeShown(benchmark::State& state) {
+// The case's notice; the case's name as the label.
+std::shared_ptr<const Json> labelledNotice(benchmark::State& state) {
   const int which = int(state.range(0));
   state.SetLabel(kNames[which]);
-  const auto notice =
-      std::make_shared<const Json>(Json{{"id", 1}, {"title", "Notice"}, {"content", hostile(which).toStdString()}});
+  return std::make_shared<const Json>(Json{{"id", 1}, {"title", "Notice"}, {"content", hostile(which).toStdString()}});
+}
+
+void BM_HostileNoticeShown(benchmark::State& state) {
+  const auto notice = labelledNotice(state);
   for (auto _ : state) {
     test::PanelThemedHost host(orvia::Brightness::light, QSize(1280, 800));
     QElapsedTimer clock;
@@ -77,7 +85,8 @@ void BM_HostileNoticeShown(benchmark::State& state) {
       QApplication::processEvents(QEventLoop::AllEvents, 5);
       if (!body)
         body = dynamic_cast<ZAvedoNoticeBody*>(host.theme->findChild<QWidget*>(QStringLiteral("zavedo-notice-body")));
-      if (firstText < 0 && body && !body->texts().empty()) {
+      // Shown: inside what its card and the view show of it, not only built.
+      if (firstText < 0 && body && !body->texts().empty() && !body->texts().front()->visibleRegion().isEmpty()) {
         (void)host.theme->grab();
         firstText = double(clock.nsecsElapsed()) / 1e6;
         last = clock.elapsed();  // the grab stands for the paint; it is not a hold of the page's
@@ -96,9 +105,63 @@ void BM_HostileNoticeShown(benchmark::State& state) {
   }
 }
 
+// A built notice's page given a new width (700, 420, 1200 px, as a window is dragged): the
+// longest hold of the event loop from the resize until the body has settled at the width
+// ("hold_ms", the time measured: the median of the three), the resize and first paint alone
+// ("repaint_ms") and the longest of the three holds ("longest_hold_ms").
+void BM_NoticeWidthChange(benchmark::State& state) {
+  const auto notice = labelledNotice(state);
+  for (auto _ : state) {
+    test::PanelThemedHost host(orvia::Brightness::light, QSize(1280, 800));
+    auto* list = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 20, .sides = 16});
+    list->add(zavedoNoticeEntry(notice), 0);
+    host.theme->setChild(list);
+    host.theme->show();
+    QElapsedTimer clock;
+    clock.start();
+    ZAvedoNoticeBody* body = nullptr;
+    while (clock.elapsed() < 60000 && !(body && body->built())) {
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+      body = dynamic_cast<ZAvedoNoticeBody*>(host.theme->findChild<QWidget*>(QStringLiteral("zavedo-notice-body")));
+    }
+    if (!body || !body->built()) return state.SkipWithError("the notice was not built within a minute");
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    (void)host.theme->grab();
+    std::vector<double> holds, repaints;
+    for (int width : {700, 420, 1200}) {
+      qint64 last = clock.elapsed(), longest = 0;
+      QTimer tick;
+      QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+      });
+      QElapsedTimer hold;
+      hold.start();
+      host.theme->resize(width, 800);
+      QApplication::processEvents();
+      (void)host.theme->grab();
+      repaints.push_back(double(hold.nsecsElapsed()) / 1e6);
+      last = clock.elapsed();
+      tick.start(1);
+      // Anything the body still does for the width runs in the next turns.
+      while (hold.elapsed() < 1500) QApplication::processEvents(QEventLoop::AllEvents, 5);
+      tick.stop();
+      holds.push_back(std::max(repaints.back(), double(longest)));
+    }
+    std::vector<double> sorted = holds;
+    std::sort(sorted.begin(), sorted.end());
+    state.SetIterationTime(sorted[1] / 1e3);
+    std::sort(repaints.begin(), repaints.end());
+    state.counters["hold_ms"] = sorted[1];
+    state.counters["longest_hold_ms"] = sorted.back();
+    state.counters["repaint_ms"] = repaints[1];
+  }
+}
+
 }  // namespace
 
-BENCHMARK(BM_HostileNoticeShown)->DenseRange(0, 8)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoticeWidthChange)->Arg(4)->Arg(5)->Arg(7)->Arg(0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileNoticeShown)->DenseRange(0, 9)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   const auto app = veldra::bench::offscreenApplication(argv[0], QStringLiteral("notices"), veldra::bench::kDpr2Screen);

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "orvia_ui/surfaces/card.h"
 #include "views/zavedo/zavedo_notice_body.h"
 #include "views/zavedo/zavedo_notice_markup.h"
+#include "views/zavedo/zavedo_notices_page.h"
 
 namespace veldra {
 namespace {
@@ -180,7 +182,9 @@ TEST(ZAvedoNoticeMarkupTest, ContentPastTheBoundsIsPlainText) {
        {QString(100000, u'>') + QStringLiteral(" x"), QStringLiteral("<div>").repeated(100000),
         QStringLiteral("<p><b>").repeated(30000),
         QStringLiteral("# big\n\n") + QStringLiteral("**b** ").repeated(30000),
-        QStringLiteral("text ") + QStringLiteral("*a ").repeated(200) + QStringLiteral("b*").repeated(200)}) {
+        QStringLiteral("text ") + QStringLiteral("*a ").repeated(200) + QStringLiteral("b*").repeated(200),
+        // A table header of 20,000 columns: the converter took seconds on it.
+        QStringLiteral("| a ").repeated(20000) + QStringLiteral("|\n") + QStringLiteral("|-").repeated(20000) + u'\n'}) {
     const NoticeContent shown = readNoticeContent(sent);
     EXPECT_FALSE(shown.cut);
     const auto text = plain(shown);
@@ -424,6 +428,128 @@ TEST(ZAvedoNoticeBodyTest, HostileNoticesAreShownWithinTheirBounds) {
     QImage image(520, 1200, QImage::Format_ARGB32);
     QPainter painter(&image);
     body->render(&painter);
+  }
+}
+
+// A notice of `content` in a column of lazily built entries, as the notices page shows it.
+orvia::ScrollColumn* noticeColumn(const QString& content) {
+  auto* list = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.bottom = 20, .sides = 16});
+  list->add(zavedoNoticeEntry(std::make_shared<const Json>(
+                Json{{"id", 1}, {"title", "Notice"}, {"content", content.toStdString()}})),
+            0);
+  return list;
+}
+
+// The notice body under `host` once it is built; null if it was not within 20 s.
+ZAvedoNoticeBody* builtBody(QWidget* host) {
+  ZAvedoNoticeBody* body = nullptr;
+  const bool built = test::spinUntil([&] {
+    body = host->findChild<ZAvedoNoticeBody*>(QStringLiteral("zavedo-notice-body"));
+    return body && body->built();
+  }, 20000);
+  return built ? body : nullptr;
+}
+
+// A new width places the pieces by estimates and measures them in later turns, those in view
+// first: every piece ends at its height, and the piece at the top of the view stays where it
+// is while those above it are measured.
+TEST(ZAvedoNoticeBodyTest, ANewWidthKeepsWhatIsInViewWhileTheRestIsMeasured) {
+  test::PanelThemedHost host(orvia::Brightness::light, QSize(800, 600));
+  auto* list = noticeColumn(QStringLiteral("word ").repeated(40000));
+  host.theme->setChild(list);
+  host.theme->show();
+  ZAvedoNoticeBody* body = builtBody(host.theme);
+  ASSERT_TRUE(body);
+  const auto texts = body->texts();
+  ASSERT_GT(texts.size(), 50u);
+  const auto exact = [](RichText* t) { return t->height() == t->heightForWidth(t->width()); };
+  ASSERT_TRUE(test::spinUntil([&] { return std::all_of(texts.begin(), texts.end(), exact); }, 5000));
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+  test::spinUntil([] { return false; }, 50);
+  const auto inView = [&] {
+    std::vector<RichText*> out;
+    for (RichText* t : texts) {
+      if (!t->visibleRegion().isEmpty()) out.push_back(t);
+    }
+    return out;
+  };
+  for (const int width : {420, 1200}) {
+    SCOPED_TRACE(width);
+    host.theme->resize(width, 600);
+    QApplication::processEvents();
+    const auto shown = inView();
+    ASSERT_FALSE(shown.empty());
+    RichText* top = shown.front();
+    const int y = top->mapTo(list->viewport(), QPoint(0, 0)).y();
+    EXPECT_TRUE(test::spinUntil([&] { return std::all_of(texts.begin(), texts.end(), exact); }, 5000));
+    EXPECT_EQ(top->mapTo(list->viewport(), QPoint(0, 0)).y(), y);
+  }
+}
+
+// Counts the rich texts painted at a height other than the one they lay out to at their width.
+class CutPaints : public QObject {
+ public:
+  CutPaints() { qApp->installEventFilter(this); }
+  ~CutPaints() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      if (auto* t = dynamic_cast<RichText*>(o); t && t->height() != t->heightForWidth(t->width())) ++cut;
+    }
+    return false;
+  }
+  int cut = 0;
+};
+
+// Every text in view stands at the height it lays out to at its width: while the notice is
+// built, right after it is, after a scroll, right after each new width and a scroll in its
+// turn, before any later turn. A text squeezed into a height its column had before it grew,
+// or placed at an estimate, loses its last lines at the bottom.
+TEST(ZAvedoNoticeBodyTest, TextsInViewStandAtTheirLaidOutHeight) {
+  const QString table =
+      QStringLiteral("| a ").repeated(20000) + QStringLiteral("|\n") + QStringLiteral("|-").repeated(20000) + u'\n';
+  for (const QString& content : {table, QStringLiteral("word ").repeated(200000)}) {
+    SCOPED_TRACE(content.left(8).toStdString());
+    test::PanelThemedHost host(orvia::Brightness::light, QSize(1280, 800));
+    auto* list = noticeColumn(content);
+    host.theme->setChild(list);
+    CutPaints paints;
+    host.theme->show();
+    ZAvedoNoticeBody* body = builtBody(host.theme);
+    ASSERT_TRUE(body);
+    const auto expectShownExact = [&](const std::string& when) {
+      CutPaints grabbed;
+      (void)host.theme->grab();
+      EXPECT_EQ(grabbed.cut, 0) << when;
+      int shown = 0;
+      for (RichText* t : body->texts()) {
+        if (t->visibleRegion().isEmpty()) continue;
+        ++shown;
+        EXPECT_EQ(t->height(), t->heightForWidth(t->width())) << when << ", text at " << t->mapTo(body, QPoint()).y();
+      }
+      EXPECT_GT(shown, 0) << when;
+    };
+    expectShownExact("built");
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 3);
+    QApplication::processEvents();
+    expectShownExact("scrolled");
+    for (const int width : {420, 1200, 700}) {
+      host.theme->resize(width, 800);
+      QApplication::processEvents();
+      expectShownExact("at " + std::to_string(width));
+      test::spinUntil([] { return false; }, 100);
+    }
+    // A scroll far down once the new width's first turn and its layouts are done, before the
+    // rest could be measured (a megabyte of words takes several turns).
+    for (const int width : {420, 1200}) {
+      host.theme->resize(width, 800);
+      QApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() * (width == 420 ? 4 : 1) / 5);
+      QApplication::processEvents();
+      expectShownExact("scrolled at " + std::to_string(width));
+      test::spinUntil([] { return false; }, 100);
+    }
+    EXPECT_EQ(paints.cut, 0);
   }
 }
 

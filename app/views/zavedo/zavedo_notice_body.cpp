@@ -2,12 +2,15 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QResizeEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <map>
 
 #include "base/async.h"
 #include "base/completion.h"
@@ -101,6 +104,146 @@ class FittedCard : public QWidget {
   int padding_, gap_;
 };
 
+// One entry of the top-level column. A long notice has hundreds of pieces, most of them out of
+// sight: at a width it was not measured at, a piece reports an estimate from its last measured
+// height, so a new width costs only what is in view. The body measures the others later.
+class PieceBox : public QWidget {
+ public:
+  // `unmeasured` is told when the box got a width it was not measured at.
+  PieceBox(QWidget* content, std::function<void()> unmeasured, QWidget* parent)
+      : QWidget(parent), content_(content), unmeasured_(std::move(unmeasured)) {
+    content->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool measured(int w) const { return heights_.count(std::max(0, w)) > 0; }
+  // The height at `w`, measured.
+  int exactAt(int w) const { return measureAt(std::max(0, w)); }
+  // Measures at the box's width; the change from the height it has now.
+  int measure() {
+    const int before = height();
+    const int h = measureAt(width());
+    fitted_ = true;
+    if (h != before) updateGeometry();
+    return h - before;
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override {
+    w = std::max(0, w);
+    if (auto it = heights_.find(w); it != heights_.end()) return it->second;
+    // Until it has stood at a measured height once, a new piece is measured at every width asked.
+    if (!last_ || !fitted_) return measureAt(w);
+    // Wrapped text keeps about its area; one short line keeps its height.
+    const auto [w0, h0] = *last_;
+    QWidgetItem item(content_);
+    if (!item.hasHeightForWidth() || w0 <= 0 || w <= 0) return measureAt(w);
+    return std::max(std::min(h0, kLine), int(std::lround(double(h0) * w0 / w)));
+  }
+  QSize sizeHint() const override { return QSize(content_->sizeHint().width(), heightForWidth(std::max(1, width()))); }
+  QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    content_->setGeometry(rect());
+    if (measured(width())) fitted_ = true;
+    // Measured in the next turn, those in view first, once the column has placed every piece.
+    if (!measured(width()) && unmeasured_) unmeasured_();
+  }
+  bool event(QEvent* event) override {
+    // The content's height changed (a picture arrived): measured again when asked.
+    if (event->type() == QEvent::LayoutRequest) {
+      heights_.clear();
+      last_.reset();
+      fitted_ = false;
+      updateGeometry();
+    }
+    return QWidget::event(event);
+  }
+
+ private:
+  static constexpr int kLine = 24;
+  int measureAt(int w) const {
+    QWidgetItem item(content_);
+    const int h = item.hasHeightForWidth() ? item.heightForWidth(w) : item.sizeHint().height();
+    heights_[w] = h;
+    last_ = std::pair(w, h);
+    return h;
+  }
+  QWidget* content_;
+  std::function<void()> unmeasured_;
+  mutable std::map<int, int> heights_;
+  mutable std::optional<std::pair<int, int>> last_;  // the last measured
+  bool fitted_ = false;
+};
+
+// Where the widget is seen: its scroll area's viewport, or else its window.
+QWidget* viewOf(QWidget* w) {
+  for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+    if (auto* area = dynamic_cast<QScrollArea*>(p)) return area->viewport();
+  }
+  return w->window();
+}
+
+// The top-level column. It stacks its pieces at their own heights: never squeezed into the
+// height its parents gave it before they learned of a change (that cut every piece's last
+// line while a notice was built). Before placing them at a width it measures those that will
+// stand in view, and again when the view scrolls, so only pieces out of view wait at an
+// estimate.
+class PieceColumn : public QVBoxLayout {
+ public:
+  explicit PieceColumn(QWidget* host) : QVBoxLayout(host) {
+    setContentsMargins(0, 0, 0, 0);
+    setSpacing(12);
+  }
+  void setGeometry(const QRect& r) override {
+    watchScrolls();
+    if (measureInView(r)) {
+      invalidate();
+      if (parentWidget()) parentWidget()->updateGeometry();
+    }
+    const int h = hasHeightForWidth() ? heightForWidth(r.width()) : sizeHint().height();
+    QVBoxLayout::setGeometry(QRect(r.topLeft(), QSize(r.width(), std::max(0, h))));
+  }
+
+ private:
+  // Measures the pieces not yet measured at the width that, stacked from the top of `r`, meet the view.
+  bool measureInView(const QRect& r) {
+    QWidget* host = parentWidget();
+    if (!host || !host->isVisible() || r.width() <= 0) return false;
+    QWidget* view = viewOf(host);
+    const int top = host->mapFrom(view, QPoint(0, 0)).y();
+    const int bottom = top + view->height();
+    bool changed = false;
+    int y = r.top();
+    for (int i = 0; i < count() && y < bottom; ++i) {
+      auto* box = dynamic_cast<PieceBox*>(itemAt(i)->widget());
+      if (!box || box->isHidden()) continue;
+      int h = box->heightForWidth(r.width());
+      if (y + h > top && !box->measured(r.width())) {
+        h = box->exactAt(r.width());
+        box->updateGeometry();  // drops the layout item's cached estimate
+        changed = true;
+      }
+      y += h + spacing();
+    }
+    return changed;
+  }
+  void watchScrolls() {
+    if (watching_ || !parentWidget()) return;
+    auto* area = qobject_cast<QScrollArea*>(viewOf(parentWidget())->parentWidget());
+    if (!area) return;
+    watching_ = true;
+    QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, parentWidget(), [this] {
+      if (!measureInView(geometry())) return;
+      invalidate();
+      parentWidget()->updateGeometry();
+      activate();
+    });
+  }
+  bool watching_ = false;
+};
+
 }  // namespace
 
 QWidget* zavedoFittedCard(QWidget* content, double padding, double gapBelow, QWidget* parent) {
@@ -173,7 +316,7 @@ void ZAvedoNoticeBody::rebuild() {
     root_->deleteLater();
   }
   root_ = new QWidget(this);
-  column(root_, 12);
+  new PieceColumn(root_);
   layout()->addWidget(root_);
   // The top level as the column's entries: inline runs between blocks, silent elements dropped.
   Piece run;
@@ -215,7 +358,7 @@ void ZAvedoNoticeBody::buildSome() {
     pending_.pop_front();
     if (piece.block) chars += piece.block->plainText().size();
     for (const NoticeNode* n : piece.run) chars += n->plainText().size();
-    if (QWidget* w = build(piece, root_)) column->addWidget(w);
+    if (QWidget* w = build(piece, root_)) column->addWidget(new PieceBox(w, [this] { scheduleMeasure(); }, root_));
   }
   updateGeometry();
 }
@@ -341,6 +484,65 @@ QWidget* ZAvedoNoticeBody::block(const NoticeNode& e, QWidget* parent) {
     return richText(children, styleOf(style, true), parent);
   }
   return richText(children, styleOf(AppTextStyle::callout), parent);  // p, div
+}
+
+void ZAvedoNoticeBody::measureSome() {
+  if (!root_) return;
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<PieceBox*> boxes;
+  for (QObject* child : root_->children()) {
+    if (auto* box = dynamic_cast<PieceBox*>(child); box && !box->isHidden()) boxes.push_back(box);
+  }
+  // In view first, then below it, then above it from the nearest up.
+  auto* area = [this]() -> QScrollArea* {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+      if (auto* a = dynamic_cast<QScrollArea*>(w)) return a;
+    }
+    return nullptr;
+  }();
+  const int viewTop = area ? root_->mapFrom(area->viewport(), QPoint(0, 0)).y() : 0;
+  std::vector<PieceBox*> order;
+  std::vector<PieceBox*> above;
+  for (PieceBox* box : boxes) {
+    if (box->measured(box->width())) continue;
+    if (!box->visibleRegion().isEmpty()) {
+      box->measure();
+    } else if (box->geometry().bottom() < viewTop) {
+      above.push_back(box);
+    } else {
+      order.push_back(box);
+    }
+  }
+  order.insert(order.end(), above.rbegin(), above.rend());
+  if (order.empty()) return;
+  int shift = 0;  // growth of the pieces wholly above the view
+  std::size_t done = 0;
+  for (; done < order.size() && clock.elapsed() < kSliceMs; ++done) {
+    PieceBox* box = order[done];
+    const bool isAbove = box->geometry().bottom() < viewTop;
+    const int grown = box->measure();
+    if (isAbove) shift += grown;
+  }
+  if (done < order.size()) scheduleMeasure();
+  if (shift != 0 && area) {
+    // The same content stays in view: the column takes its new height first, then the view
+    // moves by what grew above it.
+    QScrollBar* bar = area->verticalScrollBar();
+    const int top = bar->value();
+    for (int i = 0; i < 16; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    area->setWidgetResizable(area->widgetResizable());
+    bar->setValue(top + shift);
+  }
+}
+
+void ZAvedoNoticeBody::scheduleMeasure() {
+  if (measureScheduled_) return;
+  measureScheduled_ = true;
+  QTimer::singleShot(0, this, [this] {
+    measureScheduled_ = false;
+    measureSome();
+  });
 }
 
 orvia::RichText* ZAvedoNoticeBody::richText(const std::vector<const NoticeNode*>& nodes, TextStyle style, QWidget* parent) {

@@ -72,6 +72,11 @@ class ZAvedoNoticeBody : public QWidget {
              const std::optional<QString>& link, std::vector<orvia::RichTextRun>& out) const;
   orvia::TextStyle styleOf(orvia::AppTextStyle style, bool emphasized = false) const;
   void openLink(const QString& url);
+  // A new width: the column places its pieces by their estimates and those in view are
+  // measured at once; this measures the others not yet measured at their width for a slice of
+  // time, the rest in the next turns.
+  void measureSome();
+  void scheduleMeasure();
 
   QString content_;
   NoticeNodes nodes_;
@@ -80,6 +85,7 @@ class ZAvedoNoticeBody : public QWidget {
   int parses_ = 0;
   int generation_ = 0;  // of the content; a late parse or slice of an older one is dropped
   int builds_ = 0;      // of the column
+  bool measureScheduled_ = false;
   std::deque<Piece> pending_;
   Hooks hooks_;
   QWidget* root_ = nullptr;

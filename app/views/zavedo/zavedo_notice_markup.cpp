@@ -994,12 +994,25 @@ int noticeNestingDepth(QStringView content) {
   return std::max(markdownNesting(content), tagNesting(content));
 }
 
+int noticeWidestRow(QStringView content) {
+  int widest = 0, here = 0;
+  for (QChar c : content) {
+    if (c == u'|') {
+      widest = std::max(widest, ++here);
+    } else if (c == u'\n') {
+      here = 0;
+    }
+  }
+  return widest;
+}
+
 NoticeContent readNoticeContent(const QString& content) {
   NoticeContent out;
   if (const qsizetype end = utf8Prefix(content, kNoticeMaxBytes); end < content.size()) {
     appendPieces(QStringView(content).left(end), out.nodes);
     out.cut = true;
-  } else if (content.size() > kNoticeMaxRichChars || noticeNestingDepth(content) > kNoticeMaxNesting) {
+  } else if (content.size() > kNoticeMaxRichChars || noticeNestingDepth(content) > kNoticeMaxNesting ||
+             noticeWidestRow(content) > kNoticeMaxRowCells) {
     appendPieces(content, out.nodes);
   } else {
     out.nodes = withinBudgets(parseNoticeContent(content));

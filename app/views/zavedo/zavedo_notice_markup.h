@@ -48,6 +48,10 @@ inline constexpr qsizetype kNoticeMaxRichChars = 128 * 1024;
 // What one body shows as widgets: elements in all, and per top-level block its text and its
 // elements; a block past them shows its plain text, and past the first, so does the rest.
 inline constexpr int kNoticeElementBudget = 600;
+// A line with more cell separators ("|") than this is shown as the plain text it was sent as,
+// and so is the rest of its content: the converter's work on a table row grows with the square
+// of its cells, and a row wider than the element budget could only show as plain text anyway.
+inline constexpr int kNoticeMaxRowCells = kNoticeElementBudget;
 inline constexpr qsizetype kNoticeBlockChars = 16 * 1024;
 inline constexpr int kNoticeBlockElements = 2000;
 // Plain text comes in pieces of at most this many characters, each laid out on its own.
@@ -78,6 +82,8 @@ NoticeNodes parseNoticeContent(const QString& content);
 // How deep the markup may nest, read off the text without parsing it: quote and list markers
 // at the start of a line, and open tags (those whose end tag is optional not counted).
 int noticeNestingDepth(QStringView content);
+// The most cell separators on one line.
+int noticeWidestRow(QStringView content);
 // What a notice shows: within the bounds its parsed nodes; past them plain pieces at the top
 // level: the content's start (`cut`), the content as it was sent, or the blocks past the
 // budgets.

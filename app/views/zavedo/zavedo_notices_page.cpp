@@ -57,6 +57,9 @@ QWidget* zavedoNoticeCard(const Json& notice, const TrustPolicy& trust, QWidget*
     };
   }
   column->addWidget(new ZAvedoNoticeBody(noticeText(notice, "content"), nullptr, std::move(hooks)));
+  // Room the card has before it learns the body's new height stays below the body: given to the
+  // title, it moved the body and what the view shows of it while the body was measured.
+  column->addStretch(1);
   QWidget* card = zavedoFittedCard(content, 20, 16, parent);
   card->setObjectName(QStringLiteral("zavedo-notice-card"));
   return card;
