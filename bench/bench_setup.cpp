@@ -1,13 +1,17 @@
 // The setup of the current profile end to end: a custom profile of 10,000 proxies in 500
 // groups and 100,000 rules, read from the database, compiled, sealed, written and handed
 // to a core that answers "config.setup" at once; then the same setup again, which the
-// digest skip must answer without writing (limits: 1.5 s and 50 ms).
+// digest skip must answer without writing (limits: 1.5 s and 50 ms). The first setup of a
+// program is timed apart, in fresh processes that open the seeded database as a start would.
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +23,7 @@
 #include "base/app_path.h"
 #include "base/common_print.h"
 #include "base/ids.h"
+#include "base/large_buffer_platform.h"
 #include "base/local_config_encryption.h"
 #include "bench/bench_main.h"
 #include "core/core_controller.h"
@@ -74,7 +79,8 @@ class AnsweringCore : public CoreHandlerInterface {
 };
 
 struct BenchWorld {
-  QTemporaryDir root;
+  QTemporaryDir made;
+  QString rootPath;
   std::unique_ptr<AppPath> paths;
   std::unique_ptr<Database> db;
   std::unique_ptr<LocalConfigEncryption> encryption;
@@ -83,10 +89,11 @@ struct BenchWorld {
   ActionEnv env;
   std::shared_ptr<state::Container> container;
 
-  BenchWorld() {
+  // An empty folder is a new seeded world; a given one is a world seeded by an earlier process.
+  explicit BenchWorld(const QString& seeded = {}) : rootPath(seeded.isEmpty() ? made.path() : seeded) {
     AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
     AppFolderSources s;
-    const QString r = root.path();
+    const QString r = rootPath;
     auto folder = [r](QString name) {
       return [r, name]() -> QCoro::Task<QString> {
         const QString p = QDir(r).filePath(name);
@@ -103,7 +110,7 @@ struct BenchWorld {
     paths = std::make_unique<AppPath>(s);
     encryption = std::make_unique<LocalConfigEncryption>(std::make_shared<BenchKeys>());
     // Proxy credentials are stored sealed, as the application stores them.
-    db = std::make_unique<Database>(root.filePath("database.sqlite"), encryption.get());
+    db = std::make_unique<Database>(QDir(r).filePath("database.sqlite"), encryption.get());
     CoreController::Parts parts;
     parts.paths = paths.get();
     controller = std::make_unique<CoreController>(core, std::move(parts));
@@ -115,7 +122,17 @@ struct BenchWorld {
         state::databaseProvider.overrideWithValue(db.get()), actionEnvProvider.overrideWithValue(&env)});
     auto& global = state::GlobalState::instance();
     if (!global.isContainerSet()) global.setContainer(container);
-    seed();
+    if (seeded.isEmpty()) {
+      seed();
+    } else {
+      selectStored();
+    }
+  }
+
+  // As at start: the profiles come from the database, and the stored one is current.
+  void selectStored() {
+    while (container->read(state::profilesProvider).isEmpty()) QCoreApplication::processEvents();
+    container->notifier(state::currentProfileIdProvider).setState(container->read(state::profilesProvider).first().id);
   }
 
   void seed() {
@@ -193,10 +210,79 @@ void BM_UnchangedResetup(benchmark::State& state) {
 }
 BENCHMARK(BM_UnchangedResetup)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+double timedSetup(BenchWorld& w) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const bool ok = benchRun(w.setup().applyProfile(true, true));
+  if (!ok) throw std::runtime_error("setup failed");
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Pages the process touched for the first time (each one a fault, at a few µs apiece).
+long minorFaults() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+const QString kFirstRunArg = QStringLiteral("--first-run=");
+
+// A fresh process over a seeded world: its first setup, then a second one, each with the
+// pages it touched first.
+int firstRunChild(const QString& folder) {
+  try {
+    BenchWorld w(folder);
+    const long before = minorFaults();
+    const double first = timedSetup(w);
+    const long afterFirst = minorFaults();
+    const double second = timedSetup(w);
+    const long afterSecond = minorFaults();
+    std::printf("%.3f %.3f %ld %ld\n", first, second, afterFirst - before, afterSecond - afterFirst);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "first run failed: %s\n", qPrintable(compactError(e)));
+    return 1;
+  }
+  return 0;
+}
+
+// The first setup of 5 fresh processes over this world's database.
+bool reportFirstRuns(const BenchWorld& w) {
+  std::vector<double> firsts;
+  std::vector<double> seconds;
+  std::vector<double> firstFaults;
+  std::vector<double> secondFaults;
+  for (int i = 0; i < 5; ++i) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {kFirstRunArg + w.rootPath});
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+      std::fprintf(stderr, "a first-run process failed\n");
+      return false;
+    }
+    const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+    if (parts.size() != 4) return false;
+    firsts.push_back(parts[0].toDouble());
+    seconds.push_back(parts[1].toDouble());
+    firstFaults.push_back(parts[2].toDouble());
+    secondFaults.push_back(parts[3].toDouble());
+  }
+  std::printf("first setup in a fresh process, each:");
+  for (const double ms : firsts) std::printf(" %.1f", ms);
+  const double median = bench::median(firsts);
+  std::printf(" ms\nfirst setup in a fresh process, median: %.1f ms; goal < 100 ms: %s (its second setup %.1f ms)\n",
+              median, median < 100 ? "met" : "NOT MET", bench::median(seconds));
+  std::printf("pages first touched: first setup %.0f, second setup %.0f (medians)\n", bench::median(firstFaults),
+              bench::median(secondFaults));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::keepFreedHeapForReuse();  // as the program's start does
   QCoreApplication app(argc, argv);
+  for (const QString& arg : app.arguments()) {
+    if (arg.startsWith(kFirstRunArg)) return firstRunChild(arg.mid(kFirstRunArg.size()));
+  }
   std::unique_ptr<BenchWorld> made;
   try {
     made = std::make_unique<BenchWorld>();
@@ -213,12 +299,11 @@ int main(int argc, char** argv) {
   // The first run also reads the profile's rows from the database into the state; later runs
   // find them there, as every setup after the program's first does.
   if (forcedRuns.size() > 1) {
-    std::vector<double> later(forcedRuns.begin() + 1, forcedRuns.end());
-    const double median = bench::median(later);
-    std::printf("setup end to end, median of the runs after the first: %.1f ms; goal < 100 ms: %s (first run %.1f ms)\n",
-                median, median < 100 ? "met" : "NOT MET", forcedRuns.front());
+    const double median = bench::median(std::vector<double>(forcedRuns.begin() + 1, forcedRuns.end()));
+    std::printf("setup end to end, median of the runs after the first: %.1f ms (first run %.1f ms)\n", median,
+                forcedRuns.front());
   }
   std::printf("setup end to end: %.1f ms (limit 1500), unchanged re-setup: %.1f ms (limit 50)\n", forcedMs, skipMs);
   world = nullptr;
-  return 0;
+  return reportFirstRuns(w) ? 0 : 1;
 }

@@ -93,6 +93,7 @@ Environment& environment() {
 
 // The engine's environment, then the application, made once for the process.
 void prepareProcess() {
+  platform::shareHeapsBetweenThreads();  // as the program does at start
   (void)environment();
   static int argc = 1;
   static char name[] = "bench_support_open";

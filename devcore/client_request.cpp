@@ -7,7 +7,7 @@
 #include "fetch.h"
 #include "share_links.h"
 
-namespace devcore {
+namespace veldra::devcore {
 
 namespace {
 
@@ -108,4 +108,4 @@ void clientRequest(QObject* context, const Json& request, std::function<void(Jso
   });
 }
 
-}  // namespace devcore
+}  // namespace veldra::devcore

@@ -8,7 +8,7 @@
 
 #include "core_error.h"
 
-namespace devcore {
+namespace veldra::devcore {
 
 // Checks the request object at once (bad input raises "invalid_arguments"), then calls
 // exactly one of `ok` (the answer object) or `fail` ("request_failed", "request_timed_out")
@@ -16,4 +16,4 @@ namespace devcore {
 void clientRequest(QObject* context, const Json& request, std::function<void(Json)> ok,
                    std::function<void(const CoreError&)> fail);
 
-}  // namespace devcore
+}  // namespace veldra::devcore

@@ -12,7 +12,7 @@
 #include <vector>
 #include <stdexcept>
 
-namespace devcore {
+namespace veldra::devcore {
 
 namespace {
 
@@ -196,4 +196,4 @@ QByteArray layOverlay(const QByteArray& base, const QByteArray& overlay) {
   }
 }
 
-}  // namespace devcore
+}  // namespace veldra::devcore

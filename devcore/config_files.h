@@ -9,7 +9,7 @@
 
 #include "core_error.h"
 
-namespace devcore {
+namespace veldra::devcore {
 
 // Plain bytes pass unchanged; sealed bytes need the 32-byte key (else "config_rejected").
 QByteArray openSealed(const QByteArray& bytes, const QByteArray& key);
@@ -21,4 +21,4 @@ Json parseYaml(const QByteArray& yaml, const QString& code);
 // already hold the file's rules behind the ones it adds). YAML text.
 QByteArray layOverlay(const QByteArray& base, const QByteArray& overlay);
 
-}  // namespace devcore
+}  // namespace veldra::devcore

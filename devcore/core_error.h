@@ -3,11 +3,9 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "core_json.h"
 
-namespace devcore {
-
-using Json = nlohmann::ordered_json;
+namespace veldra::devcore {
 
 struct CoreError {
   QString code;
@@ -45,4 +43,4 @@ inline bool nestsTooDeep(const char* p, const char* end) {
 inline std::string s(const QString& text) { return text.toStdString(); }
 inline QString q(const Json& j) { return j.is_string() ? QString::fromStdString(j.get<std::string>()) : QString(); }
 
-}  // namespace devcore
+}  // namespace veldra::devcore

@@ -22,7 +22,7 @@
 #include "config_files.h"
 #include "rule_match.h"
 
-namespace devcore {
+namespace veldra::devcore {
 
 namespace {
 
@@ -430,4 +430,4 @@ void DevCore::trafficTick() {
   if (!list.empty()) event("requestTraffic", list);
 }
 
-}  // namespace devcore
+}  // namespace veldra::devcore

@@ -22,7 +22,7 @@
 #include "probes.h"
 #include "providers.h"
 
-namespace devcore {
+namespace veldra::devcore {
 
 struct Faults {
   bool slow = false;        // answers after 300 ms
@@ -132,4 +132,4 @@ class DevCore : public QObject {
   int answered_ = 0;
 };
 
-}  // namespace devcore
+}  // namespace veldra::devcore

@@ -19,7 +19,7 @@
 #include "rule_match.h"
 #include "rule_sets.h"
 
-namespace devcore {
+namespace veldra::devcore {
 
 CoreError DevCore::unknownMethod(const QString& method) {
   // Certificates, validation and scripts need TLS interception, which this core lacks.
@@ -357,4 +357,4 @@ void DevCore::compileRuleSet(const QString& name, const QString& url, const Answ
   });
 }
 
-}  // namespace devcore
+}  // namespace veldra::devcore

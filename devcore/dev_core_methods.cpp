@@ -16,7 +16,7 @@
 #include "rule_sets.h"
 #include "share_links.h"
 
-namespace devcore {
+namespace veldra::devcore {
 
 namespace {
 
@@ -294,4 +294,4 @@ const QHash<QString, DevCore::Method>& DevCore::methods() {
   return table;
 }
 
-}  // namespace devcore
+}  // namespace veldra::devcore

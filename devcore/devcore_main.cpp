@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   QStringList switches;
   for (int i = 2; i < argc; ++i) switches << QString::fromLocal8Bit(argv[i]);
   switches << qEnvironmentVariable("VELDRA_TEST_CORE_SWITCHES").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  devcore::Faults faults;
+  veldra::devcore::Faults faults;
   for (const QString& arg : switches) {
     if (arg == "--fault-slow") faults.slow = true;
     else if (arg == "--fault-drop") faults.drop = true;
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     blocks.push_back(block);
   }
   for (std::size_t i = 0; i < blocks.size(); i += 2) std::free(blocks[i]);
-  devcore::DevCore core(QString::fromStdString(path), faults);
+  veldra::devcore::DevCore core(QString::fromStdString(path), faults);
   core.start();
   return app.exec();
 }

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-namespace devcore {
+namespace veldra::devcore {
 
 QByteArray FetchResult::header(const QByteArray& name) const {
   for (const auto& [key, value] : headers) {
@@ -103,4 +103,4 @@ void fetchDirect(QObject* context, const QUrl& url, FetchOptions options, std::f
   });
 }
 
-}  // namespace devcore
+}  // namespace veldra::devcore

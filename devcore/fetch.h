@@ -12,7 +12,7 @@
 
 #include <functional>
 
-namespace devcore {
+namespace veldra::devcore {
 
 struct FetchResult {
   int status = 0;  // 0: no HTTP answer
@@ -37,4 +37,4 @@ struct FetchOptions {
 // Sends the request to `url` (GET unless the options say otherwise); `done` runs once on `context`'s thread, never when `context` is gone.
 void fetchDirect(QObject* context, const QUrl& url, FetchOptions options, std::function<void(FetchResult)> done);
 
-}  // namespace devcore
+}  // namespace veldra::devcore

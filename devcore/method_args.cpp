@@ -7,7 +7,7 @@
 
 #include "core_error.h"
 
-namespace devcore {
+namespace veldra::devcore {
 
 QString arg(const Json& args, const char* key) {
   if (!args.is_object() || !args.contains(key)) return {};
@@ -82,4 +82,4 @@ QUrl httpUrl(const QString& text, const char* key) {
   return url;
 }
 
-}  // namespace devcore
+}  // namespace veldra::devcore

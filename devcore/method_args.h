@@ -10,7 +10,7 @@
 
 #include "core_error.h"
 
-namespace devcore {
+namespace veldra::devcore {
 
 // The argument as text; empty when missing or not text.
 QString arg(const Json& args, const char* key);
@@ -27,4 +27,4 @@ int timeoutArg(const Json& args, qint64 fallback);
 // An http(s) URL with a host.
 QUrl httpUrl(const QString& text, const char* key);
 
-}  // namespace devcore
+}  // namespace veldra::devcore

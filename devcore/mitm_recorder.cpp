@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-namespace devcore {
+namespace veldra::devcore {
 
 namespace {
 
@@ -368,4 +368,4 @@ std::optional<Json> MitmRecorder::body(qint64 id, bool response) const {
   return j;
 }
 
-}  // namespace devcore
+}  // namespace veldra::devcore

@@ -18,7 +18,7 @@
 
 #include "core_error.h"
 
-namespace devcore {
+namespace veldra::devcore {
 
 // One direction of an HTTP/1.x connection, cut into messages.
 class HttpStream {
@@ -118,4 +118,4 @@ class MitmRecorder {
   QSet<QString> intercepted_;
 };
 
-}  // namespace devcore
+}  // namespace veldra::devcore

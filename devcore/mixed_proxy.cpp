@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QtEndian>
 
-namespace devcore {
+namespace veldra::devcore {
 
 Json ProxyConnection::toJson() const {
   Json meta = Json::object();
@@ -316,4 +316,4 @@ void MixedProxy::finish(Session* s) {
   QMetaObject::invokeMethod(this, [s] { delete s; }, Qt::QueuedConnection);
 }
 
-}  // namespace devcore
+}  // namespace veldra::devcore

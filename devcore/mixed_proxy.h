@@ -12,11 +12,9 @@
 
 #include <functional>
 
-#include <nlohmann/json.hpp>
+#include "core_json.h"
 
-namespace devcore {
-
-using Json = nlohmann::ordered_json;
+namespace veldra::devcore {
 
 struct ProxyConnection {
   QString id;
@@ -84,4 +82,4 @@ class MixedProxy : public QObject {
   quint64 nextId_ = 0;
 };
 
-}  // namespace devcore
+}  // namespace veldra::devcore

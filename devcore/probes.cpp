@@ -7,7 +7,7 @@
 
 #include "fetch.h"
 
-namespace devcore {
+namespace veldra::devcore {
 
 namespace {
 
@@ -204,4 +204,4 @@ QHash<QString, QUrl> defaultServiceAddresses() {
   };
 }
 
-}  // namespace devcore
+}  // namespace veldra::devcore

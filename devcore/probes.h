@@ -12,7 +12,7 @@
 
 #include "core_error.h"
 
-namespace devcore {
+namespace veldra::devcore {
 
 // How a probe is routed: the proxy it names (as given; empty routes by the rules) and the
 // exit it resolves to ("DIRECT" or "REJECT").
@@ -50,4 +50,4 @@ void probeServices(QObject* context, const QStringList& names, const QHash<QStri
 // The address probed for each service target the application knows.
 QHash<QString, QUrl> defaultServiceAddresses();
 
-}  // namespace devcore
+}  // namespace veldra::devcore

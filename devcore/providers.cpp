@@ -10,7 +10,7 @@
 #include "config_files.h"
 #include "rule_sets.h"
 
-namespace devcore {
+namespace veldra::devcore {
 
 namespace {
 
@@ -217,4 +217,4 @@ void ProviderStore::reread(Provider& p) {
   apply(p, bytes, false);
 }
 
-}  // namespace devcore
+}  // namespace veldra::devcore

@@ -12,7 +12,7 @@
 
 #include "core_error.h"
 
-namespace devcore {
+namespace veldra::devcore {
 
 struct Provider {
   QString name;
@@ -55,4 +55,4 @@ class ProviderStore {
 // "upload=1; download=2; total=3; expire=4" in the core's form ({"Upload", ...}).
 std::optional<Json> subscriptionInfoOf(const QByteArray& header);
 
-}  // namespace devcore
+}  // namespace veldra::devcore

@@ -2,7 +2,7 @@
 
 #include <QHostAddress>
 
-namespace devcore {
+namespace veldra::devcore {
 
 namespace {
 
@@ -90,4 +90,4 @@ RuleHit matchRules(const QStringList& rules, const ConnectionFacts& facts) {
   return {QStringLiteral("Match"), {}, "DIRECT"};
 }
 
-}  // namespace devcore
+}  // namespace veldra::devcore

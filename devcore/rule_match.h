@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace devcore {
+namespace veldra::devcore {
 
 struct ConnectionFacts {
   QString host;           // as requested: a name or an address literal
@@ -25,4 +25,4 @@ struct RuleHit {
 // The first rule line that matches; with none, the catch-all to DIRECT.
 RuleHit matchRules(const QStringList& rules, const ConnectionFacts& facts);
 
-}  // namespace devcore
+}  // namespace veldra::devcore

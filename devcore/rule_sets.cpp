@@ -7,7 +7,7 @@
 
 #include "config_files.h"
 
-namespace devcore {
+namespace veldra::devcore {
 
 namespace {
 
@@ -98,4 +98,4 @@ QByteArray compiledRuleSet(const QString& behavior, const QStringList& entries) 
 
 QString dumpRuleSet(const RuleSet& set) { return set.entries.join('\n'); }
 
-}  // namespace devcore
+}  // namespace veldra::devcore

@@ -10,7 +10,7 @@
 
 #include "core_error.h"
 
-namespace devcore {
+namespace veldra::devcore {
 
 struct RuleSet {
   QString format;    // "yaml", "text" or "mrs"
@@ -26,4 +26,4 @@ QByteArray compiledRuleSet(const QString& behavior, const QStringList& entries);
 // The entries one a line, as "ruleSet.dump" answers them.
 QString dumpRuleSet(const RuleSet& set);
 
-}  // namespace devcore
+}  // namespace veldra::devcore

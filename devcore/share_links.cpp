@@ -8,7 +8,7 @@
 
 #include "config_files.h"
 
-namespace devcore {
+namespace veldra::devcore {
 
 namespace {
 
@@ -514,4 +514,4 @@ Json convertProxies(const QByteArray& bytes) {
   return proxies;
 }
 
-}  // namespace devcore
+}  // namespace veldra::devcore

@@ -10,7 +10,7 @@
 
 #include "core_error.h"
 
-namespace devcore {
+namespace veldra::devcore {
 
 // Standard or URL-safe Base64, with or without padding, whitespace ignored; none when the
 // text is not Base64.
@@ -25,4 +25,4 @@ Json decodeShareLine(const QString& line);
 // non-empty name, unique within the answer.
 Json convertProxies(const QByteArray& bytes);
 
-}  // namespace devcore
+}  // namespace veldra::devcore

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <fstream>
 
 #include "panel_crypto.h"
@@ -47,11 +46,7 @@ DevPanel::DevPanel(DevPanelOptions options) : options_(std::move(options)) {
   }
   store_ = std::make_unique<PanelStore>(options_.database);
   try {
-    if (options_.testDefaults) {
-      seedTest(*store_, options_.passwordIterations);
-    } else {
-      seedDemo(*store_, options_.demoPassword, options_.passwordIterations, options_.resetDemoPassword);
-    }
+    options_.seed(*store_, options_);
   } catch (const SQLite::Exception& e) {
     throw StoreError(e.what());
   }
@@ -66,7 +61,7 @@ DevPanel::DevPanel(DevPanelOptions options) : options_(std::move(options)) {
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
     // An idle keep-alive connection would hold a test's stop() for its time-out.
-    s->http->set_keep_alive_max_count(options_.testDefaults ? 1 : 1000);
+    s->http->set_keep_alive_max_count(size_t(std::max(1, options_.keepAliveRequests)));
     s->http->set_payload_max_length(kBodyLimit);
     // Small answers leave at once rather than behind the peer's delayed acknowledgement.
     s->http->set_tcp_nodelay(true);
@@ -107,7 +102,7 @@ void DevPanel::stop() {
   }
 }
 
-int64_t DevPanel::now() const { return int64_t(std::time(nullptr)); }
+int64_t DevPanel::now() const { return options_.clock(); }
 
 void DevPanel::say(const std::string& line) const {
   if (options_.console) options_.console(line);
@@ -140,8 +135,7 @@ bool DevPanel::faulted(Server& s, const httplib::Request& req, httplib::Response
     std::lock_guard lock(mutex_);
     if (auto it = s.hits.find(req.path); it != s.hits.end()) ++it->second;
     else if (s.hits.size() < kRecorded) s.hits.emplace(req.path, 1);
-    // What the tests read back; the program keeps no request's secrets.
-    if (options_.testDefaults) {
+    if (options_.recordRequests) {
       if (req.has_header("Authorization")) lastAuthorization_ = req.get_header_value("Authorization");
       bodies_[req.path] = req.body;
     }
@@ -181,7 +175,7 @@ void DevPanel::reply(httplib::Response& res, int status, const Json& body, const
   res.status = status;
   std::string text = body.dump();
   // Seeded documents name the panel's own address, whatever port it serves on.
-  if (!options_.testDefaults) replaceAll(text, "{{panel}}", origin(s.index));
+  replaceAll(text, "{{panel}}", origin(s.index));
   // The library compresses only the content types it names, "application/json" exactly.
   res.set_content(prefix_ + text, uncompressed_ ? "application/json; charset=utf-8" : "application/json");
 }
@@ -251,6 +245,12 @@ void DevPanel::putDocument(const std::string& name, const Json& value) {
   store_->setDocument(name, value);
 }
 
+void DevPanel::serve(int i, const std::string& path, std::function<void(const httplib::Request&, httplib::Response&)> handler) {
+  on(*servers_[i], "GET", path, [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res, const Server&) {
+    handler(req, res);
+  });
+}
+
 void DevPanel::setFault(int i, PanelFault f) {
   if (f == PanelFault::down) {
     servers_[i]->http->stop();
@@ -266,10 +266,7 @@ int DevPanel::hits(int i, const std::string& path) const {
   return it == servers_[i]->hits.end() ? 0 : it->second;
 }
 
-std::string DevPanel::lastBody() const {
-  std::lock_guard lock(mutex_);
-  return lastBody_;
-}
+std::string DevPanel::lastBody() const { return bodyOf("/api/v1/passport/auth/register"); }
 
 std::string DevPanel::lastAuthorization() const {
   std::lock_guard lock(mutex_);
@@ -280,6 +277,11 @@ std::string DevPanel::bodyOf(const std::string& path) const {
   std::lock_guard lock(mutex_);
   auto it = bodies_.find(path);
   return it == bodies_.end() ? std::string() : it->second;
+}
+
+void DevPanel::sendCode(const std::string& email) {
+  std::lock_guard lock(mutex_);
+  sendEmailCode(email);
 }
 
 void DevPanel::setPathStatus(const std::string& path, int status) {
@@ -302,24 +304,24 @@ int DevPanel::ordersCreated() const {
   return orderCount_;
 }
 
-void DevPanel::setSubscription(Json data) { putDocument("test/subscription", data); }
+void DevPanel::setSubscription(Json data) { putDocument("subscription", data); }
 
 void DevPanel::setSubscriptionBody(std::string yaml) {
   std::lock_guard lock(mutex_);
-  store_->setDocument("test/subscription_body", Json(std::move(yaml)));
+  store_->setDocument("subscription_body", Json(std::move(yaml)));
 }
 
-void DevPanel::setDocument(const std::string& name, std::string body) {
+std::string DevPanel::subscriptionBody() const {
   std::lock_guard lock(mutex_);
-  documents_[name] = std::move(body);
+  return document("subscription_body", Json("")).get<std::string>();
 }
 
 void DevPanel::setAppVersion(Json data) { putDocument("app_version", data); }
 
 void DevPanel::setSupportSync(Json config, Json identity) {
   std::lock_guard lock(mutex_);
-  store_->setDocument("test/support_config", config);
-  store_->setDocument("test/support_identity", identity);
+  store_->setDocument("support_config", config);
+  store_->setDocument("support_identity", identity);
 }
 
 void DevPanel::setGuestConfig(Json data) { putDocument("guest_config", data); }
@@ -342,8 +344,8 @@ void DevPanel::setPaymentMethods(Json methods) { putDocument("payment_methods", 
 void DevPanel::setNotices(Json notices, int pageSize, std::optional<Json> total) {
   std::lock_guard lock(mutex_);
   store_->setDocument("notices", notices);
+  store_->setDocument("notice_total", total.value_or(Json()));
   noticePageSize_ = pageSize;
-  noticeTotal_ = std::move(total);
 }
 
 void DevPanel::setNodes(Json nodes) { putDocument("nodes", nodes); }

@@ -2,7 +2,7 @@
 // The development panel: the subscription panel's API under "/api/v1" on loopback HTTPS
 // servers that share one state, with the development payment gateway, the subscription
 // profile, the notice picture and the services socket. Tests start it in memory with their
-// defaults and switch its faults and answers; the program starts it over a data folder.
+// policies and switch its faults and answers; the program starts it over a data folder.
 
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "devpanel/support/connection_watch.h"
+#include "panel_policies.h"
+#include "panel_seed.h"
 #include "panel_socket.h"
 #include "panel_store.h"
 
@@ -37,9 +39,15 @@ class PortInUse : public std::runtime_error {
 
 struct DevPanelOptions {
   std::string database = ":memory:";
-  // The tests' account (user@example.com / "secret", session "Bearer test-session"), their
-  // fixed e-mail code "123456", counters for order numbers and times, and their documents.
-  bool testDefaults = false;
+  PanelClock clock = systemClock;
+  CodeSource emailCodes = randomEmailCode;
+  IdSource ids = randomIds();
+  PanelSeed seed = seedDemoStore;
+  // Requests a kept-alive connection may carry; then the server closes it.
+  int keepAliveRequests = 1000;
+  // Keeps each path's last body and the last Authorization for the tests to read back; the
+  // program keeps no request's secrets.
+  bool recordRequests = false;
   int servers = 1;
   int port = 0;  // of the first server; 0: any free port
   X509* certificate = nullptr;  // borrowed; the server's, signed by the development authority
@@ -64,8 +72,8 @@ using IdentityHook = std::function<void(const std::string& jwt, const std::strin
 class DevPanel {
  public:
   static constexpr const char* kDemoEmail = "demo@veldra.dev";
-  static constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
-  static constexpr const char* kAuthorization = "Bearer test-session";
+  static constexpr const char* kToken = kTestToken;
+  static constexpr const char* kAuthorization = kTestSession;
   static constexpr size_t kBodyLimit = 1 << 20;
   // Distinct request paths counted, and notice pages remembered: a client that invents paths
   // does not grow the panel.
@@ -95,6 +103,9 @@ class DevPanel {
   std::string origin(int i) const { return "https://127.0.0.1:" + std::to_string(servers_[i]->port); }
 
   // ---- test switches and counters
+  // Another GET route on server i behind the request path's faults, counters and delays; before
+  // `start`.
+  void serve(int i, const std::string& path, std::function<void(const httplib::Request&, httplib::Response&)> handler);
   void setFault(int i, PanelFault f);
   void setSlowMs(int ms) { slowMs_ = ms; }
   void setDelayMs(int i, int ms) { servers_[i]->delayMs = ms; }
@@ -103,10 +114,13 @@ class DevPanel {
   // for a 16 MB answer takes the library's brotli tens of seconds): for benchmarks of the client.
   void setUncompressedAnswers(bool on) { uncompressed_ = on; }
   int hits(int i, const std::string& path) const;
+  // The last registration's body.
   std::string lastBody() const;
   std::string lastAuthorization() const;
   std::string bodyOf(const std::string& path) const;
   void setPathStatus(const std::string& path, int status);
+  // Sends `email` a code, as its request for one would.
+  void sendCode(const std::string& email);
   std::vector<std::string> noticePages() const;
   int checkouts() const;
   int ordersCreated() const;
@@ -114,7 +128,7 @@ class DevPanel {
   // ---- answers the tests set (documents of the store)
   void setSubscription(Json data);
   void setSubscriptionBody(std::string yaml);
-  void setDocument(const std::string& name, std::string body);
+  std::string subscriptionBody() const;
   void setAppVersion(Json data);
   void setSupportSync(Json config, Json identity);
   void setGuestConfig(Json data);
@@ -179,7 +193,6 @@ class DevPanel {
   bool emailCodeMatches(const std::string& email, const std::string& code);
   void completeOrder(Order& o);
   std::string newTradeNo();
-  std::string newInviteCode(std::size_t held);
   Json subscriptionOf(const Account& a, const Server& s) const;
   Json inviteOf(const Account& a) const;
   Json document(const std::string& name, Json fallback = Json()) const;
@@ -202,14 +215,11 @@ class DevPanel {
   std::atomic<bool> uncompressed_{false};
   mutable std::mutex mutex_;
   std::string lastAuthorization_;
-  std::string lastBody_;
   std::map<std::string, std::string> bodies_;
   std::map<std::string, int> pathStatus_;
-  std::map<std::string, std::string> documents_;
   std::vector<std::string> noticePages_;  // the latest pages asked for, at most kRecorded
   std::map<std::string, int> codeMisses_;  // e-mail → wrong codes against the one it was sent
   int noticePageSize_ = 0;
-  std::optional<Json> noticeTotal_;
   int orderCount_ = 0;
   int checkouts_ = 0;
 };

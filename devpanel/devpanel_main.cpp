@@ -5,11 +5,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTimer>
+#include <QSocketNotifier>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -25,9 +27,14 @@ using veldra::devpanel::SupportService;
 
 namespace {
 
-std::atomic<bool> stopRequested{false};
+// A stop signal writes to this pipe; the event loop reads it and quits.
+int stopPipe[2] = {-1, -1};
 
-void requestStop(int) { stopRequested = true; }
+void requestStop(int) {
+  const int saved = errno;
+  [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], "x", 1);
+  errno = saved;
+}
 
 // The live-support service on the panel's own server, under its own origin (the same port by
 // the name "localhost", which the certificate holds too): the chat frame is then another site
@@ -123,13 +130,14 @@ int main(int argc, char** argv) {
               resetDemo ? "" : " (unless changed in the program since)");
   std::printf("veldra-devpanel: email codes are written to %s/email-codes.txt\n", data.c_str());
   std::fflush(stdout);
+  if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::perror("veldra-devpanel: pipe");
+    return 1;
+  }
+  QSocketNotifier stopped(stopPipe[0], QSocketNotifier::Read);
+  QObject::connect(&stopped, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
   std::signal(SIGTERM, requestStop);
   std::signal(SIGINT, requestStop);
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, &app, [] {
-    if (stopRequested) QCoreApplication::quit();
-  });
-  watch.start(100);
   const int code = app.exec();
   support->shutdown();  // its live channels hold server workers
   panel.reset();

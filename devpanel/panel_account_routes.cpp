@@ -27,21 +27,19 @@ constexpr int kEmailCodeTries = 5;
 }  // namespace
 
 std::string DevPanel::issueSession(const Account& a) {
-  // The tests' account keeps its fixed session, which the tests send without signing in.
-  if (options_.testDefaults && a.email == kTestEmail) return kAuthorization;
-  const std::string authorization = "Bearer " + randomHex(20);
+  const std::string authorization = options_.ids.session(a);
   store_->insertSession(authorization, a.id, now());
   return authorization;
 }
 
 std::string DevPanel::sendEmailCode(const std::string& email) {
-  const std::string code = options_.testDefaults ? std::string("123456") : randomDigits(6);
+  const std::string code = options_.emailCodes();
   store_->putEmailCode(email, code, now());
   codeMisses_.erase(email);
   say("email code for " + email + ": " + code);
   if (!options_.dataDir.empty()) {
     char stamp[32];
-    const std::time_t t = std::time(nullptr);
+    const std::time_t t = std::time_t(now());
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&t));
     std::ofstream(options_.dataDir + "/email-codes.txt", std::ios::app) << stamp << ' ' << email << ' ' << code << '\n';
   }
@@ -49,8 +47,6 @@ std::string DevPanel::sendEmailCode(const std::string& email) {
 }
 
 bool DevPanel::emailCodeMatches(const std::string& email, const std::string& code) {
-  // The tests type the fixed code without asking for one.
-  if (options_.testDefaults && code == "123456") return true;
   const auto stored = store_->emailCode(email);
   if (!stored) return false;
   if (stored->first == code && now() - stored->second <= kEmailCodeLifetime) {
@@ -86,10 +82,6 @@ void DevPanel::installAccount(Server& s) {
   });
 
   on(s, "POST", "/api/v1/passport/auth/register", [this](const httplib::Request& req, auto& res, const Server& s) {
-    if (options_.testDefaults) {
-      std::lock_guard lock(mutex_);
-      lastBody_ = req.body;
-    }
     const Json b = body(req);
     const std::string email = trimmed(text(b, "email")), password = text(b, "password");
     const std::string code = trimmed(text(b, "email_code", false)), invite = trimmed(text(b, "invite_code", false));
@@ -112,14 +104,8 @@ void DevPanel::installAccount(Server& s) {
     std::optional<InviteCode> used;
     if (!invite.empty()) {
       used = store_->inviteCode(invite);
-      if (used && used->status == 0) {
-        a.inviteUserId = used->accountId;
-      } else if (!options_.testDefaults) {
-        // The tests' panel took any code, and their registrations type one it never issued.
-        throw Refusal{422, "Invalid invitation code"};
-      } else {
-        used.reset();
-      }
+      if (!used || used->status != 0) throw Refusal{422, "Invalid invitation code"};
+      a.inviteUserId = used->accountId;
     }
     std::string authorization;
     // The account, its session and the spent codes are written together or not at all.
@@ -136,7 +122,7 @@ void DevPanel::installAccount(Server& s) {
     const std::string email = trimmed(text(body(req), "email"));
     if (email.find('@') == std::string::npos) throw Refusal{422, "The email must be a valid email address."};
     std::lock_guard lock(mutex_);
-    if (const auto sent = store_->emailCode(email); sent && !options_.testDefaults && now() - sent->second < kEmailCodeInterval) {
+    if (const auto sent = store_->emailCode(email); sent && now() - sent->second < kEmailCodeInterval) {
       throw Refusal{400, "Email verification code has been sent, please request again later"};
     }
     sendEmailCode(email);
@@ -157,8 +143,8 @@ void DevPanel::installAccount(Server& s) {
     store_->transaction([&] {
       store_->updateAccount(*a);
       store_->removeEmailCode(email);
-      // A reset ends every session; the tests' fixed one stays, as their account signs in with it.
-      store_->dropSessions(a->id, options_.testDefaults ? kAuthorization : "");
+      // A reset ends every session.
+      store_->dropSessions(a->id, "");
     });
     replyData(res, true, s);
   });
@@ -215,12 +201,11 @@ void DevPanel::installAccount(Server& s) {
 
   on(s, "GET", "/api/v1/support-sync-lite/config", [this](const auto&, auto& res, const Server& s) {
     std::lock_guard lock(mutex_);
-    Json config = document("test/support_config", Json::object());
-    if (!options_.testDefaults) {
-      config = supportOrigin_.empty() ? Json()
-                                              : Json{{"identityEnabled", true}, {"baseURL", supportOrigin_},
-                                                     {"inboxID", supportInbox_}};
-    }
+    // A stored answer stands in for the service the panel names.
+    Json config = document("support_config", supportOrigin_.empty()
+                                                 ? Json()
+                                                 : Json{{"identityEnabled", true}, {"baseURL", supportOrigin_},
+                                                        {"inboxID", supportInbox_}});
     if (config.is_null()) throw Refusal{404, "Not Found"};
     replyData(res, config, s);
   });
@@ -228,7 +213,7 @@ void DevPanel::installAccount(Server& s) {
   on(s, "GET", "/api/v1/support-sync-lite/identity", [this](const httplib::Request& req, auto& res, const Server& s) {
     std::lock_guard lock(mutex_);
     const Account a = account(req);
-    if (options_.testDefaults) return replyData(res, document("test/support_identity", Json::object()), s);
+    if (std::optional<Json> stored = store_->document("support_identity")) return replyData(res, *stored, s);
     const std::string name = a.email.substr(0, a.email.find('@'));
     const Json claims{{"sub", std::to_string(a.id)}, {"email", a.email}, {"name", name}, {"iat", now()},
                       {"exp", now() + 3600}};
@@ -250,14 +235,8 @@ std::string DevPanel::identitySecret() {
 }
 
 Json DevPanel::subscriptionOf(const Account& a, const Server& s) const {
-  if (options_.testDefaults) {
-    Json data = document("test/subscription");
-    if (data.is_null()) {
-      data = Json{{"plan_id", 1}, {"plan", {{"name", "Basic"}}}, {"u", 0}, {"d", 0}, {"transfer_enable", 1000},
-                  {"expired_at", nullptr}, {"token", kToken}, {"subscribe_url", origin(s.index) + "/sub?token=" + kToken}};
-    }
-    return data;
-  }
+  // A stored answer stands in for the account's.
+  if (std::optional<Json> stored = store_->document("subscription")) return std::move(*stored);
   Json plan;
   for (const Json& p : document("plans", Json::array())) {
     if (a.planId && p.value("id", Json()) == *a.planId) plan = p;

@@ -1,5 +1,5 @@
-// The development panel's own pages: the payment gateway, the notice picture, the terms, the
-// subscription profile and the tests' plain documents.
+// The development panel's own pages: the payment gateway, the notice picture, the terms and the
+// subscription profile.
 #include "dev_panel.h"
 #include "panel_seed.h"
 
@@ -52,16 +52,17 @@ std::string DevPanel::profileFor(const Account& a) const {
 
 void DevPanel::installPages(Server& s) {
   on(s, "GET", "/api/v1/client/subscribe", [this](const httplib::Request& req, httplib::Response& res, const Server&) {
-    std::string yaml;
+    std::optional<Json> stored;
     Account a;
     {
       std::lock_guard lock(mutex_);
       std::optional<Account> found = req.has_param("token") ? store_->accountByToken(req.get_param_value("token")) : std::nullopt;
       if (!found) throw Refusal{403, "Invalid token"};
       a = *found;
-      if (options_.testDefaults) yaml = document("test/subscription_body", Json("")).get<std::string>();
+      stored = store_->document("subscription_body");
     }
-    if (!options_.testDefaults) yaml = profileFor(a);
+    // A stored profile stands in for the account's.
+    std::string yaml = stored ? stored->get<std::string>() : profileFor(a);
     res.status = 200;
     res.set_header("subscription-userinfo", "upload=" + std::to_string(a.u) + "; download=" + std::to_string(a.d) +
                                                 "; total=" + std::to_string(a.transferEnable) +
@@ -79,8 +80,8 @@ void DevPanel::installPages(Server& s) {
       return res.set_content(page("Payment not found", "This payment link is not valid."), "text/html; charset=utf-8");
     }
     res.status = 200;
-    if (o->status() == 3) return res.set_content(page("Payment received", "This order is already paid."), "text/html; charset=utf-8");
-    if (o->status() != 0) {
+    if (o->status() == OrderStatus::completed) return res.set_content(page("Payment received", "This order is already paid."), "text/html; charset=utf-8");
+    if (o->status() != OrderStatus::pending) {
       res.status = 409;
       return res.set_content(page("Payment refused", "This order is no longer open."), "text/html; charset=utf-8");
     }
@@ -111,24 +112,6 @@ void DevPanel::installPages(Server& s) {
     res.status = 200;
     res.set_content(page("Terms of service", "The development panel holds sample data only. Nothing here is a real service."),
                     "text/html; charset=utf-8");
-  });
-
-  if (!options_.testDefaults) return;
-  // The tests' own addresses: their subscription and plain documents.
-  on(s, "GET", "/sub", [this](const auto&, httplib::Response& res, const Server&) {
-    std::lock_guard lock(mutex_);
-    res.status = 200;
-    res.set_content(document("test/subscription_body", Json("")).get<std::string>(), "text/yaml");
-  });
-  on(s, "GET", R"(/docs/(\w+))", [this](const httplib::Request& req, httplib::Response& res, const Server&) {
-    std::lock_guard lock(mutex_);
-    const auto it = documents_.find(req.matches[1].str());
-    if (it == documents_.end()) {
-      res.status = 404;
-      return;
-    }
-    res.status = 200;
-    res.set_content(it->second, "text/plain");
   });
 }
 

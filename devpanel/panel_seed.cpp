@@ -180,21 +180,26 @@ void seedTest(PanelStore& store, int iterations) {
     store.setDocument("release_notes", Json::object());
     store.setDocument("nodes", demoNodes());
     store.setDocument("invite_rate", Json(10));
-    store.setDocument("test/invite_stat", Json::array({0, 0, 0, 10}));
-    store.setDocument("test/support_config", Json());
-    store.setDocument("test/support_identity", Json::object());
-    store.setDocument("test/subscription_body",
+    store.setDocument("notice_total", Json());
+    // Fixed answers in place of the account's and the support service's.
+    store.setDocument("invite_stat", Json::array({0, 0, 0, 10}));
+    store.setDocument("support_config", Json());
+    store.setDocument("support_identity", Json::object());
+    store.setDocument("subscription", Json{{"plan_id", 1}, {"plan", {{"name", "Basic"}}}, {"u", 0}, {"d", 0}, {"transfer_enable", 1000},
+                                           {"expired_at", nullptr}, {"token", kTestToken},
+                                           {"subscribe_url", std::string("{{panel}}/sub?token=") + kTestToken}});
+    store.setDocument("subscription_body",
                       Json("proxies:\n  - {name: a, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: x}\n"
                            "proxy-groups:\n  - {name: Proxy, type: select, proxies: [a]}\n"));
     Account a;
     a.email = kTestEmail;
     a.passwordHash = hashPassword("secret", iterations);
-    a.token = "0123456789abcdef0123456789abcdef";
+    a.token = kTestToken;
     a.planId = 1;
     a.transferEnable = 1000;
     a.createdAt = 1766000000;
     const int64_t id = store.insertAccount(a);
-    store.insertSession("Bearer test-session", id, 1766000000);
+    store.insertSession(kTestSession, id, 1766000000);
   });
 }
 

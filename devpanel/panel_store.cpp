@@ -66,9 +66,9 @@ auto readRows(SQLite::Statement& q, Read read) {
 
 }  // namespace
 
-int Order::status() const {
+OrderStatus Order::status() const {
   const auto it = doc.find("status");
-  return it != doc.end() && it->is_number_integer() ? it->get<int>() : 0;
+  return it != doc.end() && it->is_number_integer() ? OrderStatus(it->get<int>()) : OrderStatus::pending;
 }
 
 PanelStore::PanelStore(const std::string& path) try

@@ -4,7 +4,6 @@
 // answers as JSON documents. Not thread-safe: the server calls it under its own lock.
 
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -13,9 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace veldra::devpanel {
+#include "devpanel/devpanel_json.h"
 
-using Json = nlohmann::ordered_json;
+namespace veldra::devpanel {
 
 // The database cannot be opened, is not a database, or is held by another program.
 class StoreError : public std::runtime_error {
@@ -47,12 +46,17 @@ struct Account {
   int64_t commissionBalance = 0;
 };
 
+// An order's status, as the panel's answers give it.
+enum class OrderStatus { pending = 0, processing = 1, cancelled = 2, completed = 3, credited = 4 };
+
 struct Order {
   std::string tradeNo;
   int64_t accountId = 0;
   std::string paySecret;  // of the development gateway's page
   Json doc;               // the order as answered; `status` lives here
-  int status() const;
+  // Missing or not an integer: pending. Values outside the enum are kept as they are.
+  OrderStatus status() const;
+  void setStatus(OrderStatus s) { doc["status"] = int(s); }
 };
 
 struct InviteCode {

@@ -63,25 +63,11 @@ std::optional<std::string> DevPanel::idField(const Json& body, const char* field
   return id;
 }
 
-std::string DevPanel::newTradeNo() {
-  ++orderCount_;
-  if (options_.testDefaults) return "2026" + std::to_string(100000 + orderCount_);
-  // The panel's form: the UTC time to the second and random digits.
-  char stamp[16];
-  const std::time_t t = std::time(nullptr);
-  std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", std::gmtime(&t));
-  return stamp + randomDigits(6);
-}
-
-std::string DevPanel::newInviteCode(std::size_t held) {
-  // The tests' codes are numbered after the account's codes, the new one included.
-  if (options_.testDefaults) return "INV" + std::to_string(held + 1) + "abc";
-  return randomHex(4);
-}
+std::string DevPanel::newTradeNo() { return options_.ids.tradeNo(now(), ++orderCount_); }
 
 void DevPanel::completeOrder(Order& o) {
-  o.doc["status"] = 3;
-  o.doc["paid_at"] = options_.testDefaults ? 1766000500 : now();
+  o.setStatus(OrderStatus::completed);
+  o.doc["paid_at"] = now();
   std::optional<Account> a = store_->accountById(o.accountId);
   if (!a) return;
   Json plan;
@@ -110,7 +96,7 @@ Json DevPanel::inviteOf(const Account& a) const {
     codes.push_back(Json{{"user_id", a.id}, {"code", c.code}, {"status", c.status}, {"pv", 0}, {"created_at", c.createdAt},
                          {"updated_at", c.createdAt}});
   }
-  Json stat = document("test/invite_stat");
+  Json stat = document("invite_stat");
   if (stat.is_null()) {
     // Registered through the account's codes, commission earned, pending, rate in percent.
     stat = Json::array({store_->invitedCount(a.id), a.commissionBalance, 0, document("invite_rate", Json(10))});
@@ -164,7 +150,7 @@ void DevPanel::installStore(Server& s) {
     std::lock_guard lock(mutex_);
     const Account a = account(req);
     for (const Order& o : store_->orders(a.id)) {
-      if (o.status() == 0 || o.status() == 1) throw Refusal{400, "You have an unpaid or pending order"};
+      if (o.status() == OrderStatus::pending || o.status() == OrderStatus::processing) throw Refusal{400, "You have an unpaid or pending order"};
     }
     Json plan;
     for (const Json& p : document("plans", Json::array())) {
@@ -186,8 +172,8 @@ void DevPanel::installStore(Server& s) {
     o.tradeNo = newTradeNo();
     o.accountId = a.id;
     o.paySecret = randomHex(16);
-    const int64_t created = options_.testDefaults ? 1766000000 + orderCount_ : now();
-    o.doc = Json{{"trade_no", o.tradeNo}, {"status", 0}, {"plan_id", plan["id"]}, {"plan", {{"id", plan["id"]}, {"name", plan.value("name", "")}}},
+    const int64_t created = now();
+    o.doc = Json{{"trade_no", o.tradeNo}, {"status", int(OrderStatus::pending)}, {"plan_id", plan["id"]}, {"plan", {{"id", plan["id"]}, {"name", plan.value("name", "")}}},
                  {"period", period}, {"total_amount", total - discount}, {"discount_amount", discount}, {"created_at", created},
                  {"paid_at", nullptr}, {"handling_amount", nullptr}, {"balance_amount", nullptr}, {"surplus_amount", nullptr},
                  {"payment_id", nullptr}, {"coupon_code", couponCode.empty() ? Json() : Json(couponCode)}};
@@ -216,8 +202,8 @@ void DevPanel::installStore(Server& s) {
     std::lock_guard lock(mutex_);
     const Account a = account(req);
     std::optional<Order> o = store_->order(tradeNo);
-    if (!o || o->accountId != a.id || o->status() != 0) throw Refusal{400, "Only pending orders can be cancelled"};
-    o->doc["status"] = 2;
+    if (!o || o->accountId != a.id || o->status() != OrderStatus::pending) throw Refusal{400, "Only pending orders can be cancelled"};
+    o->setStatus(OrderStatus::cancelled);
     store_->saveOrder(*o);
     replyData(res, true, s);
   });
@@ -241,7 +227,7 @@ void DevPanel::installStore(Server& s) {
     ++checkouts_;
     const Account a = account(req);
     std::optional<Order> o = store_->order(tradeNo);
-    if (!o || o->accountId != a.id || o->status() != 0) throw Refusal{400, "Order cannot be paid"};
+    if (!o || o->accountId != a.id || o->status() != OrderStatus::pending) throw Refusal{400, "Order cannot be paid"};
     Json answer = Json{{"type", -1}, {"data", true}};
     if (methodId) {
       std::optional<Json> method;
@@ -255,8 +241,8 @@ void DevPanel::installStore(Server& s) {
       } else {
         answer = Json{{"type", 1}, {"data", origin(s.index) + "/pay/" + o->tradeNo + "?t=" + o->paySecret}};
       }
-    } else if (amountOf(o->doc.value("total_amount", Json(0))) > 0 && !options_.testDefaults) {
-      // Only a free order completes without a gateway (the tests' panel let any order through).
+    } else if (amountOf(o->doc.value("total_amount", Json(0))) > 0) {
+      // Only a free order completes without a gateway.
       throw Refusal{400, "Payment method is not available"};
     }
     store_->transaction([&] {
@@ -286,8 +272,9 @@ void DevPanel::installStore(Server& s) {
       }
     }
     Json envelope{{"status", "success"}, {"data", page}};
-    if (noticeTotal_) envelope["total"] = *noticeTotal_;
-    else if (!options_.testDefaults) envelope["total"] = notices.size();
+    // A stored total (null: none) stands in for the count.
+    const Json total = document("notice_total", Json(notices.size()));
+    if (!total.is_null()) envelope["total"] = total;
     reply(res, 200, envelope, s);
   });
 
@@ -301,7 +288,7 @@ void DevPanel::installStore(Server& s) {
     const Account a = account(req);
     const std::size_t held = store_->inviteCodes(a.id).size();
     if (held >= 10) throw Refusal{400, "The maximum number of creations has been reached"};
-    store_->insertInviteCode(InviteCode{newInviteCode(held), a.id, 0, now()});
+    store_->insertInviteCode(InviteCode{options_.ids.inviteCode(held), a.id, 0, now()});
     replyData(res, true, s);
   });
 
@@ -349,7 +336,7 @@ void DevPanel::setInvite(Json data) {
     for (const Json& c : data.value("codes", Json::array())) {
       store_->insertInviteCode(InviteCode{c.value("code", ""), id, c.value("status", 0), 1766000000});
     }
-    store_->setDocument("test/invite_stat", data.value("stat", Json::array()));
+    store_->setDocument("invite_stat", data.value("stat", Json::array()));
   });
 }
 

@@ -18,10 +18,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 16384) return 0;
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  const devcore::Json line = devcore::decodeShareLine(QString::fromUtf8(bytes));
+  const veldra::devcore::Json line = veldra::devcore::decodeShareLine(QString::fromUtf8(bytes));
   if (!line.is_array()) std::abort();
-  (void)devcore::decodeLooseBase64(bytes);
-  const devcore::Json proxies = devcore::convertProxies(bytes);
+  (void)veldra::devcore::decodeLooseBase64(bytes);
+  const veldra::devcore::Json proxies = veldra::devcore::convertProxies(bytes);
   if (!proxies.is_array()) std::abort();
   std::set<std::string> names;
   for (const auto& p : proxies) {

@@ -13,6 +13,7 @@
 
 #include "base/common_print.h"
 #include "base/large_buffer_platform.h"
+#include "base/resting_memory.h"
 #include "runner/engine_host.h"
 #include "runner/instance_gate.h"
 #include "runner/launch_args.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   }
 
   platform::keepFreedHeapForReuse();
+  platform::shareHeapsBetweenThreads();
   // No Qt::AA_ShareOpenGLContexts: with it the application makes a shared OpenGL context at
   // once, mapping the graphics driver (with Mesa's software rasteriser some 50 MiB) for the
   // life of every run. The support page's web engine, loaded later, composites without it.

@@ -22,4 +22,9 @@ struct RestingMemoryGiven {
 
 RestingMemoryGiven giveBackRestingMemory();
 
+// The process's threads (the web engine starts dozens) share two heaps rather than each making
+// its own: every heap keeps pages that its last freed blocks still touch, and a resting program
+// kept that for each. Call once at start, before other threads run.
+void shareHeapsBetweenThreads();
+
 }  // namespace veldra::platform

@@ -117,6 +117,12 @@ int giveBackObject(dl_phdr_info* info, std::size_t, void* data) {
 
 }  // namespace
 
+void shareHeapsBetweenThreads() {
+#ifdef __GLIBC__
+  ::mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 RestingMemoryGiven giveBackRestingMemory() {
   Pass pass;
   pass.page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));

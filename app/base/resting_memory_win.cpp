@@ -5,4 +5,6 @@ namespace veldra::platform {
 // Windows trims an idle process's working set itself.
 RestingMemoryGiven giveBackRestingMemory() { return {}; }
 
+void shareHeapsBetweenThreads() {}
+
 }  // namespace veldra::platform

@@ -4,6 +4,61 @@ namespace veldra {
 
 Json parseJsonText(const QString& text) { return Json::parse(text.toStdString()); }
 
+namespace {
+// One look-up of the value's type: the NULL and kind checks share it.
+int presentType(const SQLite::Column& c, bool nullable) {
+  const int type = c.getType();
+  if (type == SQLite::Null && !nullable) {
+    throw RowException(QStringLiteral("%1: unexpected NULL").arg(QString::fromUtf8(c.getName())));
+  }
+  return type;
+}
+
+void expect(const SQLite::Column& c, int type, int wanted, const char* kind) {
+  if (type != wanted) throw RowException(QStringLiteral("%1: expected %2").arg(QString::fromUtf8(c.getName()), kind));
+}
+
+QString textOf(const SQLite::Column& c, int type) {
+  expect(c, type, SQLite::TEXT, "text");
+  return QString::fromUtf8(c.getText(), c.getBytes());
+}
+
+std::int64_t intOf(const SQLite::Column& c, int type) {
+  expect(c, type, SQLite::INTEGER, "an integer");
+  return c.getInt64();
+}
+
+// A nullable column's value through `of`, nothing for NULL.
+template <typename T>
+std::optional<T> orNull(SQLite::Statement& st, int index, T (*of)(const SQLite::Column&, int)) {
+  const SQLite::Column c = st.getColumn(index);
+  const int type = presentType(c, true);
+  if (type == SQLite::Null) return std::nullopt;
+  return of(c, type);
+}
+}  // namespace
+
+QString readTextAt(SQLite::Statement& st, int index) {
+  const SQLite::Column c = st.getColumn(index);
+  return textOf(c, presentType(c, false));
+}
+
+std::optional<QString> readTextOrNullAt(SQLite::Statement& st, int index) { return orNull(st, index, textOf); }
+
+std::int64_t readIntAt(SQLite::Statement& st, int index) {
+  const SQLite::Column c = st.getColumn(index);
+  return intOf(c, presentType(c, false));
+}
+
+std::optional<std::int64_t> readIntOrNullAt(SQLite::Statement& st, int index) { return orNull(st, index, intOf); }
+
+std::string_view readTextBytesAt(SQLite::Statement& st, int index) {
+  const SQLite::Column c = st.getColumn(index);
+  expect(c, presentType(c, false), SQLite::TEXT, "text");
+  const char* text = c.getText();
+  return std::string_view(text, std::size_t(c.getBytes()));
+}
+
 QString writeStringMap(const std::vector<std::pair<QString, QString>>& map) {
   Json j = Json::object();
   for (const auto& [k, v] : map) j[k.toStdString()] = v.toStdString();

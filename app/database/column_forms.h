@@ -11,6 +11,7 @@
 #include <map>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,12 +32,32 @@ SqlValue sqlList(const std::optional<QStringList>& list);
 
 Json parseJsonText(const QString& text);
 
+// The column readers over a column found by position: a large read looks each name up once
+// for all of its rows instead of once per value. They throw as the readers by name.
+QString readTextAt(SQLite::Statement& st, int index);
+std::optional<QString> readTextOrNullAt(SQLite::Statement& st, int index);
+std::int64_t readIntAt(SQLite::Statement& st, int index);
+std::optional<std::int64_t> readIntOrNullAt(SQLite::Statement& st, int index);
+inline bool readFlagAt(SQLite::Statement& st, int index) { return readIntAt(st, index) != 0; }
+// A NOT NULL text column's UTF-8 bytes as the statement holds them, until it steps on.
+std::string_view readTextBytesAt(SQLite::Statement& st, int index);
+
 // An enumeration stored by identifier name; an unknown name makes the row unreadable.
+// Compared as bytes: a large read meets the name in every row.
+template <typename E>
+E readEnumAt(SQLite::Statement& st, int index) {
+  const std::string_view name = readTextBytesAt(st, index);
+  for (const auto& [v, ignored] : EnumNames<E>::table) {
+    if (enumName(v) == name) return v;
+  }
+  throw RowException(QStringLiteral("%1: `%2` is not a known name")
+                         .arg(QString::fromUtf8(st.getColumnName(index)),
+                              QString::fromUtf8(name.data(), qsizetype(name.size()))));
+}
+
 template <typename E>
 E readEnum(SQLite::Statement& st, const char* column) {
-  const QString name = readText(st, column);
-  if (auto v = enumFromName<E>(name)) return *v;
-  throw RowException(QStringLiteral("%1: `%2` is not a known name").arg(column, name));
+  return readEnumAt<E>(st, st.getColumnIndex(column));
 }
 
 // Order keys ascending; rows without a key last.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <span>
 #include <string_view>
 
 #include "base/common_print.h"
@@ -57,14 +58,19 @@ RawCustomProxy toCompanion(const CustomProxy& proxy, std::optional<QString> orde
   return row;
 }
 
-bool isCredentialKey(const std::string& key) {
-  static const std::set<std::string> keys = {"password", "uuid",  "private-key", "pre-shared-key", "psk",
-                                             "auth",     "auth-str", "token",   "obfs-password"};
-  return keys.count(key) > 0;
+namespace {
+// Views, not strings: these meet every key of every stored proxy.
+bool isCredentialName(std::string_view key) {
+  static const std::set<std::string, std::less<>> keys = {"password", "uuid",     "private-key", "pre-shared-key", "psk",
+                                                          "auth",     "auth-str", "token",       "obfs-password"};
+  return keys.find(key) != keys.end();
 }
+}  // namespace
+
+bool isCredentialKey(const std::string& key) { return isCredentialName(key); }
 
 namespace {
-bool sameProxyKey(const std::string& stored, std::string_view wanted) {
+bool sameProxyKey(std::string_view stored, std::string_view wanted) {
   return stored.size() == wanted.size() && std::equal(stored.begin(), stored.end(), wanted.begin(), [](char a, char b) {
            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
          });
@@ -76,7 +82,7 @@ bool isSealableValue(const Json& value) { return value.is_string() || value.is_n
 void collectCredentialKeys(Json& node, std::vector<Json*>& out) {
   if (node.is_object()) {
     for (auto it = node.begin(); it != node.end(); ++it) {
-      if (isCredentialKey(it.key()) && isSealableValue(it.value())) {
+      if (isCredentialName(it.key().view()) && isSealableValue(it.value())) {
         out.push_back(&it.value());
       } else {
         collectCredentialKeys(it.value(), out);
@@ -87,18 +93,29 @@ void collectCredentialKeys(Json& node, std::vector<Json*>& out) {
   }
 }
 
+// The key paths of the proxy field table whose kind is secret, found once.
+const std::vector<std::span<const std::string_view>>& secretPaths() {
+  static const std::vector<std::span<const std::string_view>> paths = [] {
+    std::vector<std::span<const std::string_view>> out;
+    for (const auto& info : kProxyFieldInfo) {
+      if (info.kind == ProxyFieldKind::secret) out.emplace_back(info.path.data(), info.depth);
+    }
+    return out;
+  }();
+  return paths;
+}
+
 // Every secret value of the definition: the paths of the proxy field table whose kind is
 // secret, and the credential keys at any depth; each value once.
 std::vector<Json*> secretValues(Json& definition) {
   std::vector<Json*> out;
-  for (const auto& [field, name] : EnumNames<ProxyField>::table) {
-    if (proxyFieldKind(field) != ProxyFieldKind::secret) continue;
+  for (const auto path : secretPaths()) {
     Json* node = &definition;
-    for (const std::string_view key : proxyFieldKeyPath(field)) {
+    for (const std::string_view key : path) {
       Json* next = nullptr;
       if (node->is_object()) {
         for (auto it = node->begin(); it != node->end(); ++it) {
-          if (sameProxyKey(it.key(), key)) {
+          if (sameProxyKey(it.key().view(), key)) {
             next = &it.value();
             break;
           }
@@ -119,8 +136,8 @@ std::vector<Json*> secretValues(Json& definition) {
 // with its type.
 constexpr char kTypedSecret = '\0';
 
-void openCredentials(Json& definition, const LocalKey& key) {
-  for (Json* value : secretValues(definition)) {
+void openSecrets(const std::vector<Json*>& secrets, const LocalKey& key) {
+  for (Json* value : secrets) {
     QByteArray bytes;
     if (!value->is_string() || !looksSealed(QString::fromStdString(value->get<std::string>()), bytes)) continue;
     const QByteArray clear = sealing::openLocalConfig(bytes, key);
@@ -140,8 +157,8 @@ void sealCredentials(Json& definition, const LocalKey& key) {
   }
 }
 
-bool hasSealedCredentials(Json definition) {
-  for (Json* value : secretValues(definition)) {
+bool anySealed(const std::vector<Json*>& secrets) {
+  for (Json* value : secrets) {
     QByteArray bytes;
     if (value->is_string() && looksSealed(QString::fromStdString(value->get<std::string>()), bytes)) return true;
   }
@@ -157,8 +174,16 @@ Selectable<RawCustomProxy> CustomProxiesDao::query() {
                                         [&](SQLite::Statement& st) { return RawCustomProxy::read(st, s); });
     };
     auto rows = co_await db->run(std::move(job));
-    const bool sealed = std::any_of(rows.begin(), rows.end(),
-                                    [](const RawCustomProxy& row) { return hasSealedCredentials(row.definition); });
+    // Each row's secrets are found once: the walk over a definition is most of this read.
+    // An empty list stands for a row with nothing sealed.
+    std::vector<std::vector<Json*>> sealedRows(rows.size());
+    bool sealed = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      std::vector<Json*> secrets = secretValues(rows[i].definition);
+      if (!anySealed(secrets)) continue;
+      sealedRows[i] = std::move(secrets);
+      sealed = true;
+    }
     if (!sealed) co_return rows;
     std::optional<LocalKey> key;
     QString keyFailure;
@@ -171,11 +196,12 @@ Selectable<RawCustomProxy> CustomProxiesDao::query() {
     // text stays as it is and opens again with the right key.
     std::vector<RawCustomProxy> readable;
     readable.reserve(rows.size());
-    for (auto& row : rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      RawCustomProxy& row = rows[i];
       try {
-        if (hasSealedCredentials(row.definition)) {
+        if (!sealedRows[i].empty()) {
           if (!key) throw DatabaseException(keyFailure);
-          openCredentials(row.definition, *key);
+          openSecrets(sealedRows[i], *key);
         }
         readable.push_back(std::move(row));
       } catch (...) {

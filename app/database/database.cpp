@@ -39,7 +39,10 @@ Database::~Database() {
 void Database::ensureOpen() {
   if (db_) return;
   const bool fresh = !QFileInfo::exists(path_);
-  auto db = std::make_unique<SQLite::Database>(path_.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  // The connection lives on the pool's one thread, so SQLite's own per-call locking is not
+  // needed: it was a tenth of a large read.
+  auto db = std::make_unique<SQLite::Database>(path_.toStdString(),
+                                               SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
   // It holds subscription addresses with their tokens: the owner's alone from the start, before
   // the first write makes the journal (which takes the database's mode).
   if (fresh) platform::makeOwnerOnly(QDir::toNativeSeparators(path_).toStdString());

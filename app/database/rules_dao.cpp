@@ -24,20 +24,48 @@ Columns RawRule::toColumns() const {
           {QStringLiteral("order"), sqlText(order)}};
 }
 
-RawRule RawRule::read(SQLite::Statement& st) {
+namespace {
+// The rule columns' positions in a statement.
+struct RuleColumns {
+  explicit RuleColumns(const SQLite::Statement& st)
+      : id(st.getColumnIndex("id")),
+        profileId(st.getColumnIndex("profile_id")),
+        ruleAction(st.getColumnIndex("rule_action")),
+        content(st.getColumnIndex("content")),
+        ruleTarget(st.getColumnIndex("rule_target")),
+        ruleProvider(st.getColumnIndex("rule_provider")),
+        subRule(st.getColumnIndex("sub_rule")),
+        noResolve(st.getColumnIndex("no_resolve")),
+        src(st.getColumnIndex("src")),
+        order(st.getColumnIndex("order")) {}
+  int id, profileId, ruleAction, content, ruleTarget, ruleProvider, subRule, noResolve, src, order;
+};
+
+RawRule readRule(SQLite::Statement& st, const RuleColumns& c) {
   RawRule r;
-  r.id = readInt(st, "id");
-  r.profileId = readIntOrNull(st, "profile_id");
-  r.ruleAction = readEnum<RuleAction>(st, "rule_action");
-  r.content = readTextOrNull(st, "content");
-  r.ruleTarget = readTextOrNull(st, "rule_target");
-  r.ruleProvider = readTextOrNull(st, "rule_provider");
-  r.subRule = readTextOrNull(st, "sub_rule");
-  r.noResolve = readFlag(st, "no_resolve");
-  r.src = readFlag(st, "src");
-  r.order = readTextOrNull(st, "order");
+  r.id = readIntAt(st, c.id);
+  r.profileId = readIntOrNullAt(st, c.profileId);
+  r.ruleAction = readEnumAt<RuleAction>(st, c.ruleAction);
+  r.content = readTextOrNullAt(st, c.content);
+  r.ruleTarget = readTextOrNullAt(st, c.ruleTarget);
+  r.ruleProvider = readTextOrNullAt(st, c.ruleProvider);
+  r.subRule = readTextOrNullAt(st, c.subRule);
+  r.noResolve = readFlagAt(st, c.noResolve);
+  r.src = readFlagAt(st, c.src);
+  r.order = readTextOrNullAt(st, c.order);
   return r;
 }
+
+// Reads the rows of one statement, its column positions found on the first.
+auto ruleReader() {
+  return [columns = std::optional<RuleColumns>()](SQLite::Statement& st) mutable {
+    if (!columns) columns.emplace(st);
+    return readRule(st, *columns);
+  };
+}
+}  // namespace
+
+RawRule RawRule::read(SQLite::Statement& st) { return readRule(st, RuleColumns(st)); }
 
 Rule toRule(const RawRule& row) {
   Rule r;
@@ -74,7 +102,7 @@ Selectable<RawRule> RulesDao::rulesWhere(QString where, std::vector<SqlValue> pa
   Database* db = &db_;
   return Selectable<RawRule>(db_, std::move(tables), [db, where, params]() -> QCoro::Task<std::vector<RawRule>> {
     auto job = [where, params](Session& s) {
-      return s.readRows<RawRule>("rules", schema::rules().selectAll() + " WHERE " + where, params, RawRule::read);
+      return s.readRows<RawRule>("rules", schema::rules().selectAll() + " WHERE " + where, params, ruleReader());
     };
     co_return co_await db->run(std::move(job));
   });
@@ -247,7 +275,7 @@ int RulesDao::renameRuleProvider(Session& s, const std::vector<std::int64_t>& pr
     candidates.push_back("%" + oldName + "%");
     const auto rows = s.readRows<RawRule>(
         "rules", schema::rules().selectAll() + " WHERE " + owners + " AND " + kNestingActions + " AND content LIKE ?",
-        candidates, RawRule::read);
+        candidates, ruleReader());
     for (const auto& row : rows) {
       const Rule rule = toRule(row);
       if (!ruleSetsOf(rule).contains(oldName)) continue;

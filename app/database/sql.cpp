@@ -1,6 +1,7 @@
 #include "database/sql.h"
 
 #include "base/common_print.h"
+#include "database/column_forms.h"
 
 namespace veldra {
 
@@ -30,32 +31,16 @@ void bindAll(SQLite::Statement& statement, const std::vector<SqlValue>& values) 
   for (std::size_t i = 0; i < values.size(); ++i) bindValue(statement, int(i) + 1, values[i]);
 }
 
-namespace {
-SQLite::Column columnOf(SQLite::Statement& s, const char* name) { return s.getColumn(name); }
-}  // namespace
-
-QString readText(SQLite::Statement& s, const char* column) {
-  auto c = columnOf(s, column);
-  if (c.isNull()) throw RowException(QStringLiteral("%1: unexpected NULL").arg(column));
-  if (!c.isText()) throw RowException(QStringLiteral("%1: expected text").arg(column));
-  return QString::fromUtf8(c.getText(), c.getBytes());
-}
+QString readText(SQLite::Statement& s, const char* column) { return readTextAt(s, s.getColumnIndex(column)); }
 
 std::optional<QString> readTextOrNull(SQLite::Statement& s, const char* column) {
-  if (columnOf(s, column).isNull()) return std::nullopt;
-  return readText(s, column);
+  return readTextOrNullAt(s, s.getColumnIndex(column));
 }
 
-std::int64_t readInt(SQLite::Statement& s, const char* column) {
-  auto c = columnOf(s, column);
-  if (c.isNull()) throw RowException(QStringLiteral("%1: unexpected NULL").arg(column));
-  if (!c.isInteger()) throw RowException(QStringLiteral("%1: expected an integer").arg(column));
-  return c.getInt64();
-}
+std::int64_t readInt(SQLite::Statement& s, const char* column) { return readIntAt(s, s.getColumnIndex(column)); }
 
 std::optional<std::int64_t> readIntOrNull(SQLite::Statement& s, const char* column) {
-  if (columnOf(s, column).isNull()) return std::nullopt;
-  return readInt(s, column);
+  return readIntOrNullAt(s, s.getColumnIndex(column));
 }
 
 bool readFlag(SQLite::Statement& s, const char* column) { return readInt(s, column) != 0; }

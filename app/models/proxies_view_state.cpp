@@ -72,13 +72,24 @@ GroupsState filterGroupsState(const GroupsState& state, const QString& searchTex
   const SearchQuery query(searchText);
   if (!query.isNotEmpty()) return state;
   GroupsState out;
-  for (Group g : state.value) {
-    std::vector<Proxy> kept;
-    std::copy_if(g.all.begin(), g.all.end(), std::back_inserter(kept),
-                 [&](const Proxy& p) { return query.matches(p.searchFields()); });
-    if (kept.empty()) continue;
-    g.all = std::move(kept);
-    out.value.push_back(std::move(g));
+  // Read through the shared list, so that the proxies' cached search texts are the ones kept
+  // for the next keystroke.
+  std::vector<char> hit;
+  for (const Group& g : std::as_const(state.value)) {
+    hit.assign(g.all.size(), 0);
+    std::size_t matched = 0;
+    for (std::size_t i = 0; i < g.all.size(); ++i) matched += (hit[i] = query.matchesText(g.all[i].searchText()));
+    if (matched == 0) continue;
+    Group shown = g;
+    if (matched != g.all.size()) {
+      std::vector<Proxy> kept;
+      kept.reserve(matched);
+      for (std::size_t i = 0; i < g.all.size(); ++i) {
+        if (hit[i]) kept.push_back(g.all[i]);
+      }
+      shown.all = std::move(kept);
+    }
+    out.value.push_back(std::move(shown));
   }
   return out;
 }

@@ -16,7 +16,7 @@ constexpr const char* kApi = "/api/v1/widget/chat";
 constexpr const char* kAgentFirst = "Support";
 constexpr const char* kAgentLast = "Desk";
 
-void reply(httplib::Response& res, int status, const SupportJson& body) {
+void reply(httplib::Response& res, int status, const Json& body) {
   res.status = status;
   res.set_header("Cache-Control", "no-store");
   res.set_content(body.dump(), "application/json");
@@ -24,11 +24,11 @@ void reply(httplib::Response& res, int status, const SupportJson& body) {
 
 // The service's error envelope.
 void fail(httplib::Response& res, int status, const std::string& message) {
-  reply(res, status, SupportJson{{"status", "error"}, {"message", message}, {"data", nullptr}});
+  reply(res, status, Json{{"status", "error"}, {"message", message}, {"data", nullptr}});
 }
 
-void succeed(httplib::Response& res, SupportJson data) {
-  reply(res, 200, SupportJson{{"status", "success"}, {"data", std::move(data)}});
+void succeed(httplib::Response& res, Json data) {
+  reply(res, 200, Json{{"status", "success"}, {"data", std::move(data)}});
 }
 
 std::string bearer(const httplib::Request& req) {
@@ -66,7 +66,7 @@ struct MessageText {
   std::string reason;
 };
 
-MessageText messageText(const SupportJson& body) {
+MessageText messageText(const Json& body) {
   const auto it = body.find("message");
   if (it == body.end()) return {{}, 400, "message is required"};
   if (!it->is_string()) return {{}, 400, "message must be a text"};
@@ -171,22 +171,22 @@ void SupportService::setIdentity(std::string jwt, std::string sessionToken) {
   }
 }
 
-void SupportService::setConversations(SupportJson data) {
+void SupportService::setConversations(Json data) {
   std::lock_guard lock(mutex_);
   conversationsOverride_ = std::move(data);
 }
 
-SupportJson SupportService::agentReply(const std::string& text, const std::string& at, const std::string& name,
+Json SupportService::agentReply(const std::string& text, const std::string& at, const std::string& name,
                                        const std::string& messageId) {
-  SupportJson message{
+  Json message{
       {"uuid", messageId},
       {"id", 7},
       {"created_at", at},
       {"text_content", text},
       {"content_type", "text"},
       {"author", {{"type", "agent"}, {"first_name", name}, {"last_name", "Support"}, {"avatar_url", nullptr}}}};
-  return SupportJson::array({SupportJson{
-      {"uuid", kConversation}, {"unread_message_count", 1}, {"unread_messages", SupportJson::array({message})}}});
+  return Json::array({Json{
+      {"uuid", kConversation}, {"unread_message_count", 1}, {"unread_messages", Json::array({message})}}});
 }
 
 int SupportService::hits(const std::string& path) const {
@@ -263,7 +263,7 @@ bool SupportService::faulted(const Req& req, Res& res) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
       return false;
-    case SupportFault::badToken:
+    case SupportFault::unauthorized:
       if (req.has_header("Authorization")) {
         fail(res, 401, "invalid token");
         return true;
@@ -288,12 +288,12 @@ std::int64_t SupportService::authorised(const Req& req, Res& res) {
   return it->second;
 }
 
-std::optional<SupportJson> SupportService::body(const Req& req, Res& res) const {
+std::optional<Json> SupportService::body(const Req& req, Res& res) const {
   if (req.body.size() > kMaxBody) {
     fail(res, 413, "request body too large");
     return std::nullopt;
   }
-  SupportJson json = SupportJson::parse(req.body, nullptr, false);
+  Json json = Json::parse(req.body, nullptr, false);
   if (json.is_discarded()) {
     fail(res, 400, "malformed JSON");
     return std::nullopt;
@@ -365,14 +365,14 @@ SupportService::Message& SupportService::addMessage(Conversation& c, bool agent,
   return c.messages.back();
 }
 
-SupportJson SupportService::messageJson(const Message& m) const {
-  SupportJson author =
-      m.agent ? SupportJson{{"type", "agent"},
+Json SupportService::messageJson(const Message& m) const {
+  Json author =
+      m.agent ? Json{{"type", "agent"},
                             {"first_name", kAgentFirst},
                             {"last_name", kAgentLast},
                             {"avatar_url", nullptr}}
-              : SupportJson{{"type", "contact"}, {"first_name", ""}, {"last_name", ""}, {"avatar_url", nullptr}};
-  return SupportJson{{"id", m.id},
+              : Json{{"type", "contact"}, {"first_name", ""}, {"last_name", ""}, {"avatar_url", nullptr}};
+  return Json{{"id", m.id},
                      {"uuid", m.uuid},
                      {"conversation_uuid", m.conversation},
                      {"created_at", m.createdAt},
@@ -380,11 +380,11 @@ SupportJson SupportService::messageJson(const Message& m) const {
                      {"content_type", "text"},
                      {"text_content", m.text},
                      {"content", m.text},
-                     {"attachments", SupportJson::array()}};
+                     {"attachments", Json::array()}};
 }
 
-SupportJson SupportService::conversationJson(const Conversation& c, bool withMessages) const {
-  SupportJson unread = SupportJson::array();
+Json SupportService::conversationJson(const Conversation& c, bool withMessages) const {
+  Json unread = Json::array();
   int unreadCount = 0;
   int notifyCount = 0;
   // Newest first: a reader that looks at the first few sees the latest replies.
@@ -395,22 +395,22 @@ SupportJson SupportService::conversationJson(const Conversation& c, bool withMes
     ++notifyCount;
     unread.push_back(messageJson(*it));
   }
-  SupportJson out{{"uuid", c.uuid},
+  Json out{{"uuid", c.uuid},
                   {"status", "open"},
                   {"created_at", c.createdAt},
                   {"unread_message_count", unreadCount},
                   {"notification_unread_message_count", notifyCount},
                   {"unread_messages", std::move(unread)},
-                  {"last_message", c.messages.empty() ? SupportJson(nullptr) : messageJson(c.messages.back())}};
+                  {"last_message", c.messages.empty() ? Json(nullptr) : messageJson(c.messages.back())}};
   if (withMessages) {
-    SupportJson all = SupportJson::array();
+    Json all = Json::array();
     for (const Message& m : c.messages) all.push_back(messageJson(m));
     out["messages"] = std::move(all);
   }
   return out;
 }
 
-void SupportService::publish(std::int64_t contact, const SupportJson& event) {
+void SupportService::publish(std::int64_t contact, const Json& event) {
   const std::string line = event.dump() + "\n";
   for (const auto& r : readers_) {
     if (r->contact == contact) r->lines.push_back(line);
@@ -418,10 +418,10 @@ void SupportService::publish(std::int64_t contact, const SupportJson& event) {
   changed_.notify_all();
 }
 
-SupportJson SupportService::say(Conversation& c, bool agent, const std::string& text) {
-  SupportJson message = messageJson(addMessage(c, agent, text));
+Json SupportService::say(Conversation& c, bool agent, const std::string& text) {
+  Json message = messageJson(addMessage(c, agent, text));
   publish(c.contact,
-          SupportJson{{"type", "message"}, {"message", message}, {"conversation", conversationJson(c, false)}});
+          Json{{"type", "message"}, {"message", message}, {"conversation", conversationJson(c, false)}});
   if (!agent) queueReply(c, text);
   return message;
 }
@@ -467,7 +467,7 @@ void SupportService::stream(const Req&, Res& res, std::int64_t contact) {
   if (own >= kLivePerContact || int(readers_.size()) >= kLiveChannels) return fail(res, 429, "too many live channels");
   auto reader = std::make_shared<LiveReader>();
   reader->contact = contact;
-  reader->lines.push_back(SupportJson{{"type", "hello"}}.dump() + "\n");
+  reader->lines.push_back(Json{{"type", "hello"}}.dump() + "\n");
   readers_.push_back(reader);
   res.status = 200;
   res.set_header("Cache-Control", "no-store");
@@ -484,7 +484,7 @@ void SupportService::stream(const Req&, Res& res, std::int64_t contact) {
         }
         std::vector<std::string> lines;
         lines.swap(reader->lines);
-        if (lines.empty()) lines.push_back(SupportJson{{"type", "ping"}}.dump() + "\n");
+        if (lines.empty()) lines.push_back(Json{{"type", "ping"}}.dump() + "\n");
         lock.unlock();
         for (const std::string& l : lines) {
           if (!sink.write(l.data(), l.size())) return false;
@@ -520,7 +520,7 @@ void SupportService::install(httplib::Server& server) {
     };
   };
   server.Get(api + "/auth/me", forContact([this](const Req&, Res& res, std::int64_t contact) {
-               succeed(res, SupportJson{{"is_visitor", contacts_[contact].visitor}, {"user_id", contact}});
+               succeed(res, Json{{"is_visitor", contacts_[contact].visitor}, {"user_id", contact}});
              }));
   server.Post(api + "/auth/exchange", [this](const Req& req, Res& res) {
     if (faulted(req, res)) return;
@@ -533,7 +533,7 @@ void SupportService::install(httplib::Server& server) {
     const auto it = identities_.find(jwt->get<std::string>());
     if (it == identities_.end() || it->first.empty()) return fail(res, 401, "identity not accepted");
     const std::int64_t contact = contactFor(it->second.sessionToken, false, it->second.name);
-    succeed(res, SupportJson{{"identity_provider", "support-sync"},
+    succeed(res, Json{{"identity_provider", "support-sync"},
                              {"session_token", it->second.sessionToken},
                              {"user", {{"user_id", contact}, {"is_visitor", false}}}});
   });
@@ -545,8 +545,8 @@ void SupportService::install(httplib::Server& server) {
     if (req.body.size() > kMaxAttributes) return fail(res, 413, "the visitor's details are too large");
     const auto json = body(req, res);
     if (!json) return;
-    const SupportJson email = json->value("email", SupportJson());
-    const SupportJson attributes = json->value("contact_custom_attributes", SupportJson::object());
+    const Json email = json->value("email", Json());
+    const Json attributes = json->value("contact_custom_attributes", Json::object());
     if (!email.is_null() && !email.is_string()) return fail(res, 400, "email must be a text");
     if (!attributes.is_object()) return fail(res, 400, "contact_custom_attributes must be an object");
     std::lock_guard lock(mutex_);
@@ -558,13 +558,13 @@ void SupportService::install(httplib::Server& server) {
     Contact& c = contacts_[contact];
     c.email = email.is_string() ? email.get<std::string>() : std::string();
     c.attributes = attributes;
-    succeed(res, SupportJson{{"visitor_token", visitorToken},
+    succeed(res, Json{{"visitor_token", visitorToken},
                              {"session_token", sessionToken},
                              {"user", {{"user_id", contact}, {"is_visitor", true}}}});
   });
   server.Get(api + "/conversations", forContact([this](const Req&, Res& res, std::int64_t contact) {
                if (conversationsOverride_) return succeed(res, *conversationsOverride_);
-               SupportJson list = SupportJson::array();
+               Json list = Json::array();
                for (const auto& [uuid, c] : conversations_) {
                  if (c.contact == contact) list.push_back(conversationJson(c, false));
                }

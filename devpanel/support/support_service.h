@@ -25,15 +25,13 @@
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "devpanel/devpanel_json.h"
 
 namespace veldra::devpanel {
 
-using SupportJson = nlohmann::ordered_json;
-
-// `badToken`: every request with an Authorization header answers 401. `down`: the own server
+// `unauthorized`: every request with an Authorization header answers 401. `down`: the own server
 // stops; on a shared server every support request answers 503.
-enum class SupportFault { none, slow, down, badToken, serverError };
+enum class SupportFault { none, slow, down, unauthorized, serverError };
 
 class SupportService {
  public:
@@ -97,9 +95,9 @@ class SupportService {
   // The one identity the exchange accepts (every other is forgotten).
   void setIdentity(std::string jwt, std::string sessionToken);
   // Replaces the `data` list of every conversations answer.
-  void setConversations(SupportJson data);
+  void setConversations(Json data);
   // One conversation with one unread agent reply, in the conversations answer's form.
-  static SupportJson agentReply(const std::string& text, const std::string& at = "2026-01-02T03:04:05Z",
+  static Json agentReply(const std::string& text, const std::string& at = "2026-01-02T03:04:05Z",
                                 const std::string& name = "Ada", const std::string& messageId = kMessage);
   int hits(const std::string& path) const;
   std::string lastAuthorization() const;
@@ -145,7 +143,7 @@ class SupportService {
     bool visitor = true;
     std::string name;
     std::string email;
-    SupportJson attributes = SupportJson::object();
+    Json attributes = Json::object();
   };
   struct Identity {
     std::string sessionToken;
@@ -168,7 +166,7 @@ class SupportService {
   // The contact of the request's bearer token, or 0 (answered 401) when the inbox header or
   // the token is not accepted. Call with the lock held.
   std::int64_t authorised(const Req& req, Res& res);
-  std::optional<SupportJson> body(const Req& req, Res& res) const;
+  std::optional<Json> body(const Req& req, Res& res) const;
   std::int64_t contactFor(const std::string& token, bool visitor, const std::string& name);
   // Forgets the oldest visitor with its tokens and conversations (under the lock).
   void forgetOldestVisitor();
@@ -176,12 +174,12 @@ class SupportService {
   std::string newUuid();
   Conversation* conversationOf(std::int64_t contact, const std::string& uuid);
   Message& addMessage(Conversation& c, bool agent, std::string text);
-  SupportJson messageJson(const Message& m) const;
-  SupportJson conversationJson(const Conversation& c, bool withMessages) const;
-  void publish(std::int64_t contact, const SupportJson& event);
+  Json messageJson(const Message& m) const;
+  Json conversationJson(const Conversation& c, bool withMessages) const;
+  void publish(std::int64_t contact, const Json& event);
   // Adds a message, sends it down the contact's live channels and, for the contact's own,
   // queues the desk's answer; gives the message's answer form.
-  SupportJson say(Conversation& c, bool agent, const std::string& text);
+  Json say(Conversation& c, bool agent, const std::string& text);
   void queueReply(const Conversation& c, const std::string& text);
   void replyWorker();
   void stream(const Req& req, Res& res, std::int64_t contact);
@@ -207,7 +205,7 @@ class SupportService {
   std::map<std::int64_t, Contact> contacts_;
   std::map<std::string, Identity> identities_;  // jwt → identity
   std::map<std::string, Conversation> conversations_;
-  std::optional<SupportJson> conversationsOverride_;
+  std::optional<Json> conversationsOverride_;
   std::deque<std::string> dismissed_;
   std::deque<std::string> identityOrder_;  // jwts of identities_, oldest first
   std::map<std::string, std::string> reports_;

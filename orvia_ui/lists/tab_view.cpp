@@ -78,6 +78,15 @@ void TabController::setTabCount(int count, int index) {
 
 TabBarView::TabBarView(TabController& controller, std::vector<QWidget*> pages, QWidget* parent)
     : QWidget(parent), controller_(controller), shownIndex_(controller.index()) {
+  init(std::move(pages));
+}
+
+TabBarView::TabBarView(TabController& controller, int count, PageBuilder build, QWidget* parent)
+    : QWidget(parent), controller_(controller), build_(std::move(build)), shownIndex_(controller.index()) {
+  init(std::vector<QWidget*>(std::size_t(std::max(0, count)), nullptr));
+}
+
+void TabBarView::init(std::vector<QWidget*> pages) {
   FrameClock& clock = FrameClock::of(this);
   position_ = std::make_unique<ScrollPosition>(clock, std::make_shared<ClampingScrollPhysics>());
   pageMotion_ = std::make_unique<AnimationController>(clock, TabController::kMoveDuration);
@@ -122,7 +131,7 @@ void TabPanel::resizeEvent(QResizeEvent*) { page_->setGeometry(rect()); }
 
 void TabBarView::adopt(const std::vector<QWidget*>& pages) {
   for (QWidget* p : pages) {
-    if (!panels_.count(p)) panels_[p] = new TabPanel(p, this);
+    if (p && !panels_.count(p)) panels_[p] = new TabPanel(p, this);
   }
 }
 
@@ -143,20 +152,69 @@ void TabBarView::setPages(std::vector<QWidget*> pages) {
   if (pageMoves_ == 0) updateChildren();
 }
 
+void TabBarView::setPageCount(int count) {
+  pendingPages_.assign(std::size_t(std::max(0, count)), nullptr);
+  hasPendingPages_ = true;
+  if (pageMoves_ == 0) updateChildren();
+}
+
+std::vector<QWidget*> TabBarView::order() const {
+  std::vector<QWidget*> out;
+  out.reserve(order_.size());
+  for (int tab : order_) out.push_back(pages_[std::size_t(tab)]);
+  return out;
+}
+
 void TabBarView::updateChildren() {
   const bool replaced = hasPendingPages_;
   if (hasPendingPages_) {
     pages_ = std::move(pendingPages_);
     pendingPages_.clear();
     hasPendingPages_ = false;
-    releaseLeftPages();
+    // Built-on-demand pages are asked for again below; the ones handed back keep their panels.
+    if (!build_) releaseLeftPages();
   }
-  order_ = pages_;
+  order_.resize(pages_.size());
+  for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = int(i);
   if (replaced) {
     shownIndex_ = controller_.index();
     jumpToPage(shownIndex_);
   }
   placePages();
+  if (replaced && build_) releaseLeftPages();
+}
+
+void TabBarView::buildNearPages() {
+  if (!build_ || pages_.empty()) return;
+  const int count = int(pages_.size());
+  int near[8];
+  int n = 0;
+  const auto mark = [&](int tab) {
+    if (tab >= 0 && tab < count && n < 8) near[n++] = tab;
+  };
+  for (int d = -1; d <= 1; ++d) mark(controller_.index() + d);
+  mark(shownIndex_);
+  const double at = page();
+  for (int slot = int(std::floor(at)); slot <= int(std::ceil(at)); ++slot) {
+    if (slot >= 0 && slot < count) mark(order_[std::size_t(slot)]);
+  }
+  const auto isNear = [&](int tab) { return std::find(near, near + n, tab) != near + n; };
+  for (int tab = 0; tab < count; ++tab) {
+    QWidget*& page = pages_[std::size_t(tab)];
+    if (!page || isNear(tab)) continue;
+    auto it = panels_.find(page);
+    page = nullptr;
+    if (it != panels_.end()) {
+      delete it->second;
+      panels_.erase(it);
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    QWidget*& page = pages_[std::size_t(near[i])];
+    if (page) continue;
+    page = build_(near[i]);
+    adopt({page});
+  }
 }
 
 void TabBarView::releaseLeftPages() {
@@ -172,14 +230,18 @@ void TabBarView::releaseLeftPages() {
 }
 
 void TabBarView::placePages() {
+  buildNearPages();
   const double w = pageWidth();
+  std::unordered_set<QWidget*> placed;
   for (std::size_t i = 0; i < order_.size(); ++i) {
-    TabPanel* panel = panelOf(order_[i]);
+    QWidget* const page = pages_[std::size_t(order_[i])];
+    if (!page) continue;
+    placed.insert(page);
+    TabPanel* panel = panelOf(page);
     panel->setGeometry(int(std::round(double(i) * w - position_->pixels())), 0, width(), height());
     panel->page()->setGeometry(0, 0, width(), height());
     panel->show();
   }
-  const std::unordered_set<QWidget*> placed(order_.begin(), order_.end());
   QWidget* const selected = !pages_.empty() && controller_.index() >= 0 && std::size_t(controller_.index()) < pages_.size()
                                 ? pages_[std::size_t(controller_.index())]
                                 : nullptr;

@@ -3,10 +3,12 @@
 // between tab indexes (a strip draws its indicator from it); `TabBarView` pages one widget per
 // tab horizontally, keeps the controller in step with swipes, and when the selection jumps
 // several tabs it slides the destination in from its neighbour instead of scrolling past every
-// page in between. UI thread only.
+// page in between. With a page builder, only the pages near the view exist: a long row of tabs
+// costs the pages on screen, not one widget tree per tab. UI thread only.
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -80,15 +82,24 @@ class TabBarView : public QWidget {
  public:
   // The view shows `pages` (it takes them as children); the controller stays the caller's.
   TabBarView(TabController& controller, std::vector<QWidget*> pages, QWidget* parent = nullptr);
+  // Pages made on demand: `build(i)` gives tab i's page when it comes near the view (the shown
+  // tab, its neighbours, the tabs on screen); it may hand back a page it kept. A page that
+  // leaves that range is deleted with its panel.
+  using PageBuilder = std::function<QWidget*(int index)>;
+  TabBarView(TabController& controller, int count, PageBuilder build, QWidget* parent = nullptr);
   ~TabBarView() override;
 
   // The pages in tab order; pages kept keep their panels, pages left out are deleted with
   // theirs. The shown page follows the controller's index.
   void setPages(std::vector<QWidget*> pages);
+  // A new set of tabs for a view with a page builder: the pages near the view are asked for
+  // again (a page handed back keeps its panel), the others are deleted.
+  void setPageCount(int count);
   ScrollPosition& position() { return *position_; }
   double page() const;
-  // The page shown at each slot, left to right (a non-adjacent move swaps two while it runs).
-  const std::vector<QWidget*>& order() const { return order_; }
+  // The page shown at each slot, left to right (a non-adjacent move swaps two while it runs);
+  // null where a built-on-demand page does not exist.
+  std::vector<QWidget*> order() const;
   bool pageMoveRunning() const { return pageMoves_ > 0; }
   // The tab panel around a page.
   TabPanel* panelOf(QWidget* page) const;
@@ -111,13 +122,16 @@ class TabBarView : public QWidget {
   void placePages();
   void adopt(const std::vector<QWidget*>& pages);
   void releaseLeftPages();
+  void buildNearPages();
+  void init(std::vector<QWidget*> pages);
   void syncControllerOffset();
   double pageWidth() const { return std::max(1, width()); }
 
   TabController& controller_;
-  std::vector<QWidget*> pages_;
-  std::vector<QWidget*> order_;
+  std::vector<QWidget*> pages_;  // by tab; null for a page not built
+  std::vector<int> order_;       // the tab at each slot
   std::vector<QWidget*> pendingPages_;
+  PageBuilder build_;
   std::unordered_map<QWidget*, TabPanel*> panels_;
   bool hasPendingPages_ = false;
   std::unique_ptr<ScrollPosition> position_;

@@ -13,6 +13,7 @@ namespace {
 
 QList<Rule> rulesOf(const std::vector<RawRule>& rows) {
   QList<Rule> out;
+  out.reserve(qsizetype(rows.size()));
   for (const auto& row : rows) out << toRule(row);
   return out;
 }

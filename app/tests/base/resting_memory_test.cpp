@@ -8,12 +8,17 @@
 #include <QStringList>
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/wait.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "base/resting_memory.h"
 
@@ -111,4 +116,50 @@ TEST(RestingMemory, ARelocatedTableAndAReadOnlyPageWrittenInPlaceKeepTheirConten
   const char* const volatile* table = kRelocated;
   EXPECT_STREQ(table[0], "first");
   EXPECT_STREQ(table[1], "second");
+}
+
+namespace {
+
+// The heaps malloc has made so far in this process.
+int heapCount() {
+  char* text = nullptr;
+  std::size_t size = 0;
+  FILE* out = ::open_memstream(&text, &size);
+  if (!out) return -1;
+  ::malloc_info(0, out);
+  std::fclose(out);
+  int count = 0;
+  for (const char* at = text; (at = std::strstr(at, "<heap nr=")); ++at) ++count;
+  std::free(text);
+  return count;
+}
+
+}  // namespace
+
+// In a child of its own (the test program's threads may have made heaps already): threads
+// started after the call, each allocating while the others still run, make no heaps past two.
+TEST(RestingMemory, ThreadsStartedLaterShareTwoHeaps) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    veldra::platform::shareHeapsBetweenThreads();
+    const int before = heapCount();
+    std::atomic<int> started{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 6; ++i) {
+      threads.emplace_back([&started] {
+        void* block = std::malloc(1000);
+        ++started;
+        while (started < 6) std::this_thread::yield();
+        std::free(block);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    const int after = heapCount();
+    ::_exit(before > 0 && after <= std::max(before, 2) ? 0 : 10 + after);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "heaps after the threads: " << WEXITSTATUS(status) - 10;
 }

@@ -377,15 +377,17 @@ TEST(ProxiesPage, ScrollPositionsAreKeptWhenALayoutIsBuiltAgain) {
   longPage->repaint();
   longPage->position().jumpTo(200);
   test::spinUntil([&] { return rig.c->read(currentProfileProvider)->currentGroupName == std::optional<QString>("Long"); }, 3000);
-  // A search that leaves only the long group keeps its page and drops the others'.
-  QPointer<ProxiesListView> selPage = tab->pageOf("Sel");
-  ASSERT_TRUE(selPage);
+  // Only the shown tab and its neighbours have pages; the others are built when they come near.
+  EXPECT_EQ(tab->pageOf("Sel"), nullptr) << "a tab far from the shown one has no page";
+  // A search that leaves only the long group keeps its page and drops its neighbour's.
+  QPointer<ProxiesListView> lbPage = tab->pageOf("LB");
+  ASSERT_TRUE(lbPage);
   rig.c->notifier(queryProvider(QueryTag::proxies)).setState(QStringLiteral("long"));
   rig.settle();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   rig.settle();
   EXPECT_TRUE(longPage) << "the page of a group that stays is kept";
-  EXPECT_FALSE(selPage) << "the page of a group that went is deleted";
+  EXPECT_FALSE(lbPage) << "the page of a group that went is deleted";
   ASSERT_NE(tab->pageOf("Long"), nullptr);
   EXPECT_EQ(tab->controller()->tabCount(), 1);
   EXPECT_EQ(tab->currentGroup()->name, "Long");
@@ -396,9 +398,17 @@ TEST(ProxiesPage, ScrollPositionsAreKeptWhenALayoutIsBuiltAgain) {
   rig.c->notifier(queryProvider(QueryTag::proxies)).setState(QString());
   rig.settle();
   EXPECT_EQ(tab->pageOf("Long"), longPage.data());
-  ASSERT_NE(tab->pageOf("Sel"), nullptr);
+  ASSERT_NE(tab->pageOf("LB"), nullptr);
+  ASSERT_NE(tab->pageOf("Tail"), nullptr);
+  EXPECT_EQ(tab->pageOf("Sel"), nullptr);
   EXPECT_EQ(tab->controller()->tabCount(), 5);
   EXPECT_EQ(tab->currentGroup()->name, "Long");
+  // Its tab shown, a far group's page is built with the group as it is now.
+  tab->controller()->setIndex(0);
+  rig.settle();
+  ASSERT_NE(tab->pageOf("Sel"), nullptr);
+  EXPECT_TRUE(tab->pageOf("Sel")->isVisibleTo(tab));
+  EXPECT_TRUE(tab->pageOf("Sel")->cardRect("Sel", 4).has_value());
   EXPECT_EQ(ProxiesTabView::pageStorageKeyOf(rig.profileId, "Long"), QStringLiteral("%1_proxiesTabList_Long").arg(rig.profileId));
   EXPECT_EQ(ProxiesTabView::pageStorageKeyOf(std::nullopt, "Long"), QStringLiteral("null_proxiesTabList_Long"));
 }

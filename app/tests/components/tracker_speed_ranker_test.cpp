@@ -1,6 +1,8 @@
 // Speeds and order of live connections over successive polls.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "views/connection/tracker_speed_ranker.h"
 
 using namespace veldra;
@@ -183,4 +185,48 @@ TEST(TrackerSpeedRanker, vanishedConnectionsAreForgottenAndStartAgainOnReturn) {
   EXPECT_FALSE(ranker.smoothedOf("b").has_value());
   out = ranker.rank({conn("b", 0, 900)}, at(5));
   EXPECT_EQ(out[0].downloadSpeed, 0);
+}
+
+// Poll after poll of random traffic (bursts, idle stretches, arrivals, departures, equal
+// volumes), each result is in order: classes fall, a class's moving connections keep their last
+// order, idle ones fall by volume, then age, then id. Only the changed connections are sorted
+// anew, so this checks that they land among the others where a full sort would put them.
+TEST(TrackerSpeedRanker, everyPollIsInOrderUnderRandomTraffic) {
+  TrackerSpeedRanker ranker;
+  std::mt19937 rng(11);
+  QList<TrackerInfo> list;
+  int next = 0;
+  for (; next < 150; ++next) list.push_back(conn(QStringLiteral("c%1").arg(next), 0, (next % 5) * 100, next % 7));
+  QHash<QString, int> lastRank;
+  for (int poll = 0; poll < 40; ++poll) {
+    for (TrackerInfo& t : list) {
+      if (rng() % 4 == 0) t.download += qint64(rng() % (1 << (rng() % 20)));
+    }
+    if (poll % 5 == 4) {
+      list.removeAt(qsizetype(rng() % list.size()));
+      list.push_back(conn(QStringLiteral("c%1").arg(next++), 0, 100, poll));
+    }
+    const QList<TrackerInfo> out = ranker.rank(list, at(poll));
+    ASSERT_EQ(out.size(), list.size());
+    for (qsizetype i = 1; i < out.size(); ++i) {
+      const TrackerInfo& a = out[i - 1];
+      const TrackerInfo& b = out[i];
+      const int ba = TrackerSpeedRanker::bucketOf(*ranker.smoothedOf(a.id));
+      const int bb = TrackerSpeedRanker::bucketOf(*ranker.smoothedOf(b.id));
+      ASSERT_GE(ba, bb) << poll << " " << i;
+      if (ba != bb) continue;
+      const int ra = lastRank.value(a.id, int(list.size())), rb = lastRank.value(b.id, int(list.size()));
+      if (ba > 0 && ra != rb) {
+        ASSERT_LT(ra, rb) << poll << " " << i;
+        continue;
+      }
+      const qint64 ta = a.upload + a.download, tb = b.upload + b.download;
+      ASSERT_GE(ta, tb) << poll << " " << i;
+      if (ta != tb) continue;
+      ASSERT_GE(a.start, b.start) << poll << " " << i;
+      if (a.start == b.start) ASSERT_LT(a.id, b.id) << poll << " " << i;
+    }
+    lastRank.clear();
+    for (qsizetype i = 0; i < out.size(); ++i) lastRank.insert(out[i].id, int(i));
+  }
 }

@@ -78,6 +78,7 @@ TEST(DatabaseMapper, BadRowsAreSkippedWithAWarning) {
     s.put(schema::rules(), rule(10, "a").toColumns());
     s.exec("INSERT INTO rules (id, rule_action, rule_target) VALUES (11, 'NO_SUCH_TYPE', 'b')");
     s.put(schema::rules(), rule(12, "c").toColumns());
+    s.exec("INSERT INTO rules (id, rule_action, content) VALUES (13, 'DOMAIN', X'00')");
   };
   runSync(db.run(arrange));
   LogCapture log;
@@ -91,6 +92,7 @@ TEST(DatabaseMapper, BadRowsAreSkippedWithAWarning) {
   const auto rules = runSync(db.rulesDao().queryGlobalRules().get());
   ASSERT_EQ(rules.size(), 2u);
   EXPECT_TRUE(log.contains("Skipped unreadable rules row: rule_action: `NO_SUCH_TYPE` is not a known name"));
+  EXPECT_TRUE(log.contains("Skipped unreadable rules row: content: expected text"));
 }
 
 }  // namespace

@@ -100,7 +100,8 @@ TEST(ZAvedoAccountOpsTest, GuestRequestsRefusedWhileInitializing) {
   EXPECT_EQ(rig.failureOf(rig.controller->sendEmailCode(QStringLiteral("a@example.com"))), std::nullopt);
   const ZAvedoAuthSettings settings = test::runSync(rig.controller->authSettings());
   EXPECT_EQ(settings.termsUrl, std::optional<QString>("https://t.example/tos"));
-  // The reset needs a registered address and a password the panel accepts.
+  // The reset needs the code sent to a registered address and a password the panel accepts.
+  EXPECT_EQ(rig.failureOf(rig.controller->sendEmailCode(QStringLiteral("user@example.com"))), std::nullopt);
   EXPECT_EQ(rig.failureOf(rig.controller->resetPassword(QStringLiteral("user@example.com"), QStringLiteral("000000"),
                                                         QStringLiteral("password9"))),
             ZAvedoFailure::credentials);

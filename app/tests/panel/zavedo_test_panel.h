@@ -1,13 +1,18 @@
 #pragma once
-// The panel tests' local panel: the development panel in memory with the tests' defaults,
-// several HTTPS servers under one test certificate authority, each one entry of the server
-// list, with switchable faults per server.
+// The panel tests' local panel: the development panel in memory with the tests' policies (a
+// fixed clock, the e-mail code "123456", counted order numbers and invitation codes, the tests'
+// account and answers), several HTTPS servers under one test certificate authority, each one
+// entry of the server list, with switchable faults per server. Besides the panel's own paths it
+// serves the tests' subscription at "/sub" and their plain documents at "/docs/NAME".
 
 #include <QString>
 #include <QStringList>
 #include <QWebSocket>
 
 #include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "base/json.h"
 #include "devpanel/dev_panel.h"
@@ -26,7 +31,10 @@ class TestPanel : private TestPanelAuthority, public devpanel::DevPanel {
  public:
   using Socket = devpanel::PanelSocket;
 
-  explicit TestPanel(int servers) : DevPanel(options(ca_, servers)) { start(); }
+  static constexpr int64_t kClock = 1766000000;
+
+  explicit TestPanel(int servers);
+  ~TestPanel() override;
 
   QString caPem() const { return QString::fromLatin1(ca_.caPem()); }
   // The authority that signed its certificate (other local stand-ins share it).
@@ -40,10 +48,14 @@ class TestPanel : private TestPanelAuthority, public devpanel::DevPanel {
     DevPanel::setObfuscationPrefix(std::move(prefix));
   }
   Socket& socket() { return DevPanel::socket(); }
+  // A plain document served at "/docs/NAME".
+  void setDocument(const std::string& name, std::string body);
 
  private:
   static devpanel::DevPanelOptions options(const TestCa& ca, int servers);
   std::string prefix_;
+  std::mutex documentsMutex_;
+  std::map<std::string, std::string> documents_;
 };
 
 }  // namespace veldra::test

@@ -172,7 +172,10 @@ TEST(ZAvedoAuthPageWidget, BadInputIsShownBesideTheFieldKeepsTheTextAndSendsNoth
     }
   }
   EXPECT_EQ(panel.hits(0, "/api/v1/passport/auth/register"), 0) << "nothing was sent";
-  // With every field right the registration goes out with the composed address.
+  // With every field right the registration goes out with the composed address, holding the code
+  // sent to it and an invitation the panel issued.
+  panel.sendCode("new@example.com");
+  panel.setInvite(Json{{"codes", Json::array({Json{{"code", "INV1"}}})}});
   r.page->setText(F::email, QStringLiteral("new"));
   r.page->setText(F::password, QStringLiteral("password8"));
   r.page->setText(F::confirm, QStringLiteral("password8"));
@@ -226,13 +229,15 @@ TEST(ZAvedoAuthPageWidget, ARegisterIssueShowsItsBannerAndTheCodeNoticeStandsWho
   panel.setGuestConfig(strictGuestConfig());
   const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/panel_ui");
   QDir().mkpath(folder);
+  int round = 0;
   for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
     for (const QSize size : {QSize(400, 460), QSize(864, 500)}) {
       const QString tag = QStringLiteral("%1_%2").arg(brightness == orvia::Brightness::dark ? "dark" : "light").arg(size.width());
       PageRig r(panel, M::registerAccount, true, brightness, size);
       test::PanelThemedHost& themed = r.host;
       ASSERT_TRUE(r.settled()) << tag.toStdString();
-      r.page->setText(F::email, QStringLiteral("new"));
+      // A new address each round: the panel sends one address a code once a minute.
+      r.page->setText(F::email, QStringLiteral("new%1").arg(++round));
       r.page->setText(F::code, QStringLiteral("123456"));
       r.page->setText(F::password, QStringLiteral("password8"));
       r.page->setText(F::confirm, QStringLiteral("password8"));
@@ -363,6 +368,7 @@ TEST(ZAvedoAuthPageWidget, AResetHandsBackTheTrimmedEmail) {
   ASSERT_TRUE(r.settled());
   std::optional<std::optional<QString>> done;
   r.page->onDone = [&](std::optional<QString> email) { done = email; };
+  panel.sendCode("user@example.com");
   r.page->setText(F::email, QStringLiteral("  user@example.com "));
   r.page->setText(F::code, QStringLiteral("654321"));
   r.page->setText(F::password, QStringLiteral("newpassword"));

@@ -210,6 +210,9 @@ TEST(PanelProgramX11, RegisterByKeyboardAlone) {
   panel.setGuestConfig(veldra::Json{{"is_email_verify", 1}, {"is_invite_force", 1},
                                     {"email_whitelist_suffix", veldra::Json::array({"example.com", "mail.test"})},
                                     {"tos_url", "https://t.example/tos"}});
+  // The code typed below was sent to the address, and the invitation issued.
+  panel.sendCode("new@example.com");
+  panel.setInvite(veldra::Json{{"codes", veldra::Json::array({veldra::Json{{"code", "INV1"}}})}});
   veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), panel.configDocument());
   ASSERT_TRUE(folder.valid());
   PanelUser user;
@@ -263,6 +266,7 @@ TEST(PanelProgramX11, ResetByKeyboardReturnsToSignInWithTheEmail) {
   const QString missing = x.start();
   ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
   TestPanel panel(1);
+  panel.sendCode("user@example.com");  // the code typed below
   veldra::test::PanelProgramFolder folder(QStringLiteral(VELDRA_OUT_DIR), panel.configDocument());
   ASSERT_TRUE(folder.valid());
   PanelUser user;

@@ -67,6 +67,7 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
     int previousRank;
     qint64 total;
     mutable std::optional<qint64> startMs;  // worked out only when a sort step needs it
+    bool steady;                            // the sort keys of the last result
   };
   std::vector<Entry> entries;
   entries.reserve(std::size_t(connections.size()));
@@ -76,6 +77,8 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
     const auto found = known_.find(c.id);
     Known* known = found != known_.end() ? &*found : nullptr;
     const SpeedSample& s = samples.emplace_back(sample(c, known ? &known->sample : nullptr, nowMs));
+    const int bucket = bucketOf(s.smoothed);
+    const bool sameStart = known && known->start == c.start;
     const TrackerInfo* previous =
         known && known->rank < previousRecords_.size() ? &previousRecords_.at(known->rank) : nullptr;
     entries.push_back(Entry{.at = i,
@@ -85,41 +88,73 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
                                         : nullptr,
                             .uploadSpeed = s.uploadSpeed,
                             .downloadSpeed = s.downloadSpeed,
-                            .bucket = bucketOf(s.smoothed),
+                            .bucket = bucket,
                             .previousRank = known ? known->rank : unranked,
-                            .total = c.upload + c.download});
+                            .total = c.upload + c.download,
+                            .startMs = sameStart && known->startMs ? known->startMs : std::nullopt,
+                            .steady = sameStart && known->bucket == bucket && known->total == c.upload + c.download});
   }
   const auto startOf = [&connections](const Entry& e) {
     if (!e.startMs) e.startMs = connections.at(e.at).start.toMSecsSinceEpoch();
     return *e.startMs;
   };
-  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+  const auto before = [&](const Entry& a, const Entry& b) {
     if (a.bucket != b.bucket) return a.bucket > b.bucket;
     // Moving connections of one class keep their order; idle ones sort by volume.
     if (a.bucket > 0 && a.previousRank != b.previousRank) return a.previousRank < b.previousRank;
     if (a.total != b.total) return a.total > b.total;
     if (startOf(a) != startOf(b)) return startOf(a) > startOf(b);
     return connections.at(a.at).id < connections.at(b.at).id;
-  });
+  };
+  // The connections whose keys stayed are in order already (as the last result placed them);
+  // only the others are sorted, then the two runs are merged.
+  std::vector<int> bySlot(previousRecords_.size(), -1);
+  std::vector<Entry> moved;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    const bool placed = e.steady && e.previousRank < int(bySlot.size()) && bySlot[std::size_t(e.previousRank)] < 0;
+    if (placed) {
+      bySlot[std::size_t(e.previousRank)] = int(i);
+    } else {
+      moved.push_back(e);
+    }
+  }
+  std::vector<Entry> steady;
+  steady.reserve(entries.size() - moved.size());
+  for (int i : bySlot) {
+    if (i >= 0) steady.push_back(entries[std::size_t(i)]);
+  }
+  std::sort(moved.begin(), moved.end(), before);
+  std::merge(steady.begin(), steady.end(), moved.begin(), moved.end(), entries.begin(), before);
 
-  // Built in place in display order: an unchanged connection keeps the previous record object
-  // (shared, its search text stays worked out), a changed one is a copy with its speeds.
-  QList<TrackerInfo> out;
-  out.reserve(static_cast<qsizetype>(entries.size()));
+  // Built in the buffer of the result before last, in display order: a slot that already holds
+  // the record it is to show is left alone (with its search text), the others are assigned.
+  QList<TrackerInfo> out = std::move(spare_);
+  if (!out.isDetached()) out = QList<TrackerInfo>();
+  const auto count = static_cast<qsizetype>(entries.size());
+  if (out.size() > count) out.resize(count);
+  out.reserve(count);
+  const qsizetype reused = out.size();
   std::vector<std::pair<QString, Known>> arrived;
   qsizetype kept = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
-    if (e.same != nullptr) {
-      out.push_back(*e.same);
+    const TrackerInfo& source = e.same != nullptr ? *e.same : connections.at(e.at);
+    if (qsizetype(i) < reused) {
+      TrackerInfo& slot = out.data()[i];
+      if (!sameWithSpeeds(slot, source, e.uploadSpeed, e.downloadSpeed)) {
+        slot = source;
+        slot.uploadSpeed = e.uploadSpeed;
+        slot.downloadSpeed = e.downloadSpeed;
+      }
     } else {
-      out.push_back(connections.at(e.at));
+      out.push_back(source);
       out.last().uploadSpeed = e.uploadSpeed;
       out.last().downloadSpeed = e.downloadSpeed;
     }
-    const Known now{samples[std::size_t(e.at)], static_cast<int>(i), call};
+    const Known now{samples[std::size_t(e.at)], static_cast<int>(i), call, source.start, e.startMs, e.bucket, e.total};
     if (e.known == nullptr) {
-      arrived.emplace_back(out.last().id, now);
+      arrived.emplace_back(source.id, now);
       continue;
     }
     // An id listed twice: the later place counts, as when the table was made anew.
@@ -129,6 +164,7 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
   // Gone ids are forgotten (one that comes back starts again), then the new ones join.
   if (kept != known_.size()) known_.removeIf([call](QHash<QString, Known>::iterator it) { return it->stamp != call; });
   for (auto& [id, known] : arrived) known_.insert(id, known);
+  spare_ = std::move(previousRecords_);
   previousRecords_ = out;  // shared with the result, not copied
   return out;
 }

@@ -43,11 +43,22 @@ class TrackerSpeedRanker {
     SpeedSample sample;
     int rank = 0;        // position in the last result
     quint64 stamp = 0;   // the call that last saw the id
+    // The start in milliseconds once a sort needed it: a local time's conversion looks up the
+    // time zone, and idle connections of equal volume compare it on every poll.
+    QDateTime start;
+    std::optional<qint64> startMs;
+    // The sort keys of the last result: a connection whose keys stayed keeps its place
+    // relative to the others that did, so only the changed ones are sorted.
+    int bucket = -1;
+    qint64 total = -1;
   };
   QHash<QString, Known> known_;
   quint64 calls_ = 0;
   // The records of the last result by position.
   QList<TrackerInfo> previousRecords_;
+  // The result before that: once the page has let go of it, its buffer takes the next result
+  // (a list of many thousand records is its own mapping, new pages to fault in on each poll).
+  QList<TrackerInfo> spare_;
 };
 
 }  // namespace veldra

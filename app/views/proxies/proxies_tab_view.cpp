@@ -64,30 +64,17 @@ void ProxiesTabView::updateController(const ProxiesTabControllerState& state) {
   if (names_.isEmpty()) return;  // the empty state shows; the old tabs stay until groups return
   int index = state.currentGroupName ? static_cast<int>(names_.indexOf(*state.currentGroupName)) : -1;
   if (index < 0) index = 0;
-  // The pages of groups that stay are kept (with their scroll and subscriptions); only the
-  // groups that came get new ones, and the view deletes the pages of groups that went.
-  const std::optional<qint64> profileId = container_.read(state::currentProfileIdProvider);
-  std::vector<QWidget*> pages;
-  QHash<QString, QPointer<ProxiesListView>> kept;
-  for (const QString& name : names_) {
-    const QString key = pageStorageKeyOf(profileId, name);
-    ProxiesListView* page = pages_.value(name);
-    if (!page || page->storageKey() != key) {
-      page = new ProxiesListView(container_,
-                                 ProxiesListView::Options{.singleGroup = name, .topPadding = 0.0, .storageKey = key});
-    }
-    kept.insert(name, page);
-    pages.push_back(page);
-  }
-  pages_ = kept;
   tabs_->setLabels(names_);
+  // Pages are built as their tabs come near the view; a group that stays keeps its page (with
+  // its scroll and subscriptions) while the page lives.
   if (controller_) {
     controller_->setTabCount(static_cast<int>(names_.size()), index);
-    pagesView_->setPages(std::move(pages));
+    pagesView_->setPageCount(static_cast<int>(names_.size()));
+    prunePages();
     return;
   }
   controller_ = std::make_unique<orvia::TabController>(orvia::FrameClock::of(this), static_cast<int>(names_.size()), index);
-  pagesView_ = new orvia::TabBarView(*controller_, pages, this);
+  pagesView_ = new orvia::TabBarView(*controller_, static_cast<int>(names_.size()), [this](int i) { return pageAt(i); }, this);
   tabs_->setController(controller_.get());
   auto listener = [this] {
     if (!controller_) return;
@@ -104,6 +91,22 @@ void ProxiesTabView::updateController(const ProxiesTabControllerState& state) {
   controllerSub_ = controller_->listen(listener);
   place();
   pagesView_->show();
+}
+
+QWidget* ProxiesTabView::pageAt(int index) {
+  prunePages();
+  const QString& name = names_[index];
+  const QString key = pageStorageKeyOf(container_.read(state::currentProfileIdProvider), name);
+  ProxiesListView* page = pages_.value(name);
+  if (!page || page->storageKey() != key) {
+    page = new ProxiesListView(container_, ProxiesListView::Options{.singleGroup = name, .topPadding = 0.0, .storageKey = key});
+    pages_.insert(name, page);
+  }
+  return page;
+}
+
+void ProxiesTabView::prunePages() {
+  for (auto it = pages_.begin(); it != pages_.end();) it = it.value() ? std::next(it) : pages_.erase(it);
 }
 
 std::optional<Group> ProxiesTabView::currentGroup() const {

@@ -40,6 +40,7 @@ class ProxiesTabView : public QWidget {
   void delayTestCurrentGroup();
   void scrollToGroupSelected();
   orvia::TabController* controller() const { return controller_.get(); }
+  // A group's page, while its tab is near the view (pages are built as they come into view).
   ProxiesListView* pageOf(const QString& group) const { return pages_.value(group); }
   GroupTabs* tabs() const { return tabs_; }
 
@@ -49,6 +50,8 @@ class ProxiesTabView : public QWidget {
  private:
   void updateController(const ProxiesTabControllerState& state);
   void place();
+  QWidget* pageAt(int index);
+  void prunePages();
 
   state::Container& container_;
   ProxiesTabState state_;

@@ -2,7 +2,7 @@
 
 #include "rule_match.h"
 
-namespace devcore {
+namespace veldra::devcore {
 namespace {
 
 TEST(DevCoreRuleMatch, FirstMatchingRuleWinsByType) {
@@ -76,4 +76,4 @@ TEST(DevCoreRuleMatch, SourceRulesMalformedLinesAndNoCatchAll) {
 }
 
 }  // namespace
-}  // namespace devcore
+}  // namespace veldra::devcore

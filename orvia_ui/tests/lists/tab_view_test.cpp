@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QResizeEvent>
 
+#include <algorithm>
+#include <map>
+
 #include "orvia_ui/lists/tab_view.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
 
@@ -168,6 +171,54 @@ TEST(TabBarView, PagesAreTabPanelsForAssistiveTechnology) {
     EXPECT_EQ(node->selected, i == 1) << i;
   }
   EXPECT_EQ(h.pages[1]->size(), QSize(400, 300));
+}
+
+}  // namespace
+}  // namespace orvia
+
+namespace orvia {
+namespace {
+
+// With a builder, only the shown tab, its neighbours and the tabs on screen have pages: a far
+// move builds the destination, the pages left behind go, and a new set of tabs keeps a page
+// the builder hands back.
+TEST(TabBarView, BuiltOnDemandPagesExistOnlyNearTheView) {
+  FakeFrameClock clock;
+  FrameClockOverride override(clock);
+  TabController controller(clock, 100, 50);
+  QWidget host;
+  host.resize(400, 300);
+  std::vector<int> built;
+  std::map<int, QPointer<QWidget>> pages;
+  auto* view = new TabBarView(
+      controller, 100,
+      [&](int i) -> QWidget* {
+        if (pages[i]) return pages[i];
+        built.push_back(i);
+        return pages[i] = new QWidget;
+      },
+      &host);
+  view->resize(400, 300);
+  QResizeEvent e(QSize(400, 300), QSize());
+  QCoreApplication::sendEvent(view, &e);
+  const auto alive = [&] {
+    std::vector<int> out;
+    for (auto& [i, p] : pages) {
+      if (p) out.push_back(i);
+    }
+    return out;
+  };
+  EXPECT_EQ(alive(), (std::vector<int>{49, 50, 51}));
+  controller.animateTo(90);
+  clock.pumpUntilIdle();
+  EXPECT_EQ(alive(), (std::vector<int>{89, 90, 91}));
+  EXPECT_TRUE(view->panelOf(pages[90])->geometry().intersects(QRect(0, 0, 400, 300)));
+  EXPECT_EQ(std::count(built.begin(), built.end(), 70), 0) << "no page between is built";
+  QPointer<QWidget> shown = pages[90];
+  controller.setTabCount(95, 90);
+  view->setPageCount(95);
+  EXPECT_EQ(pages[90], shown.data()) << "a page handed back stays";
+  EXPECT_EQ(alive(), (std::vector<int>{89, 90, 91}));
 }
 
 }  // namespace

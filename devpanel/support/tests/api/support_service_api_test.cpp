@@ -13,7 +13,7 @@
 
 namespace {
 
-using veldra::devpanel::SupportJson;
+using veldra::devpanel::Json;
 using veldra::devpanel::SupportService;
 
 constexpr auto kWait = std::chrono::seconds(10);
@@ -27,7 +27,7 @@ SupportService::Options quickOptions() {
 
 struct Answer {
   int status = 0;
-  SupportJson json;
+  Json json;
 };
 
 class Chat {
@@ -59,9 +59,9 @@ class Chat {
                         : method == "DELETE" ? c->Delete(path.c_str(), h)
                                              : c->Post(path.c_str(), h, body, "application/json");
     if (!r) return {};
-    return {r->status, SupportJson::parse(r->body, nullptr, false)};
+    return {r->status, Json::parse(r->body, nullptr, false)};
   }
-  Answer post(const std::string& path, const std::string& token, const SupportJson& body) const {
+  Answer post(const std::string& path, const std::string& token, const Json& body) const {
     return send("POST", path, token, body.dump());
   }
 
@@ -80,7 +80,7 @@ class LiveReader {
         buffer.append(data, n);
         for (size_t end; (end = buffer.find('\n')) != std::string::npos; buffer.erase(0, end + 1)) {
           std::lock_guard lock(mutex_);
-          events_.push_back(SupportJson::parse(buffer.substr(0, end), nullptr, false));
+          events_.push_back(Json::parse(buffer.substr(0, end), nullptr, false));
           changed_.notify_all();
         }
         return !quit_;
@@ -97,12 +97,12 @@ class LiveReader {
     thread_.join();
   }
   // The first event of `type` after the `skip` earlier ones of that type; null when none came.
-  SupportJson next(const std::string& type, size_t skip = 0) {
+  Json next(const std::string& type, size_t skip = 0) {
     std::unique_lock lock(mutex_);
-    SupportJson found;
+    Json found;
     changed_.wait_for(lock, kWait, [&] {
       size_t seen = 0;
-      for (const SupportJson& e : events_) {
+      for (const Json& e : events_) {
         if (e.is_object() && e.value("type", "") == type && seen++ == skip) {
           found = e;
           return true;
@@ -122,17 +122,17 @@ class LiveReader {
   std::atomic<bool> quit_{false};
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<SupportJson> events_;
+  std::vector<Json> events_;
   bool ended_ = false;
 };
 
 const std::string kApi = "/api/v1/widget/chat";
 
-SupportJson firstConversation(const Chat& chat, const std::string& token) {
+Json firstConversation(const Chat& chat, const std::string& token) {
   const Answer list = chat.send("GET", kApi + "/conversations", token);
   EXPECT_EQ(list.status, 200);
   EXPECT_EQ(list.json.value("status", ""), "success");
-  return list.json["data"].empty() ? SupportJson() : list.json["data"][0];
+  return list.json["data"].empty() ? Json() : list.json["data"][0];
 }
 
 TEST(SupportServiceApi, AVisitorsMessageIsAnsweredOnTheLiveChannelAndInTheInbox) {
@@ -167,9 +167,9 @@ TEST(SupportServiceApi, AVisitorsMessageIsAnsweredOnTheLiveChannelAndInTheInbox)
       "Thanks, ada! This is the development support desk: your message "
       "'Where is my <b>order</b>?' was received.";
   // The contact's own message is published too; the desk's reply follows.
-  SupportJson reply;
+  Json reply;
   for (size_t i = 0; i < 3 && reply.is_null(); ++i) {
-    const SupportJson e = live.next("message", i);
+    const Json e = live.next("message", i);
     ASSERT_FALSE(e.is_null()) << "no agent reply on the live channel";
     if (e["message"]["author"]["type"] == "agent") reply = e;
   }
@@ -178,7 +178,7 @@ TEST(SupportServiceApi, AVisitorsMessageIsAnsweredOnTheLiveChannelAndInTheInbox)
   EXPECT_EQ(reply["conversation"]["unread_message_count"], 1);
 
   // The inbox client's reading: one unread agent reply, the newest first.
-  SupportJson c = firstConversation(chat, session);
+  Json c = firstConversation(chat, session);
   EXPECT_EQ(c["uuid"], conversation);
   EXPECT_EQ(c["unread_message_count"], 1);
   EXPECT_EQ(c["notification_unread_message_count"], 1);
@@ -197,23 +197,23 @@ TEST(SupportServiceApi, AVisitorsMessageIsAnsweredOnTheLiveChannelAndInTheInbox)
   EXPECT_EQ(c["notification_unread_message_count"], 0);
   EXPECT_TRUE(c["unread_messages"].empty());
   EXPECT_EQ(
-      chat.post(kApi + "/conversations/" + conversation + "/update-last-seen", session, SupportJson::object()).status,
+      chat.post(kApi + "/conversations/" + conversation + "/update-last-seen", session, Json::object()).status,
       200);
   EXPECT_EQ(firstConversation(chat, session)["unread_message_count"], 0);
 
   // A second message in the same conversation; the whole thread reads back in order.
   EXPECT_EQ(chat.post(kApi + "/conversations/" + conversation + "/messages", session, {{"message", "Thanks"}}).status,
             200);
-  SupportJson second;
+  Json second;
   for (size_t i = 0; i < 6 && second.is_null(); ++i) {
-    const SupportJson e = live.next("message", i);
+    const Json e = live.next("message", i);
     ASSERT_FALSE(e.is_null());
     if (e["message"]["author"]["type"] == "agent" && e["message"]["text_content"] != expected) second = e;
   }
   const Answer thread = chat.send("GET", kApi + "/conversations/" + conversation, visitorToken);
   ASSERT_EQ(thread.status, 200);
   std::vector<std::string> authors;
-  for (const SupportJson& m : thread.json["data"]["messages"]) authors.push_back(m["author"]["type"]);
+  for (const Json& m : thread.json["data"]["messages"]) authors.push_back(m["author"]["type"]);
   EXPECT_EQ(authors, (std::vector<std::string>{"contact", "agent", "contact", "agent"}));
 }
 
@@ -223,9 +223,9 @@ TEST(SupportServiceApi, ASignedIdentityIsExchangedForItsAccountsSessionAndKeepsI
   Chat chat(service);
   service.registerIdentity("aaa.bbb.ccc", "session-ada", "Ada Lovelace");
 
-  const Answer exchanged = chat.send("POST", kApi + "/auth/exchange", "", SupportJson{{"jwt", "aaa.bbb.ccc"}}.dump());
+  const Answer exchanged = chat.send("POST", kApi + "/auth/exchange", "", Json{{"jwt", "aaa.bbb.ccc"}}.dump());
   ASSERT_EQ(exchanged.status, 200) << exchanged.json.dump();
-  const SupportJson& data = exchanged.json["data"];
+  const Json& data = exchanged.json["data"];
   EXPECT_EQ(data["identity_provider"], "support-sync");
   EXPECT_EQ(data["session_token"], "session-ada");
   EXPECT_EQ(data["user"]["is_visitor"], false);
@@ -234,9 +234,9 @@ TEST(SupportServiceApi, ASignedIdentityIsExchangedForItsAccountsSessionAndKeepsI
 
   LiveReader live(chat, "session-ada");
   ASSERT_EQ(chat.post(kApi + "/conversations", "session-ada", {{"message", "Hello"}}).status, 200);
-  SupportJson reply;
+  Json reply;
   for (size_t i = 0; i < 3 && reply.is_null(); ++i) {
-    const SupportJson e = live.next("message", i);
+    const Json e = live.next("message", i);
     ASSERT_FALSE(e.is_null());
     if (e["message"]["author"]["type"] == "agent") reply = e;
   }
@@ -245,12 +245,12 @@ TEST(SupportServiceApi, ASignedIdentityIsExchangedForItsAccountsSessionAndKeepsI
 
   // The panel signs a fresh token for the same account later: the same contact, the same thread.
   service.registerIdentity("ddd.eee.fff", "session-ada", "Ada Lovelace");
-  const Answer again = chat.send("POST", kApi + "/auth/exchange", "", SupportJson{{"jwt", "ddd.eee.fff"}}.dump());
+  const Answer again = chat.send("POST", kApi + "/auth/exchange", "", Json{{"jwt", "ddd.eee.fff"}}.dump());
   EXPECT_EQ(again.json["data"]["user"]["user_id"], data["user"]["user_id"]);
   EXPECT_FALSE(firstConversation(chat, "session-ada").is_null());
   // Another account sees none of it.
   service.registerIdentity("ggg.hhh.iii", "session-bob", "Bob");
-  ASSERT_EQ(chat.send("POST", kApi + "/auth/exchange", "", SupportJson{{"jwt", "ggg.hhh.iii"}}.dump()).status, 200);
+  ASSERT_EQ(chat.send("POST", kApi + "/auth/exchange", "", Json{{"jwt", "ggg.hhh.iii"}}.dump()).status, 200);
   EXPECT_TRUE(firstConversation(chat, "session-bob").is_null());
   EXPECT_EQ(chat.send("GET", kApi + "/conversations/" + reply["message"].value("conversation_uuid", ""), "session-bob")
                 .status,
@@ -293,11 +293,11 @@ TEST(SupportServiceApi, RefusedRequestsGetTheErrorEnvelopeAndTheServiceGoesOn) {
       {"a message of the wrong type", "POST", kApi + "/conversations", "s1", "{\"message\": 7}", 400},
       {"a blank message", "POST", conv + "/messages", "s1", "{\"message\": \" \\n \"}", 422},
       {"a message over the text limit", "POST", conv + "/messages", "s1",
-       SupportJson{{"message", std::string(SupportService::kMaxText + 1, 'a')}}.dump(), 422},
+       Json{{"message", std::string(SupportService::kMaxText + 1, 'a')}}.dump(), 422},
       {"a body over the request limit", "POST", conv + "/messages", "s1",
-       SupportJson{{"message", std::string(SupportService::kMaxBody, 'a')}}.dump(), 413},
+       Json{{"message", std::string(SupportService::kMaxBody, 'a')}}.dump(), 413},
       {"a body over the server's limit", "POST", conv + "/messages", "s1",
-       SupportJson{{"message", std::string(SupportService::kMaxBody * 5, 'a')}}.dump(), 413},
+       Json{{"message", std::string(SupportService::kMaxBody * 5, 'a')}}.dump(), 413},
       {"an unknown conversation", "GET", unknownConv, "s1", "", 404},
       {"a message to an unknown conversation", "POST", unknownConv + "/messages", "s1", "{\"message\": \"x\"}", 404},
       {"a dismissal without a message id", "POST", conv + "/dismiss-reply-preview", "s1", "{\"message_uuid\": 1}", 400},
