@@ -21,8 +21,8 @@ constexpr double kGap = 8;
 constexpr double kChipHPad = 8;
 constexpr double kChipVPad = 2;
 
-orvia::TextStyle expireStyle(const orvia::ThemeData& theme) {
-  return orvia::themeTextStyle(theme, orvia::AppTextStyle::caption1, true);
+orvia::TextStyle expireStyle(const orvia::ThemeContext& context) {
+  return orvia::laidOutTextStyle(context, orvia::themeTextStyle(*orvia::Theme::of(context), orvia::AppTextStyle::caption1, true));
 }
 }  // namespace
 
@@ -32,6 +32,7 @@ ExpireChip::ExpireChip(QDateTime time, std::optional<QDateTime> now, QWidget* pa
     : QWidget(parent), time_(std::move(time)), expired_(time_ < now.value_or(appClock().now())),
       theme_(this, [this] {
         picture_ = QPixmap();
+        updateGeometry();
         update();
       }) {
   setObjectName(QStringLiteral("expireChip"));
@@ -42,13 +43,12 @@ ExpireChip::ExpireChip(QDateTime time, std::optional<QDateTime> now, QWidget* pa
 
 double ExpireChip::widthOf(const QWidget* context, const QDateTime& time) {
   orvia::WidgetThemeContext scope(const_cast<QWidget*>(context));
-  const orvia::ThemeDataPtr theme = orvia::Theme::of(scope);
-  const QFontMetricsF metrics(expireStyle(*theme).toFont());
+  const QFontMetricsF metrics(expireStyle(scope).toFont());
   return metrics.horizontalAdvance(expireDateText(time)) + 2 * kChipHPad;
 }
 
 QSize ExpireChip::sizeHint() const {
-  const orvia::TextStyle style = expireStyle(*orvia::Theme::of(theme_));
+  const orvia::TextStyle style = expireStyle(theme_);
   return QSize(static_cast<int>(std::ceil(widthOf(this, time_))),
                static_cast<int>(std::ceil(style.lineHeight() + 2 * kChipVPad)));
 }
@@ -67,7 +67,7 @@ void ExpireChip::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(colour.withAlpha(0.15).toQColor());
     p.drawPath(orvia::AppShape::pill().toPath(QRectF(rect())));
-    orvia::TextStyle style = expireStyle(*theme);
+    orvia::TextStyle style = expireStyle(theme_);
     p.setFont(style.toFont());
     p.setPen(colour.toQColor());
     p.drawText(QRectF(rect()).adjusted(kChipHPad, 0, -kChipHPad, 0), Qt::AlignCenter, text());
@@ -102,7 +102,7 @@ bool ChipTitle::fitsExpire(double width, double titleWidth, double chipsWidth) {
 }
 
 orvia::TextStyle ChipTitle::titleStyle() const {
-  orvia::TextStyle style = orvia::themeTextStyle(*orvia::Theme::of(theme_), config_.style);
+  orvia::TextStyle style = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*orvia::Theme::of(theme_), config_.style));
   style.color = orvia::Theme::of(theme_)->colorScheme().onSurface.toQColor();
   return style;
 }

@@ -195,7 +195,10 @@ void InfoMessageButton::applyTheme() {
 // ---- ErrorBanner ----
 
 ErrorBanner::ErrorBanner(std::optional<QString> message, QWidget* parent)
-    : QWidget(parent), message_(std::move(message)), theme_(this, [this] { update(); }) {
+    : QWidget(parent), message_(std::move(message)), theme_(this, [this] {
+        updateGeometry();
+        update();
+      }) {
   size_ = std::make_unique<orvia::AnimationController>(orvia::FrameClock::of(this),
                                                        orvia::AnimationController::Options{
                                                            .duration = orvia::milliseconds(300),
@@ -270,7 +273,7 @@ void ErrorBanner::setMessage(std::optional<QString> message) {
 double ErrorBanner::fullHeight(double width) const {
   // Margin 8 above and 16 below, 16 inside on all sides, the 20 glyph beside the text.
   const auto theme = orvia::Theme::of(theme_);
-  const orvia::TextStyle style = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline);
+  const orvia::TextStyle style = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline));
   const double textWidth = std::max(10.0, width - 32 - 20 - 8 - actionWidth());
   const QFontMetricsF metrics(style.toFont());
   const QRectF bounds = metrics.boundingRect(QRectF(0, 0, textWidth, 10000), Qt::TextWordWrap, painted_);
@@ -298,7 +301,7 @@ void ErrorBanner::paintEvent(QPaintEvent*) {
   QPainterPath path;
   path.addRoundedRect(box, 24, 24);
   p.fillPath(path, background);
-  orvia::TextStyle style = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline);
+  orvia::TextStyle style = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline));
   p.save();
   p.translate(box.left() + 16, box.top() + 16);
   orvia::paintGlyph(p, QSizeF(20, 20), *alertGlyph(), 0, foreground);

@@ -18,7 +18,10 @@ namespace {
 class MonospaceValueLabel : public QWidget {
  public:
   MonospaceValueLabel(QString text, orvia::AppTextStyle textStyle, bool error, QWidget* parent)
-      : QWidget(parent), text_(std::move(text)), textStyle_(textStyle), error_(error), theme_(this, [this] { update(); }) {
+      : QWidget(parent), text_(std::move(text)), textStyle_(textStyle), error_(error), theme_(this, [this] {
+        updateGeometry();
+        update();
+      }) {
     setToolTip(text_);
     setAccessibleName(text_);
   }
@@ -36,7 +39,7 @@ class MonospaceValueLabel : public QWidget {
  private:
   orvia::TextStyle style() const {
     const auto theme = orvia::Theme::of(theme_);
-    orvia::TextStyle s = toJetBrainsMono(orvia::themeTextStyle(*theme, textStyle_));
+    orvia::TextStyle s = toJetBrainsMono(orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, textStyle_)));
     s.color = (error_ ? theme->colorScheme().error : theme->colorScheme().tertiary).toQColor();
     return s;
   }

@@ -200,7 +200,10 @@ namespace {
 
 class CardText : public QWidget {
  public:
-  CardText(QString text, bool selected) : text_(std::move(text)), selected_(selected), theme_(this, [this] { update(); }) {}
+  CardText(QString text, bool selected) : text_(std::move(text)), selected_(selected), theme_(this, [this] {
+          updateGeometry();
+          update();
+        }) {}
   QSize sizeHint() const override {
     const orvia::TextStyle s = style();
     return QSize(int(std::ceil(orvia::textLineWidth(text_, s))), int(std::ceil(s.lineHeight())));
@@ -215,7 +218,7 @@ class CardText : public QWidget {
  private:
   orvia::TextStyle style() const {
     const auto theme = orvia::Theme::of(theme_);
-    orvia::TextStyle s = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline);
+    orvia::TextStyle s = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline));
     s.color = (selected_ ? theme->colorScheme().onPrimary : theme->colorScheme().onSurface).toQColor();
     return s;
   }

@@ -71,14 +71,14 @@ bool SubscriptionInfoView::fitsExpiry(double width, double usageWidth, double ex
 
 orvia::TextStyle SubscriptionInfoView::usageStyle() const {
   const orvia::ThemeDataPtr theme = orvia::Theme::of(theme_);
-  orvia::TextStyle s = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline, true);
+  orvia::TextStyle s = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline, true));
   s.color = theme->colorScheme().onSurfaceVariant.toQColor();
   return s;
 }
 
 orvia::TextStyle SubscriptionInfoView::expiryStyle() const {
   const orvia::ThemeDataPtr theme = orvia::Theme::of(theme_);
-  orvia::TextStyle s = orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote);
+  orvia::TextStyle s = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote));
   s.color = theme->colorScheme().onSurface.toQColor();
   return s.toLight();
 }
@@ -168,7 +168,7 @@ TrafficMeter::TrafficMeter(const SubscriptionInfo& info, QWidget* parent)
 
 orvia::TextStyle TrafficMeter::textStyle() const {
   const orvia::ThemeDataPtr theme = orvia::Theme::of(theme_);
-  orvia::TextStyle s = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline);
+  orvia::TextStyle s = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline));
   s.color = theme->colorScheme().onSurfaceVariant.toQColor();
   return s;
 }

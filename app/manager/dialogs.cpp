@@ -151,7 +151,7 @@ class SelectableLabel : public QLabel {
   void restyle() {
     const ThemeDataPtr theme = Theme::of(theme_);
     const ColorScheme& scheme = theme->colorScheme();
-    setFont(themeTextStyle(*theme, style_).toFont());
+    setFont(laidOutTextStyle(theme_, themeTextStyle(*theme, style_)).toFont());
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, (variant_ ? scheme.onSurfaceVariant : scheme.onSurface).toQColor());
     pal.setColor(QPalette::Highlight, textSelectionColorOf(scheme));

@@ -1,5 +1,6 @@
 // The forms kit: rule validation and results, rule rows' validity, the quick-action presets,
-// the issue texts, the debounced filter check, and the rule form and banner as widgets.
+// the issue texts, the debounced filter check, the rule form and banner as widgets, and the
+// components' own painted texts at the text scale.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -20,6 +21,7 @@
 
 #include "actions/core_commands.h"
 #include "components/components_test_support.h"
+#include "components/chip_title.h"
 #include "components/custom_issue_views.h"
 #include "components/form_kit.h"
 #include "components/tooltip_text.h"
@@ -28,6 +30,10 @@
 #include "components/rule_form.h"
 #include "components/rule_item.h"
 #include "components/rule_presets.h"
+#include "components/page_bits.h"
+#include "components/settings_rows.h"
+#include "manager/dialogs.h"
+#include "components/subscription_info_view.h"
 #include "components/selection_sheet.h"
 #include "orvia_ui/lists/widget_list_view.h"
 #include "l10n/app_localizations.h"
@@ -334,6 +340,62 @@ TEST(RuleFormWidget, NothingShowsBeforeSaveThenEachEditRevalidates) {
   ASSERT_TRUE(saved.has_value()) << "a valid form returns its result";
   EXPECT_EQ(saved->ruleAction, RuleAction::IP_CIDR);
   EXPECT_EQ(saved->ruleTarget, "Streaming");
+}
+
+// Texts the components paint themselves are laid out at the frame's text scale: each stands
+// taller at 140 %, grows when the scale changes while it is shown (its layout asks again), is
+// then as tall as one built at 140 %, and is as before back at 100 %.
+TEST(FormKitWidgets, PaintedTextsFollowTheTextScale) {
+  const QDateTime now = QDateTime::currentDateTime();
+  const SubscriptionInfo info{.upload = 1LL << 30, .download = 2LL << 30, .total = 10LL << 30, .expire = now.addDays(20).toSecsSinceEpoch()};
+  struct Case {
+    const char* name;
+    std::function<QWidget*()> make;
+  };
+  const std::vector<Case> cases{
+      {"error banner", [] { return new ErrorBanner(QStringLiteral("Content cannot be empty")); }},
+      {"chip title", [now] { return new ChipTitle({.title = QStringLiteral("Home"), .chip = QStringLiteral("12"), .expire = now.addDays(3), .now = now}); }},
+      {"expiry chip", [now] { return new ExpireChip(now.addDays(3), now); }},
+      {"subscription info", [info] { return new SubscriptionInfoView(info); }},
+      {"traffic meter", [info] { return new TrafficMeter(info); }},
+      {"setting text card", [] { return SettingTextCard(QStringLiteral("Follow system"), true, [] {}); }},
+      {"selectable text", [] { return manager::selectableText(QStringLiteral("The core stopped: exit code 2")); }},
+      {"monospace value", [] { return monospaceValueText(QStringLiteral("127.0.0.1:7890"), orvia::AppTextStyle::footnote, false, nullptr); }},
+  };
+  struct Rig {
+    ThemedHost host;
+    QWidget* widget;
+    explicit Rig(const Case& c, double scale) {
+      orvia::Scope<orvia::TextScale>::provide(host.theme, orvia::TextScale{scale});  // as the frame does
+      auto* column = new QWidget(host.theme);
+      host.theme->setChild(column);
+      auto* layout = new QVBoxLayout(column);
+      widget = c.make();
+      layout->addWidget(widget);
+      layout->addStretch(1);
+      host.theme->show();
+      settle();
+    }
+    void settle() {
+      test::spinUntil([&] { return !dynamic_cast<ErrorBanner*>(widget) || static_cast<ErrorBanner*>(widget)->shown() >= 1.0; }, 2000);
+      test::spinUntil([] { return false; }, 30);
+    }
+  };
+  for (const Case& c : cases) {
+    Rig rig(c, 1.0);
+    const int plain = rig.widget->height();
+    ASSERT_GT(plain, 0) << c.name;
+    orvia::Scope<orvia::TextScale>::provide(rig.host.theme, orvia::TextScale{1.4});
+    rig.settle();
+    const int live = rig.widget->height();
+    EXPECT_GT(live, plain) << c.name << ": a live change lays the text out again";
+    Rig built(c, 1.4);
+    EXPECT_EQ(live, built.widget->height()) << c.name << ": as built at the scale";
+    EXPECT_GE(built.widget->height(), plain + 3) << c.name;
+    orvia::Scope<orvia::TextScale>::provide(rig.host.theme, orvia::TextScale{1.0});
+    rig.settle();
+    EXPECT_EQ(rig.widget->height(), plain) << c.name << ": back at 100 %";
+  }
 }
 
 TEST(FormKitWidgets, BannerTakesNoSpaceWithoutMessageAndButtonsShowTheirTooltips) {

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <iostream>
+#include <map>
 
 #include "actions/provider_wait.h"
 #include "components/icon_cache.h"
@@ -25,6 +26,7 @@
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "views/dashboard/dashboard_view.h"
 #include "views/dashboard/cards/current_outbound_card.h"
+#include "views/dashboard/dashboard_blocks.h"
 #include "views/dashboard/dashboard_card.h"
 #include "views/dashboard/cards/outbound_mode_guide.h"
 #include "state/collections/profiles.h"
@@ -448,10 +450,12 @@ TEST(ZAvedoHomeActionsTest, TheUnreadDotIsTheDestructiveColour) {
 
 // A signed-in home page with the proxy running and a stored card list.
 struct HomeRig {
-  explicit HomeRig(std::vector<W> cards, QSize size = QSize(1280, 900), orvia::Brightness brightness = orvia::Brightness::light)
+  explicit HomeRig(std::vector<W> cards, QSize size = QSize(1280, 900), orvia::Brightness brightness = orvia::Brightness::light,
+                   double textScale = 1.0)
       : container({zavedoControllerProvider.overrideWith([c = store.controller](state::Ref&) { return test::readyStoreController(c); }),
                    state::databaseProvider.overrideWithValue(&db)}),
         host(brightness, size) {
+    orvia::Scope<orvia::TextScale>::provide(host.theme, orvia::TextScale{textScale});  // as the frame does
     container.notifier(state::appSettingProvider).update([cards](AppSettingProps s) {
       s.zavedoDashboardWidgets = cards;
       s.adaptiveZavedoDashboard = false;
@@ -764,6 +768,100 @@ TEST(ZAvedoStatusCardTest, PicturedInRuleAndGlobalModeAtEachWidth) {
                                  .arg(width);
         EXPECT_TRUE(rig.host.theme->grab().save(shotDir() + name)) << name.toStdString();
       }
+    }
+  }
+}
+
+// The laid-out heights of every card's texts, in the order the card holds them, and the card's.
+struct CardTexts {
+  std::vector<int> texts;
+  int card = 0;
+  bool operator==(const CardTexts&) const = default;
+};
+
+void PrintTo(const CardTexts& m, std::ostream* os) {
+  *os << "card " << m.card << ", texts";
+  for (const int h : m.texts) *os << ' ' << h;
+}
+
+std::map<W, CardTexts> cardTexts(HomeRig& rig) {
+  test::storeFlush();
+  test::spinUntil([] { return false; }, 100);
+  std::map<W, CardTexts> out;
+  for (const W kind : rig.page->shownCards()) {
+    QWidget* card = rig.page->cardWidget(kind);
+    if (!card) continue;
+    CardTexts& m = out[kind];
+    m.card = card->height();
+    for (QWidget* w : card->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(card)) continue;
+      const auto* line = dynamic_cast<DashboardLine*>(w);
+      const auto* fit = dynamic_cast<DashboardFitText*>(w);
+      const auto* label = dynamic_cast<QLabel*>(w);
+      const bool text = (line && !line->text().isEmpty()) || (fit && !fit->text().isEmpty()) || (label && !label->text().isEmpty()) ||
+                        dynamic_cast<ZAvedoPlanSummary*>(w);
+      if (text) m.texts.push_back(w->height());
+    }
+  }
+  return out;
+}
+
+// Every text on the dashboard's cards is laid out at the frame's text scale: built at 140 % or
+// changed to it live, each card's texts stand about 1.4 times as tall and the card grows with
+// them (no blank band where a measure and its text disagree); back at 100 % all is as before.
+// Pictures at 100 % and 140 %, 400 and 1280, light and dark (panel/dashboard_text_scale_*.png).
+TEST(ZAvedoHomePageTest, TheCardsTextsFollowTheTextScale) {
+  const std::vector<W> cards{W::currentOutbound, W::outboundMode,    W::profiles,   W::networkSpeed,
+                             W::connectionStats, W::intranetIp,      W::memoryInfo, W::proxyGroups};
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const int width : {400, 1280}) {
+      const std::string tag = std::string(brightness == orvia::Brightness::light ? "light " : "dark ") + std::to_string(width);
+      const QSize size(width, 2400);
+      HomeRig rig(cards, size, brightness);
+      orvia::ViewScope::provide(rig.host.theme, orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(width), QSizeF()});
+      reportNodes(rig.container, Mode::rule);
+      ASSERT_TRUE(rig.ready()) << tag;
+      test::spinUntil([] { return false; }, 600);
+      const auto plain = cardTexts(rig);
+      ASSERT_FALSE(plain.empty()) << tag;
+      const auto shot = [&](const char* scale) {
+        const QString name = QStringLiteral("/dashboard_text_scale_%1_%2_%3.png")
+                                 .arg(scale)
+                                 .arg(brightness == orvia::Brightness::light ? "light" : "dark")
+                                 .arg(width);
+        EXPECT_TRUE(rig.host.theme->grab().save(shotDir() + name)) << name.toStdString();
+      };
+      shot("100");
+
+      orvia::Scope<orvia::TextScale>::provide(rig.host.theme, orvia::TextScale{1.4});
+      const auto live = cardTexts(rig);
+      shot("140");
+      HomeRig built(cards, size, brightness, 1.4);
+      orvia::ViewScope::provide(built.host.theme, orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(width), QSizeF()});
+      reportNodes(built.container, Mode::rule);
+      ASSERT_TRUE(built.ready()) << tag;
+      test::spinUntil([] { return false; }, 600);
+      const auto scaled = cardTexts(built);
+
+      for (const auto& [kind, at1] : plain) {
+        const std::string what = tag + " " + "card " + std::to_string(int(kind));
+        ASSERT_TRUE(live.count(kind) && scaled.count(kind)) << what;
+        const CardTexts& at14 = live.at(kind);
+        EXPECT_EQ(at14, scaled.at(kind)) << what << ": a live change lays out as a page built at the scale";
+        ASSERT_EQ(at14.texts.size(), at1.texts.size()) << what;
+        double sum1 = 0, sum14 = 0;
+        for (std::size_t i = 0; i < at1.texts.size(); ++i) {
+          sum1 += at1.texts[i];
+          sum14 += at14.texts[i];
+        }
+        EXPECT_GE(sum14, 1.3 * sum1) << what << ": texts " << sum1 << " -> " << sum14;
+        EXPECT_GT(at14.card, at1.card) << what;
+        // What grows is the texts: the card's other space stays within a few pixels.
+        EXPECT_LE(at14.card - at1.card, int(std::ceil(sum14 - sum1)) + 4) << what << ": card " << at1.card << " -> " << at14.card;
+      }
+
+      orvia::Scope<orvia::TextScale>::provide(rig.host.theme, orvia::TextScale{1.0});
+      EXPECT_EQ(cardTexts(rig), plain) << tag << ": back at 100 %";
     }
   }
 }

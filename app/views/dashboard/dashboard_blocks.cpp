@@ -71,7 +71,8 @@ void DashboardLine::setStyle(DashboardStyle style) {
 orvia::TextStyle DashboardLine::resolvedStyle() const {
   const auto theme = orvia::Theme::of(theme_);
   if (!theme || !style_) return {};
-  return style_(*theme);
+  // Laid out at the frame's text scale; the context rebuilds the line when the scale changes.
+  return orvia::laidOutTextStyle(theme_, style_(*theme));
 }
 
 bool DashboardLine::isCut() const { return orvia::textLineWidth(text_, resolvedStyle()) > width() + 0.5; }
@@ -148,23 +149,28 @@ QString DashboardFitText::elided(const QString& text, const orvia::TextStyle& st
   return text.left(longest).trimmed() + ellipsis;
 }
 
-double DashboardFitText::naturalWidth() const {
+std::optional<orvia::TextStyle> DashboardFitText::resolvedStyle() const {
   const auto theme = orvia::Theme::of(theme_);
-  if (!theme || !style_) return 0;
+  if (!theme || !style_) return std::nullopt;
+  return orvia::laidOutTextStyle(theme_, style_(*theme));
+}
+
+double DashboardFitText::naturalWidth() const {
+  const auto s = resolvedStyle();
   // The kit's text measure keeps the line widths it computed.
-  return orvia::textLineWidth(text_, style_(*theme));
+  return s ? orvia::textLineWidth(text_, *s) : 0;
 }
 
 QSize DashboardFitText::sizeHint() const {
-  const auto theme = orvia::Theme::of(theme_);
-  const double h = theme && style_ ? style_(*theme).lineHeight() : 20;
+  const auto s = resolvedStyle();
+  const double h = s ? s->lineHeight() : 20;
   return QSize(int(std::ceil(naturalWidth())), int(std::ceil(h)));
 }
 
 void DashboardFitText::paintEvent(QPaintEvent*) {
-  const auto theme = orvia::Theme::of(theme_);
-  if (!theme || !style_) return;
-  const orvia::TextStyle s = style_(*theme);
+  const auto resolved = resolvedStyle();
+  if (!resolved) return;
+  const orvia::TextStyle& s = *resolved;
   const auto [scale, cut] = fitFor(orvia::textLineWidth(text_, s), width());
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -295,6 +301,11 @@ void DashboardBlock::paintEvent(QPaintEvent*) {
   p.fillPath(orvia::AppShape::all(config_.radius).toPath(QRectF(rect())), fill());
 }
 
+bool DashboardBlock::event(QEvent* event) {
+  if (childAskedForSize(this, event)) resizeEvent(nullptr);
+  return QWidget::event(event);
+}
+
 void DashboardBlock::resizeEvent(QResizeEvent*) {
   if (press_) {
     press_->setGeometry(rect());
@@ -410,6 +421,13 @@ void DashboardConnectedButton::rebuildContent() {
 
 QSize DashboardConnectedButton::sizeHint() const { return content_ ? content_->sizeHint() : QSize(48, 52); }
 
+// The content is placed by hand: when it asks for another size, the button and its group ask
+// for one too.
+bool DashboardConnectedButton::event(QEvent* event) {
+  childAskedForSize(this, event);
+  return QWidget::event(event);
+}
+
 void DashboardConnectedButton::paintEvent(QPaintEvent*) {
   const auto theme = orvia::Theme::of(theme_);
   if (!theme) return;
@@ -474,6 +492,11 @@ QSize DashboardConnectedGroup::sizeHint() const {
     h = std::max(h, b->sizeHint().height());
   }
   return QSize(w + 3 * std::max<int>(0, int(buttons_.size()) - 1), std::max(h, 52));
+}
+
+bool DashboardConnectedGroup::event(QEvent* event) {
+  childAskedForSize(this, event);
+  return QWidget::event(event);
 }
 
 bool DashboardConnectedGroup::eventFilter(QObject* watched, QEvent* event) {

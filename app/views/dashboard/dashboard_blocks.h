@@ -83,6 +83,8 @@ class DashboardFitText : public QWidget, public orvia::AccessibleSource {
   double scale() const { return fitFor(naturalWidth(), width()).first; }
   bool isCut() const { return fitFor(naturalWidth(), width()).second; }
   double naturalWidth() const;
+  // The style laid out at the text scale where the text stands; none outside a theme.
+  std::optional<orvia::TextStyle> resolvedStyle() const;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
 
@@ -149,6 +151,7 @@ class DashboardBlock : public QWidget {
   int heightForWidth(int width) const override;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -194,6 +197,7 @@ class DashboardConnectedButton : public QWidget, public orvia::AccessibleSource 
   QWidget* ringFrame() const;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -223,6 +227,7 @@ class DashboardConnectedGroup : public QWidget {
   QSize sizeHint() const override;
 
  protected:
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

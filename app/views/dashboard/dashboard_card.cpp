@@ -158,6 +158,12 @@ orvia::TextStyle DashboardText::mobileCardTitle(const orvia::ThemeData& theme) {
   return s;
 }
 
+bool childAskedForSize(QWidget* widget, const QEvent* event) {
+  if (event->type() != QEvent::LayoutRequest) return false;
+  widget->updateGeometry();
+  return true;
+}
+
 // ---- formatters
 
 QString dashboardCount(qint64 n) {
@@ -253,6 +259,16 @@ QSize DashboardCard::sizeHint() const {
   return QSize(inner.width() + int(p.left() + p.right()), inner.height() + int(p.top() + p.bottom()));
 }
 
+// A content whose height follows its width (a summary that stacks when narrow) is measured at
+// the card's own width, not at the width of its size hint.
+bool DashboardCard::hasHeightForWidth() const { return child_ && child_->hasHeightForWidth(); }
+
+int DashboardCard::heightForWidth(int width) const {
+  const QMarginsF p = padding();
+  if (!hasHeightForWidth()) return sizeHint().height();
+  return child_->heightForWidth(width - int(p.left() + p.right())) + int(p.top() + p.bottom());
+}
+
 void DashboardCard::paintEvent(QPaintEvent*) {
   const auto theme = orvia::Theme::of(theme_);
   if (!theme) return;
@@ -272,6 +288,11 @@ void DashboardCard::paintEvent(QPaintEvent*) {
 
 void DashboardCard::resizeEvent(QResizeEvent*) {
   if (child_) child_->setGeometry(rect().marginsRemoved(padding().toMargins()));
+}
+
+bool DashboardCard::event(QEvent* event) {
+  if (childAskedForSize(this, event)) resizeEvent(nullptr);
+  return QWidget::event(event);
 }
 
 void DashboardCard::mouseReleaseEvent(QMouseEvent* event) {
@@ -309,7 +330,7 @@ QSize DashboardChip::sizeHint() const {
   const auto theme = orvia::Theme::of(theme_);
   const double h = large_ ? 28 : 24, pad = large_ ? 12 : 10;
   double text = 0;
-  if (theme) text = orvia::textLineWidth(label_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::caption1, true).toTabular());
+  if (theme) text = orvia::textLineWidth(label_, orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::caption1, true).toTabular()));
   return QSize(int(std::ceil(text + 2 * pad + (showDot_ ? 12 : 0))), int(h));
 }
 
@@ -330,7 +351,7 @@ void DashboardChip::paintEvent(QPaintEvent*) {
     p.drawEllipse(QRectF(x, r.height() / 2 - 3, 6, 6));
     x += 12;
   }
-  orvia::TextStyle style = orvia::themeTextStyle(*theme, orvia::AppTextStyle::caption1, true).toTabular();
+  orvia::TextStyle style = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::caption1, true).toTabular());
   style.color = ink.toQColor();
   const QString shown = QFontMetricsF(style.toFont()).elidedText(label_, Qt::ElideRight, r.width() - x - (large_ ? 12 : 10));
   orvia::drawTextLine(p, QPointF(x, (r.height() - style.lineHeight()) / 2), shown, style);
@@ -343,7 +364,9 @@ QWidget* dashboardCardHeader(DashboardCardHeaderConfig config, QWidget* parent) 
   // A row with icon buttons is as tall as they are, so their hover and focus rings show whole.
   const bool buttons = !config.actions.empty() || (config.showChevron && config.onChevron);
   const double height = dashboardHeaderHeight(DashboardDensityScope::scaleOf(parent));
-  row->setFixedHeight(int(std::ceil(buttons ? std::max(height, 32.0) : height)));
+  // At least this tall; a title laid out at a larger text scale makes the row taller.
+  row->setMinimumHeight(int(std::ceil(buttons ? std::max(height, 32.0) : height)));
+  row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);

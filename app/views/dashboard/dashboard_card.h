@@ -91,6 +91,10 @@ double fadeOutStop(double height);
 // when the press hits no child.
 std::optional<int> raisedChildAt(const std::vector<QRectF>& boxes, QPointF local);
 
+// For a widget that places its children by hand: whether `event` is a child asking for another
+// size (its text laid out at a new scale); the widget has then asked its own parent again.
+bool childAskedForSize(QWidget* widget, const QEvent* event);
+
 // ---- widgets
 struct DashboardCardConfig {
   std::optional<QMarginsF> padding;
@@ -107,6 +111,8 @@ class DashboardCard : public QWidget, public orvia::AccessibleSource {
   QWidget* child() const { return child_; }
   QMarginsF padding() const;
   QSize sizeHint() const override;
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
   ~DashboardCard() override;
   // The kit's ring rule: focused, and focus last moved by keyboard.
   bool focusRingShown() const;
@@ -114,6 +120,7 @@ class DashboardCard : public QWidget, public orvia::AccessibleSource {
   void accessibleAction(const QString& action) override;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

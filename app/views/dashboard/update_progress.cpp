@@ -256,9 +256,9 @@ class DownloadHero : public QWidget {
     QColor track = s.primary.toQColor();
     track.setAlphaF(0.22);
     paintTicks(p, dial, updateFraction(d_).value_or(0), s.primary.toQColor(), track);
-    orvia::TextStyle big = orvia::themeTextStyle(*theme, orvia::AppTextStyle::title1, true).toTabular();
+    orvia::TextStyle big = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::title1, true).toTabular());
     big.color = s.onPrimaryContainer.toQColor();
-    orvia::TextStyle small = orvia::themeTextStyle(*theme, orvia::AppTextStyle::caption1).toTabular();
+    orvia::TextStyle small = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::caption1).toTabular());
     small.color = s.onPrimaryContainer.toQColor();
     const QString label = updateProgressLabel(d_);
     const double lw = orvia::textLineWidth(label, big), vw = orvia::textLineWidth(d_.version, small);
@@ -302,9 +302,9 @@ class ReadyHero : public QWidget {
     p.translate(c.x() - 14, c.y() - 14);
     orvia::paintGlyph(p, QSizeF(28, 28), *SettingsGlyphs::check(), 0, updateOnSuccess(s).toQColor());
     p.restore();
-    orvia::TextStyle chip = orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote).toTabular();
+    orvia::TextStyle chip = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote).toTabular());
     chip.color = s.onSurfaceVariant.toQColor();
-    orvia::TextStyle chipNew = orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote, true).toTabular();
+    orvia::TextStyle chipNew = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote, true).toTabular());
     chipNew.color = s.success().toQColor();
     const QString a = running_, b = readyVersionText(next_);
     // Both chips shrink (their texts elided) when the row is wider than the hero less its sides.

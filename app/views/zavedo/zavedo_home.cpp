@@ -82,6 +82,11 @@ class Stack : public QWidget {
   QSize sizeHint() const override { return QSize(kMaxContent, heightForWidth(kMaxContent)); }
 
  protected:
+  // A card asks for another height (its texts laid out at a new scale): placed again.
+  bool event(QEvent* e) override {
+    if (childAskedForSize(this, e)) resizeEvent(nullptr);
+    return QWidget::event(e);
+  }
   void resizeEvent(QResizeEvent*) override {
     int y = 0;
     for (const auto& [c, gap] : items_) {
@@ -105,6 +110,10 @@ class Centred : public QWidget {
   static int columnWidth(int w) { return std::max(0, std::min(kMaxContent, w - 32)); }
 
  protected:
+  bool event(QEvent* e) override {
+    if (childAskedForSize(this, e)) resizeEvent(nullptr);
+    return QWidget::event(e);
+  }
   void resizeEvent(QResizeEvent*) override {
     const int w = columnWidth(width());
     child_->setGeometry((width() - w) / 2, 0, w, heightOf(child_, w));
@@ -164,6 +173,11 @@ QSize ZAvedoCurrentOutboundCard::sizeHint() const { return card_->sizeHint(); }
 bool ZAvedoCurrentOutboundCard::hasHeightForWidth() const { return card_->hasHeightForWidth(); }
 int ZAvedoCurrentOutboundCard::heightForWidth(int width) const { return heightOf(card_, width); }
 void ZAvedoCurrentOutboundCard::resizeEvent(QResizeEvent*) { card_->setGeometry(rect()); }
+
+bool ZAvedoCurrentOutboundCard::event(QEvent* e) {
+  childAskedForSize(this, e);
+  return QWidget::event(e);
+}
 
 // ---- home page --------------------------------------------------------------------------
 

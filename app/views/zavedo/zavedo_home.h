@@ -42,6 +42,7 @@ class ZAvedoCurrentOutboundCard : public QWidget {
   int heightForWidth(int width) const override;
 
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:

@@ -115,7 +115,10 @@ QString zavedoPlanTime(const QDateTime& time) { return time.toLocalTime().toStri
 // ---- summary --------------------------------------------------------------------------
 
 ZAvedoPlanSummary::ZAvedoPlanSummary(Values values, QWidget* parent)
-    : QWidget(parent), values_(std::move(values)), theme_(this, [this] { update(); }) {
+    : QWidget(parent), values_(std::move(values)), theme_(this, [this] {
+        updateGeometry();
+        update();
+      }) {
   setObjectName(QStringLiteral("zavedo-plan-summary"));
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
@@ -175,8 +178,8 @@ bool ZAvedoPlanSummary::warning() const {
 bool ZAvedoPlanSummary::stacksAt(int width) const {
   const auto theme = orvia::Theme::of(theme_);
   if (!theme) return false;
-  const orvia::TextStyle headline = orvia::themeTextStyle(*theme, AppTextStyle::headline, true);
-  const orvia::TextStyle label = DashboardText::label(*theme);
+  const orvia::TextStyle headline = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, AppTextStyle::headline, true));
+  const orvia::TextStyle label = orvia::laidOutTextStyle(theme_, DashboardText::label(*theme));
   const double left = std::max(widthOf(values_.name, headline), widthOf(statusText(), label));
   return left + 16 + datesWidth(label) > width;
 }
@@ -184,8 +187,8 @@ bool ZAvedoPlanSummary::stacksAt(int width) const {
 int ZAvedoPlanSummary::heightForWidth(int width) const {
   const auto theme = orvia::Theme::of(theme_);
   if (!theme) return 60;
-  const double headline = orvia::themeTextStyle(*theme, AppTextStyle::headline, true).lineHeight();
-  const double label = DashboardText::label(*theme).lineHeight();
+  const double headline = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, AppTextStyle::headline, true)).lineHeight();
+  const double label = orvia::laidOutTextStyle(theme_, DashboardText::label(*theme)).lineHeight();
   const double leftH = headline + (statusText().isEmpty() ? 0 : 2 + label);
   const double datesH = label * 2 + 4;
   return int(std::ceil(stacksAt(width) ? leftH + 8 + datesH : std::max(leftH, datesH)));
@@ -201,9 +204,9 @@ void ZAvedoPlanSummary::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::TextAntialiasing);
   stacked_ = stacksAt(width());
-  orvia::TextStyle headline = orvia::themeTextStyle(*theme, AppTextStyle::headline, true);
+  orvia::TextStyle headline = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, AppTextStyle::headline, true));
   headline.color = theme->colorScheme().onSurface.toQColor();
-  const orvia::TextStyle label = DashboardText::label(*theme);
+  const orvia::TextStyle label = orvia::laidOutTextStyle(theme_, DashboardText::label(*theme));
   orvia::TextStyle validity = label;
   if (warning()) validity.color = DashboardColors::of(theme->colorScheme()).warning.toQColor();
   const QString status = statusText();
@@ -389,6 +392,11 @@ int ZAvedoProfileCard::heightForWidth(int width) const {
 
 void ZAvedoProfileCard::resizeEvent(QResizeEvent*) {
   if (card_) card_->setGeometry(rect());
+}
+
+bool ZAvedoProfileCard::event(QEvent* e) {
+  childAskedForSize(this, e);
+  return QWidget::event(e);
 }
 
 // ---- detail sheet ---------------------------------------------------------------------

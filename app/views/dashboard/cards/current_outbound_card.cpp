@@ -1,5 +1,6 @@
 #include "views/dashboard/cards/current_outbound_card.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -93,6 +94,11 @@ class StatusHeader : public QWidget {
   bool wrapped() const { return !oneLine(width()); }
 
  protected:
+  // The title or the chip changed size (a new text scale): placed again.
+  bool event(QEvent* e) override {
+    if (childAskedForSize(this, e)) resizeEvent(nullptr);
+    return QWidget::event(e);
+  }
   void resizeEvent(QResizeEvent*) override {
     const int h = lineHeight();
     icon_->setGeometry(0, (h - int(kGlyph)) / 2, int(kGlyph), int(kGlyph));
@@ -109,7 +115,10 @@ class StatusHeader : public QWidget {
 
  private:
   static constexpr double kGlyph = 18, kSpacing = 8, kLineSpacing = 6;
-  int lineHeight() const { return int(std::ceil(dashboardHeaderHeight(DashboardDensityScope::scaleOf(this)))); }
+  // The title laid out at a larger text scale makes the line taller.
+  int lineHeight() const {
+    return std::max(int(std::ceil(dashboardHeaderHeight(DashboardDensityScope::scaleOf(this)))), title_->sizeHint().height());
+  }
   double titleEnd() const { return kGlyph + kSpacing + title_->sizeHint().width(); }
   bool oneLine(int width) const { return titleEnd() + kSpacing + chip_->sizeHint().width() <= width; }
   DashboardChip* chip_;

@@ -68,7 +68,7 @@ class GuideText : public QLabel {
   void apply() {
     const auto theme = orvia::Theme::of(theme_);
     if (!theme) return;
-    setFont(orvia::themeTextStyle(*theme, style_, emphasized_).toFont());
+    setFont(orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, style_, emphasized_)).toFont());
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, inkOf(ink_, *theme));
     setPalette(pal);
@@ -82,7 +82,11 @@ class GuideText : public QLabel {
 // A pill with round ends: "Recommended" or "Current mode".
 class ModeBadge : public QWidget {
  public:
-  ModeBadge(QString text, bool current) : text_(std::move(text)), current_(current), theme_(this, [this] { update(); }) {
+  ModeBadge(QString text, bool current)
+      : text_(std::move(text)), current_(current), theme_(this, [this] {
+          updateGeometry();
+          update();
+        }) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   }
   QSize sizeHint() const override {
@@ -109,7 +113,7 @@ class ModeBadge : public QWidget {
   orvia::TextStyle style() const {
     const auto theme = orvia::Theme::of(theme_);
     if (!theme) return {};
-    orvia::TextStyle s = orvia::themeTextStyle(*theme, orvia::AppTextStyle::caption1, true);
+    orvia::TextStyle s = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::caption1, true));
     s.color = inkOf(current_ ? Ink::primary : Ink::onSuccessContainer, *theme);
     return s;
   }

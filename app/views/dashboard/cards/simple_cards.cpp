@@ -66,7 +66,10 @@ namespace {
 class SpeedTile : public QWidget {
  public:
   SpeedTile(TrafficDirection d, bool showTotal, DashboardLine** speed, DashboardLine** total, orvia::LineChart** chart)
-      : showTotal_(showTotal), theme_(this, [this] { update(); }) {
+      : showTotal_(showTotal), theme_(this, [this] {
+          placeChart();
+          update();
+        }) {
     const AppLocalizations t;
     chart_ = new orvia::LineChart(kTrafficsCap, this);
     chart_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -106,14 +109,16 @@ class SpeedTile : public QWidget {
     const auto& scheme = theme->colorScheme();
     chart_->setColor(direction_ == TrafficDirection::upload ? DashboardColors::of(scheme).accentSoft.toQColor() : scheme.primary.toQColor());
   }
-  void resizeEvent(QResizeEvent*) override {
+  void resizeEvent(QResizeEvent*) override { placeChart(); }
+
+ private:
+  // Below the head line, as tall as it is laid out at the text scale.
+  void placeChart() {
     const auto theme = orvia::Theme::of(theme_);
-    const double top = (theme ? orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote).lineHeight() : 18) + 18;
+    const double top = (theme ? orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote)).lineHeight() : 18) + 18;
     chart_->setGeometry(QRect(-2, int(top), width() + 4, height() - int(top) + 2));
     chart_->lower();
   }
-
- private:
   bool showTotal_;
   TrafficDirection direction_ = TrafficDirection::upload;
   TrafficDirection glyphColor_ = TrafficDirection::upload;
@@ -314,9 +319,9 @@ void DashboardSwitchRow::setConfig(DashboardSwitchRowConfig config) {
 }
 
 bool DashboardSwitchRow::iconFits(const orvia::ThemeData& theme, const QMarginsF& padding, const QStringList& titles,
-                                  double iconSize, double maxWidth) {
+                                  double iconSize, double maxWidth, double textScale) {
   const double room = maxWidth - padding.left() - padding.right() - iconSize - 24 - 52;
-  const orvia::TextStyle style = DashboardText::mobileCardTitle(theme);
+  const orvia::TextStyle style = orvia::scaledTextStyle(DashboardText::mobileCardTitle(theme), textScale);
   for (const QString& title : titles) {
     const double w = orvia::textLineWidth(title, style);
     if (std::isnan(w) || w > room) return false;
@@ -417,7 +422,7 @@ void NetworkTakeoverCard::resizeEvent(QResizeEvent* event) {
   if (!theme) return;
   const AppLocalizations t;
   const bool fits = DashboardSwitchRow::iconFits(*theme, QMarginsF(10, 10, 12, 10), {t.systemProxy(), t.tun()}, 38,
-                                                 width() - 44);
+                                                 width() - 44, theme_.textScale());
   if (fits != fits_) {
     fits_ = fits;
     refresh();
@@ -526,7 +531,7 @@ void IntranetIpCard::refresh() {
   c.value = patch.allowLan;
   c.subtitle = patch.allowLan ? t.portValue(patch.mixedPort) : t.disabled();
   const auto theme = orvia::Theme::of(theme_);
-  c.showIcon = !theme || width() <= 0 || DashboardSwitchRow::iconFits(*theme, QMarginsF(10, 10, 12, 10), {t.allowLan()}, 38, width() - 44);
+  c.showIcon = !theme || width() <= 0 || DashboardSwitchRow::iconFits(*theme, QMarginsF(10, 10, 12, 10), {t.allowLan()}, 38, width() - 44, theme_.textScale());
   c.padding = c.showIcon ? QMarginsF(10, 10, 12, 10) : QMarginsF(14, 10, 12, 10);
   lan_->setConfig(c);
 }

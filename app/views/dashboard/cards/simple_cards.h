@@ -100,9 +100,10 @@ class DashboardSwitchRow : public QWidget {
   explicit DashboardSwitchRow(DashboardSwitchRowConfig config, QWidget* parent = nullptr);
   void setConfig(DashboardSwitchRowConfig config);
   const DashboardSwitchRowConfig& config() const { return config_; }
-  // Whether every title fits beside the badge, the gaps and the switch in `maxWidth`.
+  // Whether every title, laid out at `textScale`, fits beside the badge, the gaps and the
+  // switch in `maxWidth`.
   static bool iconFits(const orvia::ThemeData& theme, const QMarginsF& padding, const QStringList& titles, double iconSize,
-                       double maxWidth);
+                       double maxWidth, double textScale = 1.0);
 
  private:
   DashboardSwitchRowConfig config_;
