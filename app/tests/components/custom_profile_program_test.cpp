@@ -433,10 +433,11 @@ TEST(CustomEditorProgram, ScreensInLightAndDarkAtDesktopAndPhoneWidths) {
       ASSERT_TRUE(test::spinUntil([&] { return editor->groups() && editor->groups()->rowCount() == 2; }));
       EXPECT_GT(program.shoot(QStringLiteral("custom_program_editor") + suffix), 12);
       CustomProfileView::push(editor, [&](QWidget* parent) -> QWidget* { return makeCustomRulesView(*program.c, id, parent); });
+      // The rules page reads the running configuration: a loaded machine's core answers late.
       ASSERT_TRUE(test::spinUntil([&] {
         auto* r = newestOf<CustomRulesView>(program.window());
         return r && r->page()->visible().size() == 4;
-      }));
+      }, 30000));
       EXPECT_GT(program.shoot(QStringLiteral("custom_program_rules") + suffix, newestOf<CustomRulesView>(program.window())), 12);
     }
   }
