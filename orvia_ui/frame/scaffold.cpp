@@ -473,13 +473,24 @@ void OrviaScaffold::place() {
   }
 }
 
+namespace {
+bool underGraphicsEffect(const QWidget* w) {  // its own or an ancestor's
+  for (const QWidget* p = w; p && !p->isWindow(); p = p->parentWidget()) {
+    if (p->graphicsEffect()) return true;
+  }
+  return false;
+}
+}  // namespace
+
 void OrviaScaffold::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QColor fill = backgroundColor();
   // An opaque scaffold fills its whole box: what it repaints does not repaint what lies under
   // it (the sheet's panel and card, the page below). A see-through one paints once more with
   // what lies under it.
-  const bool opaque = fill.alpha() == 255;
+  // Under a graphics effect (a form sheet's rounded clip) Qt paints an opaque widget straight,
+  // past the effect, so there the scaffold paints with what lies under it.
+  const bool opaque = fill.alpha() == 255 && !underGraphicsEffect(this);
   if (opaque != testAttribute(Qt::WA_OpaquePaintEvent)) {
     setAttribute(Qt::WA_OpaquePaintEvent, opaque);
     if (!opaque) update();

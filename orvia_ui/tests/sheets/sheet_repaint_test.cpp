@@ -4,15 +4,18 @@
 
 #include <QApplication>
 #include <QPaintEvent>
+#include <QScreen>
 
 #include <cmath>
 #include <QPainter>
 #include <QWidget>
 
+#include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/sheets/paged_sheet.h"
 #include "orvia_ui/sheets/side_sheet.h"
 #include "orvia_ui/sheets/snap_sheet.h"
 
@@ -180,6 +183,78 @@ TEST(SheetRepaint, ThePageUnderAnArrivedBottomSheetIsNotPaintedForTheSheetsOwnRe
   settle();
   EXPECT_TRUE(page->mask().isEmpty());
   EXPECT_GT(page->paints, pageBefore);
+}
+
+// A form sheet's card is cut to its rounded shape by a graphics effect; a page in it that
+// repaints itself (its bar as the content scrolls) keeps the card's corners.
+TEST(SheetRepaint, AScaffoldInAFormSheetLeavesItsCornersToTheCardsClip) {
+  FakeFrameClock clock;
+  FrameClockOverride override_{clock};
+  ScopedAnimationsDisabled animations{false};
+  QWidget window;
+  setFrameClockOf(&window, &clock);
+  window.resize(1000, 800);
+  auto* navigator = new Navigator(&window);
+  navigator->setGeometry(window.rect());
+  window.show();
+  const auto settle = [&] {
+    clock.pumpUntilIdle();
+    for (int i = 0; i < 3; ++i) {
+      QApplication::sendPostedEvents();
+      QApplication::processEvents();
+    }
+  };
+  navigator->push(std::make_unique<CardPageRoute>([&](QWidget* parent) { return new CountedPaint(parent); }));
+  settle();
+  const QColor fill(200, 30, 30);
+  OrviaScaffold* scaffold = nullptr;
+  auto route = std::make_unique<FormSheetRoute>(QColor(0, 0, 0, 80), QStringLiteral("Close"), [&](QWidget* parent) {
+    auto* paged = new NestedPagedSheet(
+        [&](QWidget* p) {
+          ScaffoldBar::Config compact;
+          compact.compact = true;
+          scaffold = new OrviaScaffold(new ScaffoldBar(compact), p);
+          auto* body = new QWidget;
+          body->setMinimumHeight(400);
+          scaffold->setBody(body);
+          scaffold->setBackgroundColor(fill);
+          return scaffold;
+        },
+        {}, {}, parent);
+    return paged;
+  });
+  FormSheetRoute* form = route.get();
+  navigator->push(std::move(route));
+  settle();
+  ASSERT_NE(scaffold, nullptr);
+  ASSERT_TRUE(scaffold->isVisible());
+  QWidget* card = form->viewport()->card();
+  const QPoint corner = card->mapTo(&window, QPoint(2, 2));
+  const QPoint middle = card->mapTo(&window, card->rect().center());
+  const auto shown = [&] { return window.screen()->grabWindow(window.winId()).toImage(); };
+  ASSERT_EQ(shown().pixelColor(middle), fill);
+  ASSERT_NE(shown().pixelColor(corner), fill);
+  // Qt paints a widget that says it is opaque straight, past an ancestor's effect: under the
+  // card's rounded clip the scaffold does not say so (a program's form squared its top corners
+  // as its bar repainted over scrolled content).
+  EXPECT_FALSE(scaffold->testAttribute(Qt::WA_OpaquePaintEvent));
+  // Its bar along the top repaints (as the content scrolls under it).
+  for (QWidget* w : scaffold->findChildren<QWidget*>()) w->update();
+  settle();
+  EXPECT_EQ(shown().pixelColor(middle), fill);
+  EXPECT_NE(shown().pixelColor(corner), fill) << "the repaint squared the card's corner";
+  // The same page outside a sheet still hides what lies under it.
+  navigator->pop();
+  settle();
+  OrviaScaffold* plain = nullptr;
+  navigator->push(std::make_unique<CardPageRoute>([&](QWidget* parent) {
+    plain = new OrviaScaffold(parent);
+    plain->setBackgroundColor(fill);
+    return plain;
+  }));
+  settle();
+  ASSERT_NE(plain, nullptr);
+  EXPECT_TRUE(plain->testAttribute(Qt::WA_OpaquePaintEvent));
 }
 
 }  // namespace
