@@ -86,7 +86,9 @@ int main() {
   QString lastName;
   const double sameNamedMs = bestOf(1, [&] {
     const auto result = readCustomProfileImport({{}, sameNamed});
-    lastName = result.proxies.size() ? QString::fromStdString(result.proxies[result.proxies.size() - 1].value("name", "")) : QString();
+    lastName = result.proxies.size()
+                   ? QString::fromStdString(result.proxies.unpack(result.proxies.size() - 1).value("name", ""))
+                   : QString();
   });
   std::printf("import of 32,000 proxies of one name: %.1f ms (limit 3000), the last named %s\n", sameNamedMs,
               qPrintable(lastName));

@@ -205,7 +205,7 @@ void BM_SupportClosedIsGivenBack(benchmark::State& state) {
     state.SkipWithError("the page was not preloaded");
     return;
   }
-  test::spinUntil([] { return false; }, 2 * LibrarySupportEngine::kRestAfterPageLoadMs);
+  test::spinUntil([] { return false; }, 2 * platform::RestingMemorySchedule::afterPageLoadMs);
   const double rested = privateMiB();
   double closed = 0, givenBack = 0;
   for (auto _ : state) {
@@ -222,7 +222,7 @@ void BM_SupportClosedIsGivenBack(benchmark::State& state) {
     detachSupportView(client.view(), &window);
     QCoreApplication::processEvents();
     closed = privateMiB();
-    test::spinUntil([] { return false; }, 2 * LibrarySupportEngine::kRestAfterPageLoadMs);
+    test::spinUntil([] { return false; }, 2 * platform::RestingMemorySchedule::afterPageLoadMs);
     givenBack = privateMiB();
     state.SetIterationTime(1);
   }

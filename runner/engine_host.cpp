@@ -94,7 +94,7 @@ bool EngineHostWindow::eventFilter(QObject* watched, QEvent* event) {
     QCoreApplication::instance()->removeEventFilter(this);
     logInfo(QStringLiteral("first frame after %1 ms").arg(processClock().elapsed()));
     // The start's pages (code run once, heap freed again) are given back once it has settled.
-    QTimer::singleShot(kRestAfterFirstFrameMs, this, [] {
+    QTimer::singleShot(platform::RestingMemorySchedule::afterFirstFrameMs, this, [] {
       const platform::RestingMemoryGiven given = platform::giveBackRestingMemory();
       logInfo(QStringLiteral("start settled: %1 MiB of the program's code, %2 MiB of read-only library and data pages"
                              " and the free heap given back")

@@ -46,8 +46,6 @@ class EngineHostWindow : public QWidget {
   std::unique_ptr<shell::AppHost> host_;
   std::shared_ptr<manager::QtWindowPlugin> windowPlugin_;
   bool firstFrame_ = false;
-  // The sign-in page or home has its first figures by then.
-  static constexpr int kRestAfterFirstFrameMs = 5000;
 };
 
 // Clears a system proxy that this program left set; true on success (nothing left is success).

@@ -27,4 +27,16 @@ RestingMemoryGiven giveBackRestingMemory();
 // kept that for each. Call once at start, before other threads run.
 void shareHeapsBetweenThreads();
 
+// When the program gives the resting memory back (every moment, in one place): once the start
+// has settled after its first frame; when the support engine is about to load, and again once
+// its start has settled; as its first view is made; and after the last of close-together page
+// loads (or a shown chat being closed). Each engine child gives its loader's pages back first.
+struct RestingMemorySchedule {
+  // The sign-in page or home has its first figures by then.
+  static constexpr int afterFirstFrameMs = 5000;
+  static constexpr int afterEngineStartMs = 8000;
+  // A page load runs much of the engine's code once (its start with the first load).
+  static constexpr int afterPageLoadMs = 1500;
+};
+
 }  // namespace veldra::platform

@@ -297,12 +297,12 @@ ProxiesRead importProxies(PackedDefinitions imported, const QList<Json>& stored,
     const std::size_t earlierKey = qHashMulti(0, name, QByteArrayView(formText.data(), qsizetype(formText.size())));
     // A definition's final name; its name was the same unless renamedFrom holds one.
     const auto finalNameOf = [&](qsizetype i) {
-      return fromStd(std::as_const(out.definitions)[i].at("name").get<std::string>());
+      return fromStd(out.definitions.unpack(i).at("name").get<std::string>());
     };
     const auto sameAsEarlier = [&](qsizetype i) {
       const auto renamed = renamedFrom.constFind(i);
       const QString earlierName = renamed == renamedFrom.cend() ? finalNameOf(i) : *renamed;
-      return earlierName == name && comparisonForm(std::as_const(out.definitions)[i]).dump() == formText;
+      return earlierName == name && comparisonForm(out.definitions.unpack(i)).dump() == formText;
     };
     QString finalName;
     bool decided = true;

@@ -1,6 +1,4 @@
-// The custom import's packed definitions (compile/custom_import.h), apart: the library's CBOR
-// reader and writer took custom_import.cpp to the edge of a unit's compile time.
-#include "compile/custom_import.h"
+#include "compile/packed_definitions.h"
 
 #include <limits>
 #include <utility>
@@ -26,14 +24,14 @@ void PackedDefinitions::append(const Json& definition) {
   items_.push_back(std::move(packed));
 }
 
-Json PackedDefinitions::operator[](qsizetype i) const {
+Json PackedDefinitions::unpack(qsizetype i) const {
   Json out = Json::from_cbor(items_[i]);
   signedAsRead(out);
   return out;
 }
 
 Json PackedDefinitions::take(qsizetype i) {
-  Json out = std::as_const(*this)[i];
+  Json out = unpack(i);
   items_[i] = std::vector<std::uint8_t>();
   return out;
 }

@@ -115,6 +115,7 @@ class AppLocalizations {
   QString connectionStats() const;
   QString connections() const;
   QString content() const;
+  QString contentCannotContainComma() const;
   QString contentNotEmpty() const;
   QString controlGlobalAddedRules() const;
   QString copy() const;
@@ -229,6 +230,7 @@ class AppLocalizations {
   QString expireTime() const;
   QString exportFile() const;
   QString exportHar() const;
+  QString exportHarWithSecrets() const;
   QString exportSuccess() const;
   QString extend() const;
   QString extendMode() const;
@@ -301,6 +303,8 @@ class AppLocalizations {
   QString httpCaptureOff() const;
   QString httpExportPrivate() const;
   QString httpExportPrivateTitle() const;
+  QString httpExportSecrets() const;
+  QString httpExportSecretsTitle() const;
   QString httpRequestCleared() const;
   QString httpRequests() const;
   QString httpRequestsMissing() const;
@@ -774,6 +778,7 @@ class AppLocalizations {
   QString traffic() const;
   QString trafficTotal(const QString& traffic) const;
   QString trafficUsage() const;
+  QString trayUnavailableMinimized() const;
   QString tun() const;
   QString tunAuthorizationContinue() const;
   QString tunAuthorizationFailed() const;

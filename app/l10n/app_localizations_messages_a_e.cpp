@@ -413,6 +413,10 @@ QString AppLocalizations::content() const {
   return intl::message(u"Content"_s, u"content"_s);
 }
 
+QString AppLocalizations::contentCannotContainComma() const {
+  return intl::message(u"Content cannot contain a comma"_s, u"contentCannotContainComma"_s);
+}
+
 QString AppLocalizations::contentNotEmpty() const {
   return intl::message(u"Content cannot be empty"_s, u"contentNotEmpty"_s);
 }
@@ -893,6 +897,10 @@ QString AppLocalizations::exportFile() const {
 
 QString AppLocalizations::exportHar() const {
   return intl::message(u"Export HAR"_s, u"exportHar"_s);
+}
+
+QString AppLocalizations::exportHarWithSecrets() const {
+  return intl::message(u"Export HAR with cookies"_s, u"exportHarWithSecrets"_s);
 }
 
 QString AppLocalizations::exportSuccess() const {

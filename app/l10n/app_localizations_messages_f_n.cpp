@@ -271,6 +271,14 @@ QString AppLocalizations::httpExportPrivateTitle() const {
   return intl::message(u"Contains private data"_s, u"httpExportPrivateTitle"_s);
 }
 
+QString AppLocalizations::httpExportSecrets() const {
+  return intl::message(u"The file will hold this request's cookies and authorisation headers as they were sent. Anyone who has it can act as you on this site."_s, u"httpExportSecrets"_s);
+}
+
+QString AppLocalizations::httpExportSecretsTitle() const {
+  return intl::message(u"Include cookies and authorisation?"_s, u"httpExportSecretsTitle"_s);
+}
+
 QString AppLocalizations::httpRequestCleared() const {
   return intl::message(u"This request is no longer kept"_s, u"httpRequestCleared"_s);
 }

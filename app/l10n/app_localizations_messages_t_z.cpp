@@ -124,6 +124,10 @@ QString AppLocalizations::trafficUsage() const {
   return intl::message(u"Traffic usage"_s, u"trafficUsage"_s);
 }
 
+QString AppLocalizations::trayUnavailableMinimized() const {
+  return intl::message(u"There is no system tray on this desktop, so closing the window minimizes it. To quit on close, turn off “Minimize on exit” in System settings."_s, u"trayUnavailableMinimized"_s);
+}
+
 QString AppLocalizations::tun() const {
   return intl::message(u"TUN"_s, u"tun"_s);
 }

@@ -33,7 +33,7 @@ struct CatalogueKey {
   int arity = 0;  // 0: a fixed text
 };
 
-inline constexpr std::size_t kMessageKeyCount = 982;
+inline constexpr std::size_t kMessageKeyCount = 987;
 inline constexpr std::size_t kCatalogueKeyCount = 1329;
 
 // Keys the application reads, in table order.

@@ -8,7 +8,7 @@
 #include "base/common_print.h"
 #include "base/platform_channel.h"
 #include "base/start_task.h"
-#include "l10n/intl/messages_all.h"
+#include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
 #include "manager/window_control.h"
 
@@ -149,9 +149,7 @@ class LayerTrayPlatform : public TrayPlatform {
 }  // namespace
 
 QString trayUnavailableNoticeText() {
-  return intl::message(QStringLiteral("There is no system tray on this desktop, so closing the window minimizes it. "
-                                      "To quit on close, turn off \u201cMinimize on exit\u201d in System settings."),
-                       QStringLiteral("trayUnavailableMinimized"));
+  return AppLocalizations().trayUnavailableMinimized();
 }
 
 QCoro::Task<void> showTrayUnavailableNotice(Dialogs& dialogs, std::function<void()> openCloseSetting) {

@@ -4,7 +4,6 @@
 #include "base/order_keys.h"
 #include "base/text_form.h"
 #include "l10n/app_localizations.h"
-#include "l10n/intl/messages_all.h"
 
 namespace veldra {
 
@@ -246,7 +245,7 @@ QString rulePayloadErrorText(RulePayloadError error, const AppLocalizations& l10
 }
 
 QString ruleCommaText() {
-  return intl::message(QStringLiteral("Content cannot contain a comma"), QStringLiteral("contentCannotContainComma"));
+  return AppLocalizations().contentCannotContainComma();
 }
 
 std::optional<QString> rulePayloadIssueText(const Rule& rule, const AppLocalizations& l10n) {

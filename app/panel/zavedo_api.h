@@ -1,4 +1,6 @@
 #pragma once
+// "zavedo" (the ZAvedo… classes, the zavedo_ files) is the subscription panel the account layer
+// talks to; this folder holds its clients, views/zavedo/ its screens.
 // The panel API client: one door to the panel. Checks the answer envelope and turns every
 // failure into one of the seven failure kinds.
 

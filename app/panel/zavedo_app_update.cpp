@@ -1,7 +1,6 @@
 #include "panel/zavedo_app_update.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QMetaObject>
 
 #include "actions/update_action.h"
@@ -12,6 +11,7 @@
 #include "base/completion.h"
 #include "base/file_utils.h"
 #include "base/local_config_encryption.h"
+#include "panel/zavedo_config.h"
 #include "panel/zavedo_managed_profile.h"
 #include "panel/zavedo_profile_host.h"
 #include "panel/zavedo_store.h"
@@ -71,24 +71,9 @@ void ZAvedoSessionUpdateCheck::sessionChanged() {
 
 // ---- the program's parts
 
-namespace {
-
-QCoro::Task<QString> readBuiltInConfiguration() {
-  const QString path = appPath().executableDirPath() + QStringLiteral("/data/assets/data/client.json");
-  co_return co_await runInWorker([path] {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-      throw FileSystemException(QStringLiteral("the panel's built-in configuration cannot be read"), path);
-    }
-    return QString::fromUtf8(file.readAll());
-  });
-}
-
-}  // namespace
-
 ZAvedoPanelParts ZAvedoPanelParts::processDefaults() {
   ZAvedoPanelParts p;
-  p.readAsset = readBuiltInConfiguration;
+  p.readAsset = readBuiltInZAvedoConfiguration;
   p.preferences = [] { return PreferencesLayer::getInstance(); };
   p.secrets = []() -> QCoro::Task<std::shared_ptr<ZAvedoSecretStore>> {
     const QString home = co_await appPath().homeDirPath();

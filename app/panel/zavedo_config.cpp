@@ -1,5 +1,6 @@
 #include "panel/zavedo_config.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrlQuery>
@@ -10,6 +11,9 @@
 #include <cmath>
 #include <memory>
 
+#include "base/app_path.h"
+#include "base/async.h"
+#include "base/file_utils.h"
 #include "panel/zavedo_failure.h"
 
 #ifndef VELDRA_PANEL_ASSET_KEY
@@ -421,6 +425,17 @@ QString sealZAvedoPayload(const QString& plain, const QString& mode, const QStri
 }
 
 QString zavedoAssetKey() { return QStringLiteral(VELDRA_PANEL_ASSET_KEY); }
+
+QCoro::Task<QString> readBuiltInZAvedoConfiguration() {
+  const QString path = appPath().executableDirPath() + QStringLiteral("/data/assets/data/client.json");
+  co_return co_await runInWorker([path] {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+      throw FileSystemException(QStringLiteral("the panel's built-in configuration cannot be read"), path);
+    }
+    return QString::fromUtf8(file.readAll());
+  });
+}
 
 ZAvedoConfig decodeZAvedoAssetConfig(const QString& text, const QString& assetKey) {
   Json doc = parseJson(text);

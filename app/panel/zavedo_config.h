@@ -3,6 +3,8 @@
 // from the built-in asset (optionally sealed in the payload envelope) and refreshed from
 // remote documents; the client-settings schema both share; the built-in proxy setting.
 
+#include <qcoro/qcorotask.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -70,6 +72,9 @@ QString sealZAvedoPayload(const QString& plain, const QString& mode, const QStri
 
 // The asset key: a build setting (the asset is public, the key only makes it opaque).
 QString zavedoAssetKey();
+// The built-in asset's text ("data/assets/data/client.json" beside the program), read in a
+// worker; throws FileSystemException when it cannot be read.
+QCoro::Task<QString> readBuiltInZAvedoConfiguration();
 // Reads the asset text (plain document or {"encryption": "aes-gcm", "payload"}).
 ZAvedoConfig decodeZAvedoAssetConfig(const QString& text, const QString& assetKey = zavedoAssetKey());
 // The local server override ("zavedo.server"): moves the client when allowed.

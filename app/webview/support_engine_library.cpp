@@ -10,7 +10,6 @@
 #include "base/common_print.h"
 #include "base/exceptions.h"
 #include "base/process_identity.h"
-#include "base/resting_memory.h"
 #include "components/support_background.h"
 
 namespace veldra {
@@ -114,7 +113,7 @@ bool LibrarySupportEngine::available() {
       engine_.reset(entry(start));
       // The engine's start runs much of the program's code again (the first page load comes
       // with it): given back once that has settled, as after the program's start.
-      QTimer::singleShot(kRestAfterEngineStartMs, [rest = std::weak_ptr<Rest>(rest_)] {
+      QTimer::singleShot(platform::RestingMemorySchedule::afterEngineStartMs, [rest = std::weak_ptr<Rest>(rest_)] {
         if (auto r = rest.lock()) r->give();
       });
     } else

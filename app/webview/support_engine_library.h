@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/resting_memory.h"
 #include "panel/zavedo_support_client.h"
 
 namespace veldra {
@@ -38,7 +39,7 @@ class LibrarySupportEngine : public ZAvedoSupportEngine {
   explicit LibrarySupportEngine(QString library);
   // An engine already made (tests); `rest` stands for giving the resting memory back.
   LibrarySupportEngine(std::shared_ptr<ZAvedoSupportEngine> engine, std::function<void()> rest,
-                       int restAfterPageLoadMs = kRestAfterPageLoadMs);
+                       int restAfterPageLoadMs = platform::RestingMemorySchedule::afterPageLoadMs);
   // Loads the library on the first call; false, for good, when it cannot be loaded. Where the
   // engine would end the process as it starts, nothing is loaded and every view fails.
   bool available() override;
@@ -48,10 +49,6 @@ class LibrarySupportEngine : public ZAvedoSupportEngine {
   bool loaded() const { return engine_ != nullptr; }
   // Whether the program's theme is dark, asked when the engine starts.
   void setDarkScheme(std::function<bool()> dark) { darkScheme_ = std::move(dark); }
-  static constexpr int kRestAfterEngineStartMs = 8000;
-  // A page load runs much of the engine's code once (its start with the first load): given
-  // back this long after the last load has finished.
-  static constexpr int kRestAfterPageLoadMs = 1500;
 
  private:
   // Loads close together are given back once, after the last. The views' events hold it
@@ -59,7 +56,7 @@ class LibrarySupportEngine : public ZAvedoSupportEngine {
   struct Rest {
     Rest();
     std::function<void()> give;
-    int afterPageLoadMs = kRestAfterPageLoadMs;
+    int afterPageLoadMs = platform::RestingMemorySchedule::afterPageLoadMs;
     QTimer timer;
     void afterPageLoad() { timer.start(afterPageLoadMs); }
   };

@@ -11,6 +11,9 @@
 
 #include "base/resting_memory.h"
 
+// Not public API: the engine's own child program calls these. Checked against Qt WebEngine 6.4.2
+// (Chromium 102.0.5005.177, Debian 12); check them again for another engine. The support program
+// test fails when this program runs with another engine version than the program's library.
 namespace QtWebEngineCore {
 Q_DECL_IMPORT int processMain(int argc, const char** argv);
 }  // namespace QtWebEngineCore

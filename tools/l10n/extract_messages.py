@@ -125,9 +125,8 @@ def parse_body(key, args, body, specials):
 STATED_ELSEWHERE = ["MITM module translator, line-based modules"]
 
 # Plain messages of this program's own that the documents do not name. They join the English
-# table and the catalogue (in key order); the other languages take them from their translation
-# files. Those in PROGRAM_ACCESSORS get an accessor; the code that shows any other one reads it
-# with intl::message and the same English text.
+# table and the catalogue (in key order), and each gets an accessor; the other languages take
+# them from their translation files.
 PROGRAM_KEYS = {
     "ageSecretKeyInvalidTip": "Not a valid age secret key (AGE-SECRET-KEY-1…)",
     "contentCannotContainComma": "Content cannot contain a comma",
@@ -137,7 +136,6 @@ PROGRAM_KEYS = {
     "trayUnavailableMinimized": "There is no system tray on this desktop, so closing the window minimizes it. To quit on close, turn off “Minimize on exit” in System settings.",
     "zavedoScanToPay": "Scan the QR code with your payment app to pay.",
 }
-PROGRAM_ACCESSORS = {"ageSecretKeyInvalidTip", "zavedoScanToPay"}
 STATED_CELL = re.compile(r'`([A-Za-z0-9]+)`(?:\(([A-Za-z, ]+)\))?: (.*?)\s*\|\s*$')
 
 
@@ -605,7 +603,7 @@ def main():
         if k not in cat_funcs or cat_funcs[k]["arity"] != len(accessors[k][0]) \
                 or not (cat_funcs[k]["requested"] or k in stated):
             fail("catalogue disagrees on " + k)
-    read = {k for k in english if k not in PROGRAM_KEYS or k in PROGRAM_ACCESSORS}
+    read = set(english)
 
     # The catalogue keys that nothing reads: English texts kept beside the script.
     unread = read_unread_english(cat_keys, cat_funcs, english)

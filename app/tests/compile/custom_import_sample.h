@@ -51,14 +51,14 @@ inline CustomCheckRequest customCheckOfImport(const CustomProfileImport& result)
   for (const auto& p : result.ruleProviders) data.ruleProviders << p.label;
   data.ruleTargets = CustomProfileData::ruleTargetsFor(data.proxyGroups);
   for (int i = 0; i < result.proxies.size(); ++i) {
-    const QString name = QString::fromStdString(result.proxies[i]["name"].get<std::string>());
+    const QString name = QString::fromStdString(result.proxies.unpack(i)["name"].get<std::string>());
     data.proxies << name;
   }
   for (const auto& [proxy, target] : result.dialers) data.dialers.insert(proxy, target);
   for (int i = 0; i < result.proxies.size(); ++i) {
     const QString name = data.proxies[i];
     if (data.dialers.contains(name) && data.namedProxies().contains(name))
-      request.dialed << CustomProxy{.id = i + 1, .definition = result.proxies[i]};
+      request.dialed << CustomProxy{.id = i + 1, .definition = result.proxies.unpack(i)};
   }
   request.rules = result.rules;
   for (int i = 0; i < request.rules.size(); ++i) request.rules[i].id = i + 1;

@@ -98,7 +98,7 @@ TEST(CustomImport, SameNamesAndEqualDefinitions) {
       "  - {name: HK, type: ss, server: a, port: 1, cipher: c, password: p}\n"
       "  - {name: HK, type: ss, server: a, port: 1, cipher: c, password: p, dialer-proxy: X}\n");
   EXPECT_EQ(definitionNames(same), QStringList{"HK"});
-  EXPECT_FALSE(same.proxies[0].contains("dialer-proxy"));
+  EXPECT_FALSE(same.proxies.unpack(0).contains("dialer-proxy"));
 }
 
 // Each value's type and text: 443 signed and unsigned, or .inf and null, tell apart.
@@ -128,7 +128,7 @@ TEST(CustomImport, DefinitionsReadBackAsTheDocumentHasThem) {
       "none: ~, yes: true, text: '443', nested: {a: [1, {b: 2.0}], c: []}, empty: {}}";
   const auto r = importText((std::string("proxies:\n  - ") + proxy + "\n").c_str());
   ASSERT_EQ(r.proxies.size(), 1);
-  EXPECT_EQ(typedText(r.proxies[0]), typedText(importProxy(proxy)));
+  EXPECT_EQ(typedText(r.proxies.unpack(0)), typedText(importProxy(proxy)));
   EXPECT_EQ(typedText(*r.proxies.begin()), typedText(importProxy(proxy)));
 }
 
@@ -149,7 +149,7 @@ TEST(CustomImport, RepeatsAndRenamesAcrossTheDocument) {
       "proxy-groups: [{name: G, type: select, proxies: [HK, h, REJECT, G, ' HK ']}]\n"
       "rules: ['MATCH,G', 'DOMAIN,a.com,REJECT', 'DOMAIN,b.com,h', 'DOMAIN,c.com, HK ']\n");
   EXPECT_EQ(definitionNames(r), (QStringList{"HK", "HK-01", "h", "h-01", "G", "REJECT-01"}));
-  EXPECT_EQ(r.proxies[3]["port"], 9);
+  EXPECT_EQ(r.proxies.unpack(3)["port"], 9);
   EXPECT_EQ(r.dialers, (QList<QPair<QString, QString>>{{"HK-01", "HK"}, {"h-01", "REJECT-01"}, {"REJECT-01", "G"}}));
   ASSERT_EQ(r.proxyGroups.size(), 1);
   EXPECT_EQ(r.proxyGroups[0].name, "G-01");

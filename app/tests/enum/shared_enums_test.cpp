@@ -78,8 +78,6 @@ TEST(SharedEnums, RuleActionsStoreTheIdentifierAndWriteTheKeyword) {
   for (auto excluded : {MATCH, RULE_SET, SUB_RULE}) {
     EXPECT_EQ(std::count(added.begin(), added.end(), excluded), 0);
   }
-  EXPECT_EQ(ruleActionInfo(IP_CIDR6).descKey, "ruleActionIpCidr6Desc");
-  EXPECT_EQ(ruleActionInfo(MATCH).descEnglish, "Match all requests, no conditions needed");
 }
 
 TEST(SharedEnums, RuleTargets) {

@@ -150,6 +150,24 @@ QString mappedFiles(qint64 pid) {
   return maps.open(QIODevice::ReadOnly) ? QString::fromUtf8(maps.readAll()) : QString();
 }
 
+// The engine version in the file name of the engine library that `pid` maps ("6.4.2" for
+// ".../libQt6WebEngineCore.so.6.4.2"), empty when it maps none.
+QString mappedEngineVersion(qint64 pid) {
+  static const QRegularExpression library(QStringLiteral("libQt6WebEngineCore\\.so\\.([0-9.]+)\\s*$"),
+                                          QRegularExpression::MultilineOption);
+  return library.match(mappedFiles(pid)).captured(1);
+}
+
+// The engine version that the program's own child program runs with, as it says when started
+// alone ("VELDRAWebProcess(6.4.2/102.0.5005.177)").
+QString webProcessEngineVersion() {
+  QProcess child;
+  child.start(QStringLiteral(VELDRA_OUT_DIR "/VELDRAWebProcess"), {});
+  if (!child.waitForFinished(30000)) return {};
+  static const QRegularExpression said(QStringLiteral("\\(([0-9.]+)/"));
+  return said.match(QString::fromUtf8(child.readAllStandardOutput() + child.readAllStandardError())).captured(1);
+}
+
 // Whether a child of `pid` runs the program `name`.
 bool runsChild(qint64 pid, const QString& name) {
   for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -411,6 +429,14 @@ TEST(PanelSupportX11, TheWindowStaysOneXWindowThroughThePreloadAndContactSupport
     // its loader read), not the engine's.
     EXPECT_TRUE(runsChild(program.pid(), QStringLiteral("VELDRAWebProcess")));
     EXPECT_FALSE(runsChild(program.pid(), QStringLiteral("QtWebEngineProcess")));
+    // The child program declares the engine's private entry points for one engine version:
+    // run with another, it may link and then fail in ways no other check sees.
+    const QString childEngine = webProcessEngineVersion(), libraryEngine = mappedEngineVersion(program.pid());
+    ASSERT_FALSE(libraryEngine.isEmpty()) << "the program maps no engine library";
+    ASSERT_EQ(childEngine.toStdString(), libraryEngine.toStdString())
+        << "VELDRAWebProcess runs with web engine " << childEngine.toStdString() << " but the program's engine library is "
+        << libraryEngine.toStdString()
+        << ": check its private entry points (app/webview/web_process_main.cpp) against this engine";
     program.stop();
   }
 

@@ -2,7 +2,9 @@
 // The requests page: the live connections (polled each second, ranked by speed, closable one
 // by one or all at once) and the recent requests (the application's bounded request list,
 // following its newest end), sharing one search, one set of filters and one grouping, shown
-// as a table on wide windows and as cards on narrow ones.
+// as a table on wide windows and as cards on narrow ones. A connection and a request are one
+// record here, a `TrackerInfo` (the core tracks them); this folder's split units carry
+// requests_view_ and its records' pieces tracker_info_.
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>

@@ -11,7 +11,6 @@
 #include "base/file_utils.h"
 #include "components/record/record_copy.h"
 #include "l10n/app_localizations.h"
-#include "l10n/intl/messages_all.h"
 #include "manager/dialogs.h"
 #include "manager/picker.h"
 #include "mitm/body_decoding.h"
@@ -133,20 +132,19 @@ MitmMenuHooks& mitmMenuHooks() {
 }
 
 QString mitmExportHarWithSecretsLabel() {
-  return intl::message(QStringLiteral("Export HAR with cookies"), QStringLiteral("exportHarWithSecrets"));
+  return AppLocalizations().exportHarWithSecrets();
 }
 
 QCoro::Task<bool> mitmSecretsWarned(state::Container& state, QString label) {
   // Asked every time: the file holds what lets anyone act as the user on that site.
   state::Container* c = &state;
   manager::MessageOptions options;
-  options.title = intl::message(QStringLiteral("Include cookies and authorisation?"), QStringLiteral("httpExportSecretsTitle"));
+  const AppLocalizations l10n;
+  options.title = l10n.httpExportSecretsTitle();
   options.confirmText = std::move(label);
   options.destructive = true;
   const std::optional<bool> answer = co_await mitmMenuHooks().showMessage(
-      intl::message(QStringLiteral("The file will hold this request's cookies and authorisation headers as they were sent. "
-                                   "Anyone who has it can act as you on this site."),
-                    QStringLiteral("httpExportSecrets")),
+      l10n.httpExportSecrets(),
       std::move(options));
   if (answer != true) co_return false;
   // It says more than the private-data warning, so that one is not asked again in this run.

@@ -17,7 +17,6 @@
 #include "enum/group_type.h"
 #include "enum/rule_target.h"
 #include "l10n/app_localizations.h"
-#include "l10n/intl/messages_all.h"
 #include "manager/dialogs.h"
 #include "models/custom_issue_text.h"
 #include "orvia_ui/controls/switch.h"
@@ -102,9 +101,47 @@ namespace {
 QString actionName(RuleAction action) { return wireNameQ(action); }
 
 QString actionDescription(RuleAction action) {
-  const auto& info = ruleActionInfo(action);
-  return intl::message(QString::fromLatin1(info.descEnglish.data(), qsizetype(info.descEnglish.size())),
-                       QString::fromLatin1(info.descKey.data(), qsizetype(info.descKey.size())));
+  const AppLocalizations l10n;
+  switch (action) {
+    case RuleAction::DOMAIN: return l10n.ruleActionDomainDesc();
+    case RuleAction::DOMAIN_SUFFIX: return l10n.ruleActionDomainSuffixDesc();
+    case RuleAction::DOMAIN_KEYWORD: return l10n.ruleActionDomainKeywordDesc();
+    case RuleAction::DOMAIN_REGEX: return l10n.ruleActionDomainRegexDesc();
+    case RuleAction::DOMAIN_WILDCARD: return l10n.ruleActionDomainWildcardDesc();
+    case RuleAction::GEOSITE: return l10n.ruleActionGeositeDesc();
+    case RuleAction::IP_CIDR: return l10n.ruleActionIpCidrDesc();
+    case RuleAction::IP_CIDR6: return l10n.ruleActionIpCidr6Desc();
+    case RuleAction::IP_SUFFIX: return l10n.ruleActionIpSuffixDesc();
+    case RuleAction::IP_ASN: return l10n.ruleActionIpAsnDesc();
+    case RuleAction::GEOIP: return l10n.ruleActionGeoipDesc();
+    case RuleAction::SRC_GEOIP: return l10n.ruleActionSrcGeoipDesc();
+    case RuleAction::SRC_IP_ASN: return l10n.ruleActionSrcIpAsnDesc();
+    case RuleAction::SRC_IP_CIDR: return l10n.ruleActionSrcIpCidrDesc();
+    case RuleAction::SRC_IP_SUFFIX: return l10n.ruleActionSrcIpSuffixDesc();
+    case RuleAction::DST_PORT: return l10n.ruleActionDstPortDesc();
+    case RuleAction::SRC_PORT: return l10n.ruleActionSrcPortDesc();
+    case RuleAction::IN_PORT: return l10n.ruleActionInPortDesc();
+    case RuleAction::IN_TYPE: return l10n.ruleActionInTypeDesc();
+    case RuleAction::IN_USER: return l10n.ruleActionInUserDesc();
+    case RuleAction::IN_NAME: return l10n.ruleActionInNameDesc();
+    case RuleAction::REMATCH_NAME: return l10n.ruleActionRematchNameDesc();
+    case RuleAction::PROCESS_PATH: return l10n.ruleActionProcessPathDesc();
+    case RuleAction::PROCESS_PATH_REGEX: return l10n.ruleActionProcessPathRegexDesc();
+    case RuleAction::PROCESS_PATH_WILDCARD: return l10n.ruleActionProcessPathWildcardDesc();
+    case RuleAction::PROCESS_NAME: return l10n.ruleActionProcessNameDesc();
+    case RuleAction::PROCESS_NAME_REGEX: return l10n.ruleActionProcessNameRegexDesc();
+    case RuleAction::PROCESS_NAME_WILDCARD: return l10n.ruleActionProcessNameWildcardDesc();
+    case RuleAction::UID: return l10n.ruleActionUidDesc();
+    case RuleAction::NETWORK: return l10n.ruleActionNetworkDesc();
+    case RuleAction::DSCP: return l10n.ruleActionDscpDesc();
+    case RuleAction::RULE_SET: return l10n.ruleActionRuleSetDesc();
+    case RuleAction::AND: return l10n.ruleActionAndDesc();
+    case RuleAction::OR: return l10n.ruleActionOrDesc();
+    case RuleAction::NOT: return l10n.ruleActionNotDesc();
+    case RuleAction::SUB_RULE: return l10n.ruleActionSubRuleDesc();
+    case RuleAction::MATCH: return l10n.ruleActionMatchDesc();
+  }
+  return {};
 }
 
 // The trailing value of a picker row: an optional issue mark, the text, a chevron.

@@ -1,4 +1,6 @@
 #pragma once
+// "zavedo" (the ZAvedo… classes, the zavedo_ files) is the subscription panel; this folder holds
+// its screens, panel/ its clients.
 // The root of the panel build's interface under the frame: the start-up page while the panel
 // controller is made or starts, the sign-in page without a session, and the application's
 // home page once signed in. A session the panel rejects closes the pages above the gate.

@@ -1,5 +1,5 @@
 #pragma once
-// The status card: the large run control that starts and stops the proxy, the running chip,
+// The current outbound card, titled Status: the large run control that starts and stops the proxy, the running chip,
 // the route's exit (outbound IP with its flag and quality chips, or a node's name) and the run
 // time. Its pieces are public so that other hosts can compose their own status card.
 #include <QPainterPath>

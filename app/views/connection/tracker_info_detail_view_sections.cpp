@@ -1,3 +1,4 @@
+// The sections of a connection's detail sheet (tracker_info_detail_view.h).
 #include <algorithm>
 
 #include "components/page_bits.h"

@@ -1,6 +1,6 @@
 // The setup pipeline's steps after the build: the profile file's digest, the sealed write, the
 // core's setup with its rejection, and clearing the configuration when no profile is current.
-// Apart from the queue and its triggers (setup_pipeline.cpp): together their coroutines were
+// Apart from the queue and its triggers (setup_action_pipeline.cpp): together their coroutines were
 // over a unit's worth of compile time.
 
 #include <QCryptographicHash>

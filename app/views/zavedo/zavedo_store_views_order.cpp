@@ -1,3 +1,4 @@
+// The order page and the payment success (ZAvedoOrderPage, ZAvedoPaymentSuccess; zavedo_store_views.h).
 #include <QEvent>
 #include <QPointer>
 #include <QHBoxLayout>

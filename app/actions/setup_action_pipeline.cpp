@@ -1,6 +1,6 @@
 // The setup pipeline: one queued task per request builds the final configuration off the UI
 // thread, skips the core when nothing changed, and otherwise writes it sealed and has the
-// core set it up (the steps after the build are setup_apply.cpp).
+// core set it up (the steps after the build are setup_action_apply.cpp).
 
 #include <algorithm>
 

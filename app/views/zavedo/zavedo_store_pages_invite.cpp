@@ -1,3 +1,4 @@
+// The invitation page (ZAvedoInvitePage; zavedo_store_pages.h).
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QVBoxLayout>

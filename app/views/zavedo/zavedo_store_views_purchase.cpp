@@ -1,3 +1,4 @@
+// The purchase page (ZAvedoPurchasePage; zavedo_store_views.h).
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QResizeEvent>

@@ -1,3 +1,4 @@
+// The shop page (ZAvedoShopPage; zavedo_store_pages.h).
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QHelpEvent>

@@ -1,3 +1,4 @@
+// The orders page (ZAvedoOrdersPage; zavedo_store_pages.h).
 #include <QLabel>
 #include <QResizeEvent>
 #include <QVBoxLayout>
