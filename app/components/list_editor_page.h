@@ -19,7 +19,7 @@
 
 #include "base/completion.h"
 #include "base/search.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "components/page_bits.h"
 #include "components/page_scaffold.h"
 #include "orvia_ui/frame/app_bar.h"

@@ -17,7 +17,7 @@
 #include "kelvo_api/kelvo_editor.h"
 #include "orvia_ui/codeedit/text_store.h"
 #include "orvia_ui/navigation/route_future.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "state/container/provider.h"
 
 namespace orvia {

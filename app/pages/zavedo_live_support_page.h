@@ -17,7 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/page_label.h"
 #include "panel/zavedo_support_client.h"
 #include "state/container/provider.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/search.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/rule.h"
 #include "state/container/provider.h"
 

@@ -17,7 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "manager/dialogs.h"
 #include "manager/picker.h"
 #include "models/script.h"

@@ -204,12 +204,12 @@ TabStrip::TabStrip(TabStripConfig config, QWidget* parent)
 
 TabStrip::~TabStrip() {
   *alive_ = false;
-  controllerWatch_.clear();
-  positionWatch_.cancel();
+  controllerWatch_.end();
+  positionWatch_.reset();
 }
 
 void TabStrip::setController(TabController* controller) {
-  controllerWatch_.clear();
+  controllerWatch_.end();
   controller_ = controller;
   follow();
 }

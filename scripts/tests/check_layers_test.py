@@ -13,7 +13,8 @@ DOC = os.path.join(os.path.dirname(SCRIPTS), 'docs', 'architecture.md')
 
 # Headers of the program that the probes include.
 PROGRAM_HEADERS = ['app/base/probe_base.h', 'app/state/probe_state.h', 'app/panel/probe_panel.h',
-                   'app/system/protected_tree_platform.h']
+                   'app/system/protected_tree_platform.h', 'orvia_ui/runtime/probe_kit.h',
+                   'lifetime/probe_lifetime.h']
 
 
 def page():
@@ -60,6 +61,25 @@ class NeverIncludes(unittest.TestCase):
                     self.assertEqual(rc, 1, out)
                     self.assertIn(f'{source}: includes "{target}"', out)
                     self.assertIn('never includes', out)
+                else:
+                    self.assertEqual(rc, 0, out)
+
+    def test_the_foundation_sits_below_the_program_and_the_kit(self):
+        cases = [
+            # (source, include, refused)
+            ('app/base/probe_base_user.cpp', 'lifetime/probe_lifetime.h', False),
+            ('orvia_ui/lists/probe_kit.cpp', 'lifetime/probe_lifetime.h', False),
+            ('lifetime/probe_lifetime_user.h', 'lifetime/probe_lifetime.h', False),
+            ('lifetime/probe_lifetime_user.h', 'base/probe_base.h', True),
+            ('lifetime/probe_lifetime_user.h', 'orvia_ui/runtime/probe_kit.h', True),
+        ]
+        for source, target, refused in cases:
+            with self.subTest(source=source, include=target):
+                rc, out = run_check({source: f'#include "{target}"\n'})
+                if refused:
+                    self.assertEqual(rc, 1, out)
+                    self.assertIn(f'{source}: includes "{target}"', out)
+                    self.assertIn('includes nothing of the project', out)
                 else:
                     self.assertEqual(rc, 0, out)
 

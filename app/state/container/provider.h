@@ -36,7 +36,7 @@
 #include "base/clock.h"
 #include "base/enum_table.h"
 #include "base/notifier.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "state/container/async_value.h"
 
 namespace veldra::state {

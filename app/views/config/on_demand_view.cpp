@@ -149,7 +149,7 @@ class SsidTrailing : public orvia::SortableTrailing {
   }
 
  private:
-  orvia::Subscription watch_;
+  Subscription watch_;
 };
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/wifi_ssid_permission.h"
 #include "l10n/app_localizations.h"
 #include "state/container/provider.h"

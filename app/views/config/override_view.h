@@ -17,7 +17,7 @@
 #include "base/completion.h"
 #include "base/enum_table.h"
 #include "base/exceptions.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "components/custom_issue_views.h"
 #include "components/form_kit.h"
 #include "components/page_bits.h"

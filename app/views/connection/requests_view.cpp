@@ -230,7 +230,7 @@ RequestsView::~RequestsView() {
   delete hold_;  // drops a parked update
   hold_ = nullptr;
   polling_.reset();
-  lifetime_.clear();
+  lifetime_.end();
 }
 
 void RequestsView::resizeEvent(QResizeEvent*) {

@@ -254,7 +254,7 @@ DnsQueriesView::~DnsQueriesView() {
   alive_ = nullptr;
   delete hold_;  // drops a parked update
   hold_ = nullptr;
-  lifetime_.clear();
+  lifetime_.end();
 }
 
 void DnsQueriesView::showEvent(QShowEvent*) { hold_->didChangeDependencies(); }

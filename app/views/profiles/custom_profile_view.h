@@ -17,7 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/clash_config.h"
 #include "models/profile.h"
 #include "models/proxy_group.h"

@@ -14,7 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/clash_config.h"
 #include "models/proxy_group.h"
 #include "state/container/provider.h"

@@ -16,7 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "components/selection_sheet.h"
 #include "models/clash_config.h"
 #include "models/custom_proxy.h"

@@ -17,7 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "components/selection_sheet.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "models/clash_config.h"

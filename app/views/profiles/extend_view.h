@@ -15,7 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/extend_type.h"
 #include "models/profile.h"
 #include "models/rule.h"

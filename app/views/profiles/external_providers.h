@@ -13,7 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/core_messages.h"
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/popups/popup_menu.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/search.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/icon_set.h"
 #include "state/container/provider.h"
 
