@@ -131,7 +131,7 @@ class EditorPage : public QWidget {
   bool started_ = false;
   EditorBarState bar_;
   Subscription settings_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 }  // namespace veldra

@@ -203,7 +203,7 @@ TabStrip::TabStrip(TabStripConfig config, QWidget* parent)
 }
 
 TabStrip::~TabStrip() {
-  *alive_ = false;
+  lifetime_.end();
   controllerWatch_.end();
   positionWatch_.reset();
 }
@@ -361,10 +361,10 @@ void TabStrip::reveal(bool animate) {
 }
 
 void TabStrip::revealAfterFrame() {
-  std::weak_ptr<bool> alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   FrameClock& clock = FrameClock::of(this);
   clock.addPostFrameCallback([this, alive] {
-    if (auto a = alive.lock(); a && *a) reveal(false);
+    if (alive) reveal(false);
   });
   clock.scheduleFrame();
 }

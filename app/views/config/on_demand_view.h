@@ -85,7 +85,6 @@ class OnDemandView : public QWidget {
   QStringList headerActions_;
   QWidget* authorizeSlot_ = nullptr;
   Lifetime lifetime_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The help sheet.

@@ -61,7 +61,7 @@ class CoreStatusButton : public QWidget {
   TimerHandle hold_;
   ListItem* row_ = nullptr;
   Subscription listening_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 }  // namespace veldra

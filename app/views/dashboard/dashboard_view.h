@@ -154,7 +154,7 @@ class DashboardEditor : public QWidget {
   std::unique_ptr<orvia::Ticker> edgeScroll_;
   QPointF dragGlobal_;
   double edgeLast_ = 0, edgeRest_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
   orvia::WidgetThemeContext theme_;
 };
 

@@ -73,7 +73,6 @@ class CustomProxyGroupsSection : public QWidget {
   CustomProfileIssues shownIssues_;
   std::optional<std::pair<QSet<qint64>, bool>> shownMode_;
   Lifetime lifetime_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace veldra

@@ -127,7 +127,6 @@ class CustomRuleEditor : public QWidget {
   QHBoxLayout* contentBox_ = nullptr;
   InfoMessageButton* contentMark_ = nullptr;
   Lifetime lifetime_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Opens the editor for `rule` (a new rule when none) in a nested form sheet.

@@ -127,7 +127,6 @@ class EditProfileView : public QWidget {
   QPointer<QWidget> fileRow_;
   QPointer<QWidget> fileSlot_;
   QPointer<QWidget> autoSection_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   Lifetime lifetime_;
 };
 

@@ -148,7 +148,6 @@ class EditProxyGroupView : public QWidget {
   std::optional<ProxyGroup> shapeGroup_;
   std::set<GroupOption> shapeShown_;
   QList<CustomIssue> shapeIssues_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   Lifetime lifetime_;
 };
 
