@@ -183,7 +183,7 @@ class RequestsView : public QWidget {
   std::vector<RecordGroup<TrackerInfo>> rowGroups_;  // grouped: in display order
   QString query_;
   bool throttled_ = false;
-  QPointer<QObject> alive_;
+  Lifetime callbacks_;
   // List updates wait while the page's route moves; the newest runs once it settles.
   orvia::RouteMotionHold* hold_ = nullptr;
   Lifetime lifetime_;

@@ -100,7 +100,7 @@ class DnsQueriesView : public QWidget {
   QList<DnsQuery> shown_;    // top first
   std::vector<bool> striped_;
   QString query_;
-  QPointer<QObject> alive_;
+  Lifetime callbacks_;
   // Updates wait while the page's route moves; the newest runs once it settles.
   orvia::RouteMotionHold* hold_ = nullptr;
   Lifetime lifetime_;
