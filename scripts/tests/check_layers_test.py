@@ -72,6 +72,7 @@ class NeverIncludes(unittest.TestCase):
             ('lifetime/probe_lifetime_user.h', 'lifetime/probe_lifetime.h', False),
             ('lifetime/probe_lifetime_user.h', 'base/probe_base.h', True),
             ('lifetime/probe_lifetime_user.h', 'orvia_ui/runtime/probe_kit.h', True),
+            ('contract/probe_contract.h', 'app/state/probe_state.h', True),
         ]
         for source, target, refused in cases:
             with self.subTest(source=source, include=target):
