@@ -37,6 +37,18 @@ def run_check(files, doc=None):
 
 
 class NeverIncludes(unittest.TestCase):
+    def check_cases(self, cases, refusal):
+        """Each (source, include, refused) case: a refused include is named with `refusal`."""
+        for source, target, refused in cases:
+            with self.subTest(source=source, include=target):
+                rc, out = run_check({source: f'#include "{target}"\n'})
+                if refused:
+                    self.assertEqual(rc, 1, out)
+                    self.assertIn(f'{source}: includes "{target}"', out)
+                    self.assertIn(refusal, out)
+                else:
+                    self.assertEqual(rc, 0, out)
+
     def test_the_bans_hold_against_the_include_paths(self):
         cases = [
             # (source, include, refused)
@@ -54,15 +66,7 @@ class NeverIncludes(unittest.TestCase):
             # The program itself uses its own layers as before.
             ('app/panel/probe_panel_user.cpp', 'state/probe_state.h', False),
         ]
-        for source, target, refused in cases:
-            with self.subTest(source=source, include=target):
-                rc, out = run_check({source: f'#include "{target}"\n'})
-                if refused:
-                    self.assertEqual(rc, 1, out)
-                    self.assertIn(f'{source}: includes "{target}"', out)
-                    self.assertIn('never includes', out)
-                else:
-                    self.assertEqual(rc, 0, out)
+        self.check_cases(cases, 'never includes')
 
     def test_the_foundation_sits_below_the_program_and_the_kit(self):
         cases = [
@@ -74,15 +78,7 @@ class NeverIncludes(unittest.TestCase):
             ('lifetime/probe_lifetime_user.h', 'orvia_ui/runtime/probe_kit.h', True),
             ('contract/probe_contract.h', 'app/state/probe_state.h', True),
         ]
-        for source, target, refused in cases:
-            with self.subTest(source=source, include=target):
-                rc, out = run_check({source: f'#include "{target}"\n'})
-                if refused:
-                    self.assertEqual(rc, 1, out)
-                    self.assertIn(f'{source}: includes "{target}"', out)
-                    self.assertIn('includes nothing of the project', out)
-                else:
-                    self.assertEqual(rc, 0, out)
+        self.check_cases(cases, 'includes nothing of the project')
 
     def test_a_page_without_the_bans_is_refused(self):
         without = '\n'.join(l for l in page().splitlines() if not l.startswith('Never includes:'))
