@@ -5,7 +5,7 @@
 #include "base/async.h"
 #include "base/completion.h"
 #include "base/ids.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "database/database.h"
 #include "state/collections/profiles.h"
 #include "state/collections/resources.h"

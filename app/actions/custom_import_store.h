@@ -3,7 +3,7 @@
 // coroutine: each collection type's listen and write code is instantiated here once.
 
 #include "base/completion.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "compile/custom_import.h"
 #include "state/container/provider.h"
 

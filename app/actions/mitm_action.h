@@ -15,7 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "actions/action_env.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/mitm_module.h"
 #include "state/container/provider.h"
 

@@ -14,6 +14,7 @@
 #include "base/file_utils.h"
 #include "base/text_utils.h"
 #include "base/yaml_writer.h"
+#include "contract/contract.h"
 #include "core/core_controller.h"
 #include "core/core_handler.h"
 #include "core/core_method.h"
@@ -48,12 +49,12 @@ QCoro::Task<QList<Profile>> ProfileActionSeams::profilesReferencingProxyProvider
 }
 
 QCoro::Task<void> ProfileActionSeams::updateRuleProvider(ClashProvider) {
-  throw std::logic_error("rule providers cannot be fetched here");
+  contract::violated("rule providers cannot be fetched here");
   co_return;
 }
 
 QCoro::Task<void> ProfileActionSeams::putRuleProviderContent(ClashProvider, QByteArray) {
-  throw std::logic_error("rule providers cannot be stored here");
+  contract::violated("rule providers cannot be stored here");
   co_return;
 }
 

@@ -16,7 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "actions/action_env.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "compile/custom_import.h"
 #include "models/clash_provider.h"
 #include "models/profile.h"

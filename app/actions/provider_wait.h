@@ -10,7 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/completion.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "state/container/provider.h"
 
 namespace veldra::actions {

@@ -16,7 +16,7 @@
 
 #include "actions/action_env.h"
 #include "base/clock.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "base/task_pool.h"
 #include "models/core_messages.h"
 #include "models/group.h"

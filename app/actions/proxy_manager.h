@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/selector_state.h"
 #include "state/container/provider.h"
 

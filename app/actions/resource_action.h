@@ -14,7 +14,7 @@
 
 #include "actions/action_env.h"
 #include "base/clock.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/geo_resource.h"
 #include "models/clash_provider.h"
 #include "models/icon_set.h"

@@ -17,7 +17,7 @@
 #include "actions/action_env.h"
 #include "base/async.h"
 #include "base/exceptions.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "compile/profile_compile.h"
 #include "models/core_messages.h"
 #include "models/network_props.h"

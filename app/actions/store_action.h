@@ -6,7 +6,7 @@
 #include <QSizeF>
 
 #include "actions/action_env.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "state/container/provider.h"
 
 namespace veldra::actions {

@@ -14,7 +14,7 @@
 #include "actions/action_env.h"
 #include "base/clock.h"
 #include "base/completion.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/app_state.h"
 #include "models/config.h"
 #include "models/theme_props.h"

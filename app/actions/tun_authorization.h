@@ -12,7 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/exceptions.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/authorize_code.h"
 #include "state/container/provider.h"
 

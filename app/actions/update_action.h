@@ -13,7 +13,7 @@
 
 #include "actions/action_env.h"
 #include "base/completion.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "net/request.h"
 #include "net/update_package.h"
 #include "state/container/provider.h"

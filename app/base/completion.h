@@ -20,7 +20,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/clock.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 
 namespace veldra {
 

@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "contract/contract.h"
+
 namespace veldra {
 
 template <typename T>
@@ -47,7 +49,7 @@ class FixedList {
   // Puts each entry at its index of the shared entries, then a new value as `append`.
   FixedList replace(const std::map<qsizetype, T>& changes) {
     for (const auto& [index, entry] : changes) {
-      if (index < 0 || index >= size()) throw std::out_of_range("FixedList index out of range");
+      contract::expects<std::out_of_range>(index >= 0 && index < size(), "FixedList index out of range");
     }
     for (const auto& [index, entry] : changes) store_->entries[static_cast<std::size_t>(index)] = entry;
     store_->readOnly.reset();

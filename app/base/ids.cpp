@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "contract/contract.h"
+
 namespace veldra {
 
 Snowflake::Snowflake(std::function<qint64()> nowMs) : nowMs_(std::move(nowMs)) {}
@@ -63,7 +65,7 @@ QString windowsPipeName() {
 }
 
 QString generateRandomSecret(int length) {
-  if (length < 0) throw std::invalid_argument("Secret length must not be negative: " + std::to_string(length));
+  contract::expects<std::invalid_argument>(length >= 0, [length] { return "Secret length must not be negative: " + std::to_string(length); });
   static const QString alphabet = QString::fromLatin1(kRandomSecretAlphabet);
   QString out;
   out.reserve(length);

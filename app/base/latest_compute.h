@@ -15,7 +15,7 @@
 
 #include "base/async.h"
 #include "base/common_print.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 
 namespace veldra {
 

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 
 namespace veldra {
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/exceptions.h"
+#include "contract/contract.h"
 
 namespace veldra {
 namespace {
@@ -17,7 +18,7 @@ std::shared_ptr<ScriptEvaluator>& evaluatorSlot() {
 QCoro::Task<Json> evaluate(QString script, std::shared_ptr<ScriptEvaluator> evaluator, Json config) {
   QString answer;
   try {
-    if (!evaluator) throw std::logic_error("script evaluation is not available");
+    contract::expects(evaluator != nullptr, "script evaluation is not available");
     const QString configJson = dumpJsonText(config);
     answer = co_await evaluator->evaluateScript(script, configJson);
   } catch (const AppException& e) {

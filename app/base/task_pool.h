@@ -13,13 +13,14 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/completion.h"
+#include "contract/contract.h"
 
 namespace veldra {
 
 class TaskPool {
  public:
   explicit TaskPool(int maxConcurrent) : maxConcurrent_(maxConcurrent) {
-    if (maxConcurrent < 1) throw std::invalid_argument("TaskPool needs at least one slot");
+    contract::expects<std::invalid_argument>(maxConcurrent >= 1, "TaskPool needs at least one slot");
   }
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;

@@ -28,10 +28,10 @@ class QtLifecycle : public AppLifecycle {
     if (!app) return {};
     auto shared = std::make_shared<std::function<void()>>(std::move(onChange));
     auto c = QObject::connect(app, &QGuiApplication::applicationStateChanged, app, [shared](Qt::ApplicationState) { (*shared)(); });
-    auto exposure = std::make_shared<orvia::Subscription>(orvia::WindowExposure::instance().listen([shared] { (*shared)(); }));
+    auto exposure = std::make_shared<Subscription>(orvia::WindowExposure::instance().listen([shared] { (*shared)(); }));
     return Subscription([c, exposure] {
       QObject::disconnect(c);
-      exposure->cancel();
+      exposure->reset();
     });
   }
 };

@@ -21,8 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/clock.h"
-#include "base/subscription.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/typography.h"
 
 namespace veldra {
@@ -102,7 +101,7 @@ class ActivePolling {
   quint64 generation_ = 0;
   TimerHandle timer_;
   std::function<void(bool)> lifecycleHook_;
-  orvia::Lifetime scopes_;
+  Lifetime scopes_;
   Subscription lifecycleSub_;
   Lifetime lifetime_;  // last: ends first
 };

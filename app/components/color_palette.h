@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {
@@ -28,11 +28,11 @@ class ColorValue {
     color_ = color;
     listeners_.notify();
   }
-  orvia::Subscription listen(std::function<void()> listener) { return listeners_.listen(std::move(listener)); }
+  Subscription listen(std::function<void()> listener) { return listeners_.listen(std::move(listener)); }
 
  private:
   QColor color_;
-  orvia::Listeners<> listeners_;
+  Listeners<> listeners_;
 };
 
 // The grid's ten rows of twelve colours (row 0: white to black).
@@ -70,7 +70,7 @@ class Palette : public QWidget {
   double hue_ = 0, saturation_ = 0, value_ = 0;
   QWidget* segments_ = nullptr;
   QWidget* body_ = nullptr;
-  orvia::Subscription listening_;
+  Subscription listening_;
 };
 
 // Six hexadecimal digits: the typed text is kept and marked invalid until it is complete;

@@ -14,7 +14,7 @@
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/lists/decoration_list_item.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/theme/theme.h"
 
@@ -86,7 +86,7 @@ class ErrorBanner : public QWidget {
   std::optional<QString> message_;
   QString painted_;  // kept while the banner shrinks away
   std::unique_ptr<orvia::AnimationController> size_;
-  orvia::Subscription sizeSub_;
+  Subscription sizeSub_;
   orvia::WidgetThemeContext theme_;
 };
 

@@ -23,7 +23,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "net/trust_policy.h"
 
 namespace veldra::state {

@@ -19,7 +19,7 @@
 
 #include "base/completion.h"
 #include "base/search.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "components/page_bits.h"
 #include "components/page_scaffold.h"
 #include "orvia_ui/frame/app_bar.h"
@@ -152,7 +152,7 @@ class ListEditorPage : public QWidget {
     });
     rebuild();
   }
-  ~ListEditorPage() override { *alive_ = false; }
+  ~ListEditorPage() override { lifetime_.end(); }
 
   bool searching() const { return config_.searchTexts && query_.isNotEmpty(); }
   const QList<Item>& visible() const { return visible_; }
@@ -187,15 +187,15 @@ class ListEditorPage : public QWidget {
     for (const Id& id : liveSelection()) {
       if (!ids.contains(id)) remaining.insert(id);
     }
-    auto task = [](QPointer<ListEditorPage> self, std::shared_ptr<bool> alive, QSet<Id> ids, QSet<Id> remaining) -> QCoro::Task<void> {
+    auto task = [](QPointer<ListEditorPage> self, LifeWatch alive, QSet<Id> ids, QSet<Id> remaining) -> QCoro::Task<void> {
       bool confirmed = true;
       if (self->config_.confirmDelete) confirmed = co_await self->config_.confirmDelete(self->config_.title);
-      if (!*alive || !self || !confirmed) co_return;
+      if (!alive || !self || !confirmed) co_return;
       if (self->config_.onDelete) self->config_.onDelete(ids);
       self->selection_ = remaining;
       self->rebuild();
     };
-    (void)Completion<>::from(task(this, alive_, ids, remaining));
+    (void)Completion<>::from(task(this, lifetime_.watch(), ids, remaining));
   }
   void handleTap(std::size_t index) {
     if (index >= std::size_t(visible_.size())) return;
@@ -319,7 +319,7 @@ class ListEditorPage : public QWidget {
   orvia::ContextMenuRegion* region_ = nullptr;
   Subscription watching_;
   std::optional<BarState> bar_;  // what the bar was built for
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 // The texts and glyphs the page's selection actions use (defined once, not per instantiation).

@@ -47,7 +47,7 @@ QCoro::Task<void> NestedFormGuard::handleExit(std::shared_ptr<State> s) {
 NestedFormSheet::NestedFormSheet(std::function<bool()> changed, PageBuilder firstPage, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("nestedFormSheet"));
   QPointer<NestedFormSheet> self = this;
-  auto alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   NestedFormGuard::Env env{
       .confirmExit = []() -> QCoro::Task<bool> {
         const AppLocalizations t;
@@ -61,7 +61,7 @@ NestedFormSheet::NestedFormSheet(std::function<bool()> changed, PageBuilder firs
             if (!self) return;
             if (auto* nav = orvia::Navigator::of(self)) (void)nav->pop();
           },
-      .alive = [alive] { return *alive; }};
+      .alive = [alive] { return alive.alive(); }};
   guard_ = std::make_unique<NestedFormGuard>(std::move(changed), std::move(env));
   auto run = [self](bool pushed) {
     if (!self) return;
@@ -76,7 +76,7 @@ NestedFormSheet::NestedFormSheet(std::function<bool()> changed, PageBuilder firs
       this);
 }
 
-NestedFormSheet::~NestedFormSheet() { *alive_ = false; }
+NestedFormSheet::~NestedFormSheet() { lifetime_.end(); }
 
 bool NestedFormSheet::bindSave(QWidget* context, std::function<QCoro::Task<void>()> save) {
   for (QWidget* w = context; w; w = w->parentWidget()) {

@@ -75,7 +75,7 @@ class NestedFormSheet : public QWidget {
   std::unique_ptr<NestedFormGuard> guard_;
   QPointer<QWidget> viewport_;
   orvia::NestedPagedSheet* pages_ = nullptr;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 // Opens the sheet (detents of 0.5625 and 0.9 of the height on phones; a form sheet elsewhere).

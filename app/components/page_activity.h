@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "orvia_ui/frame/view_scope.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 namespace veldra {
 
@@ -16,7 +16,7 @@ struct PageActivityScope {
   static void provide(QWidget* host, bool active) { orvia::Scope<orvia::PageActivity>::provide(host, {active}); }
   // True where no page scope is above `context`.
   static bool isActiveOf(const QWidget* context) { return orvia::isPageActive(context); }
-  static orvia::Subscription watch(QWidget* context, std::function<void(bool)> onChange);
+  static Subscription watch(QWidget* context, std::function<void(bool)> onChange);
 };
 
 struct ProfileId {
@@ -29,7 +29,7 @@ struct ProfileIdProvider {
   // The nearest profile id above `context`, none without a scope.
   static std::optional<qint64> of(const QWidget* context);
   // Called with the id whenever the nearest scope's id changes (or the scope comes or goes).
-  static orvia::Subscription watch(QWidget* context, std::function<void(std::optional<qint64>)> onChange);
+  static Subscription watch(QWidget* context, std::function<void(std::optional<qint64>)> onChange);
 };
 
 }  // namespace veldra

@@ -18,7 +18,7 @@
 
 #include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/popups/popup_menu.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {
@@ -57,7 +57,7 @@ struct ScaffoldKeyword {
 };
 
 // An observable list of keywords (the record screens' active filters).
-class KeywordList : public orvia::ChangeNotifier {
+class KeywordList : public ChangeNotifier {
  public:
   const std::vector<ScaffoldKeyword>& value() const { return value_; }
   void set(std::vector<ScaffoldKeyword> value) {
@@ -196,7 +196,7 @@ class Scaffold : public QWidget {
   QString searchText_;
   orvia::OrviaScaffold* frame_ = nullptr;
   orvia::ScaffoldBar* bar_ = nullptr;
-  orvia::ChangeNotifier barChanged_;
+  ChangeNotifier barChanged_;
   QPointer<QWidget> searchAction_;
   QPointer<QWidget> overflow_;
   BarSearchLayer* barSearch_ = nullptr;
@@ -205,7 +205,7 @@ class Scaffold : public QWidget {
   std::vector<std::function<void(const SearchFrame&)>> channelApplies_;
   std::unique_ptr<orvia::BackLayerScope> backLayer_;
   orvia::WidgetThemeContext theme_;
-  orvia::Lifetime lifetime_;  // last: ends first
+  Lifetime lifetime_;  // last: ends first
 };
 
 }  // namespace veldra

@@ -13,7 +13,7 @@
 
 #include "components/page_scaffold.h"
 #include "orvia_ui/runtime/frame_clock.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {
@@ -102,7 +102,7 @@ class BarSearchLayer : public QWidget {
   QRectF fieldRect_, trailingRect_, cancelRect_;
   std::optional<SearchOrigin> origin_;
   orvia::WidgetThemeContext theme_;
-  orvia::Lifetime lifetime_;
+  Lifetime lifetime_;
 };
 
 // The docked search: a 48-high field with a cancel button that slides in while the field is
@@ -139,7 +139,7 @@ class DockedSearch : public QWidget {
   double target_ = 0;
   std::unique_ptr<orvia::AnimationController> controller_;
   orvia::WidgetThemeContext theme_;
-  orvia::Lifetime lifetime_;
+  Lifetime lifetime_;
 };
 
 // One line of keyword chips scrolling sideways, 16 in from both ends; 20 before a chip that

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "orvia_ui/runtime/frame_clock.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/physics.h"
 
 namespace veldra {
@@ -63,9 +63,9 @@ class SearchMotion {
   double time() const { return time_; }
   bool isAnimating() const;
   // Called on every new time (each frame) and when a move starts or jumps.
-  orvia::Subscription listen(std::function<void()> listener) { return listeners_.listen(std::move(listener)); }
+  Subscription listen(std::function<void()> listener) { return listeners_.listen(std::move(listener)); }
   // Called when the motion comes to rest.
-  orvia::Subscription listenStopped(std::function<void()> listener) { return stopped_.listen(std::move(listener)); }
+  Subscription listenStopped(std::function<void()> listener) { return stopped_.listen(std::move(listener)); }
   // The elapsed time of the current move (tests step the timeline with it).
   void setTime(double seconds);
 
@@ -78,8 +78,8 @@ class SearchMotion {
   mutable double cachedAt_ = -1;
   mutable int cachedMove_ = -1;
   std::unique_ptr<orvia::Ticker> ticker_;
-  orvia::Listeners<> listeners_;
-  orvia::Listeners<> stopped_;
+  Listeners<> listeners_;
+  Listeners<> stopped_;
   int moves_ = 0;
 };
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "components/list_item.h"
 #include "l10n/app_localizations.h"
 #include "state/container/provider.h"

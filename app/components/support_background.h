@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "panel/zavedo_support_client.h"
 #include "state/container/provider.h"
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 
 namespace veldra {
 

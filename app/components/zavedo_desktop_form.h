@@ -13,7 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/page_label.h"
 #include "orvia_ui/sheets/paged_sheet.h"
 #include "state/container/provider.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/theme/theme.h"
 #include "panel/zavedo_support_client.h"
@@ -120,7 +120,7 @@ class ZAvedoSupportNotification : public QWidget {
   QPointer<SupportPreviewCard> card_;
   QPointer<QWidget> watchedWindow_;
   std::unique_ptr<orvia::AnimationController> entrance_;
-  orvia::Subscription entranceListen_;
+  Subscription entranceListen_;
   bool syncQueued_ = false;
 };
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/core_messages.h"
 #include "models/dns_query.h"
 #include "models/log.h"

@@ -21,7 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/common_print.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "database/schema.h"
 #include "database/sql.h"
 

@@ -9,7 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/common_print.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "database/database.h"
 
 namespace veldra {

@@ -17,9 +17,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "base/timing.h"
-#include "orvia_ui/runtime/lifetime.h"
 #include "models/app_state.h"
 #include "models/config.h"
 #include "state/container/provider.h"
@@ -65,8 +64,8 @@ class QtAppLifecycleSource : public QObject, public AppLifecycleSource {
   std::function<void(AppLifecycleState)> onState_;
   std::function<void()> onBrightness_;
   bool recheckQueued_ = false;
-  orvia::Subscription desktopBrightness_;
-  orvia::Subscription exposure_;
+  Subscription desktopBrightness_;
+  Subscription exposure_;
   Lifetime lifetime_;
 };
 

@@ -21,7 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/enum_table.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "base/timing.h"
 #include "state/container/provider.h"
 

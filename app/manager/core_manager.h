@@ -17,7 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "base/timing.h"
 #include "core/core_events.h"
 #include "models/core_messages.h"

@@ -14,7 +14,7 @@
 
 #include "base/enum_table.h"
 #include "base/json.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 
 namespace veldra::manager {
 

@@ -22,7 +22,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/completion.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "l10n/app_localizations.h"
 #include "models/updating_message.h"
 #include "orvia_ui/navigation/route_future.h"

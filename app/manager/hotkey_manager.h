@@ -14,7 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/completion.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "kelvo_api/kelvo_services.h"
 #include "manager/tray_hooks.h"
 #include "models/hot_key_action.h"

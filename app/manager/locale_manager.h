@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "l10n/locale.h"
 #include "state/container/provider.h"
 

@@ -21,11 +21,10 @@
 #include <utility>
 #include <vector>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/app_state.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/measure.h"
-#include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/theme/theme_data.h"
 #include "state/container/provider.h"
@@ -89,7 +88,7 @@ class ThemeManager : public QObject {
   std::optional<QSizeF> pendingSize_;
   std::vector<std::pair<quint64, std::function<void(orvia::ThemeDataPtr, orvia::ThemeDataPtr)>>> listeners_;
   quint64 nextListener_ = 0;
-  orvia::Subscription insetWatch_;
+  Subscription insetWatch_;
   Lifetime lifetime_;  // last: ends first
 };
 

@@ -17,7 +17,7 @@
 
 #include "base/completion.h"
 #include "base/json.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/tray_icon_position.h"
 
 namespace veldra::manager {

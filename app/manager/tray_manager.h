@@ -6,7 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "manager/tray_channel.h"
 #include "models/selector_state.h"
 #include "state/container/provider.h"

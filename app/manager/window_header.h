@@ -18,7 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/notifier.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "manager/desktop_window.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/theme/theme.h"

@@ -21,7 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/clock.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "base/timing.h"
 #include "manager/desktop_window.h"
 #include "manager/theme_providers.h"

@@ -349,15 +349,11 @@ QCoro::Task<HttpResponse> HttpClient::getOnce(const HttpCall& call, QUrl url,
     }
   };
   // Aborting a reply finishes it at once, and that can end this coroutine and free its
-  // frame inside the abort; a handler checks this flag, kept outside the frame, after it.
-  auto frameAlive = std::make_shared<bool>(true);
-  struct FrameEnd {
-    std::shared_ptr<bool> alive;
-    ~FrameEnd() { *alive = false; }
-  } frameEnd{frameAlive};
-  auto onData = [&, frameAlive] {
+  // frame inside the abort; a handler checks its watch on the frame after it.
+  const Lifetime frame;
+  auto onData = [&, frameAlive = frame.watch()] {
     onHead();
-    if (!*frameAlive) return;
+    if (!frameAlive) return;
     const QByteArray piece = reply->readAll();
     if (piece.isEmpty() || !deliver || pieceFailure || state->abortedAs) return;
     received += piece.size();

@@ -24,7 +24,7 @@
 #include "base/clock.h"
 #include "base/enum_table.h"
 #include "base/exceptions.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/request_feed.h"
 #include "net/http_overrides.h"
 #include "net/trust_policy.h"

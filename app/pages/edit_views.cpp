@@ -337,7 +337,7 @@ EditView::EditView(state::Container& container, EditViewConfig config, QWidget* 
 }
 
 EditView::~EditView() {
-  *alive_ = false;
+  lifetime_.end();
   backLayer_.reset();
   guard_.reset();
 }
@@ -379,29 +379,29 @@ void EditView::applyEdited(const QString& key, EditEntry entry) {
 }
 
 void EditView::handleAdd() {
-  auto task = [](QPointer<EditView> self, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
+  auto task = [](QPointer<EditView> self, LifeWatch alive) -> QCoro::Task<void> {
     if (!self->config_.isMap) {
       const auto value = co_await showListEntryDialog(self, self->entries_.keys(), std::nullopt, self->config_.itemMaxLength,
                                                       self->config_.itemValidator);
-      if (!*alive || !self || !value) co_return;
+      if (!alive || !self || !value) co_return;
       self->applyAdded(EditEntry{*value});
     } else {
       const QStringList keys = self->entries_.keys();
       const auto pair = co_await showMapEntryForm(self, std::nullopt, QSet<QString>(keys.begin(), keys.end()),
                                                   self->config_.keyMaxLength, self->config_.valueMaxLength);
-      if (!*alive || !self || !pair) co_return;
+      if (!alive || !self || !pair) co_return;
       self->applyAdded(EditEntry{pair->first, pair->second});
     }
   };
-  (void)Completion<>::from(task(this, alive_));
+  (void)Completion<>::from(task(this, lifetime_.watch()));
 }
 
 void EditView::handleEdit(const QString& key) {
-  auto task = [](QPointer<EditView> self, std::shared_ptr<bool> alive, QString key) -> QCoro::Task<void> {
+  auto task = [](QPointer<EditView> self, LifeWatch alive, QString key) -> QCoro::Task<void> {
     if (!self->config_.isMap) {
       const auto value = co_await showListEntryDialog(self, self->entries_.keys(), key, self->config_.itemMaxLength,
                                                       self->config_.itemValidator);
-      if (!*alive || !self || !value) co_return;
+      if (!alive || !self || !value) co_return;
       self->applyEdited(key, EditEntry{*value});
     } else {
       QString current;
@@ -412,11 +412,11 @@ void EditView::handleEdit(const QString& key) {
       const auto pair = co_await showMapEntryForm(self, QPair<QString, QString>(key, current),
                                                   QSet<QString>(keys.begin(), keys.end()), self->config_.keyMaxLength,
                                                   self->config_.valueMaxLength);
-      if (!*alive || !self || !pair) co_return;
+      if (!alive || !self || !pair) co_return;
       self->applyEdited(key, EditEntry{pair->first, pair->second});
     }
   };
-  (void)Completion<>::from(task(this, alive_, key));
+  (void)Completion<>::from(task(this, lifetime_.watch(), key));
 }
 
 void EditView::deleteSelected() {
@@ -426,14 +426,14 @@ void EditView::deleteSelected() {
 }
 
 void EditView::handleDelete() {
-  auto task = [](QPointer<EditView> self, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
+  auto task = [](QPointer<EditView> self, LifeWatch alive) -> QCoro::Task<void> {
     const AppLocalizations t;
     const auto answer = co_await manager::dialogs().showMessage(
         t.deleteMultipTip(self->config_.title), manager::MessageOptions{.confirmText = t.delete_(), .destructive = true});
-    if (!*alive || !self || answer != std::optional<bool>(true)) co_return;
+    if (!alive || !self || answer != std::optional<bool>(true)) co_return;
     self->deleteSelected();
   };
-  (void)Completion<>::from(task(this, alive_));
+  (void)Completion<>::from(task(this, lifetime_.watch()));
 }
 
 void EditView::handleReorder(std::size_t from, std::size_t to) {
@@ -447,14 +447,14 @@ void EditView::applyReset() {
 }
 
 void EditView::handleReset() {
-  auto task = [](QPointer<EditView> self, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
+  auto task = [](QPointer<EditView> self, LifeWatch alive) -> QCoro::Task<void> {
     const AppLocalizations t;
     const auto answer = co_await manager::dialogs().showMessage(
         t.resetPageChangesTip(), manager::MessageOptions{.confirmText = t.reset(), .destructive = true});
-    if (!*alive || !self || answer != std::optional<bool>(true)) co_return;
+    if (!alive || !self || answer != std::optional<bool>(true)) co_return;
     self->applyReset();
   };
-  (void)Completion<>::from(task(this, alive_));
+  (void)Completion<>::from(task(this, lifetime_.watch()));
 }
 
 void EditView::handleSave() {
@@ -466,9 +466,9 @@ void EditView::handleSave() {
 }
 
 void EditView::handleBack() {
-  auto task = [](QPointer<EditView> self, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
+  auto task = [](QPointer<EditView> self, LifeWatch alive) -> QCoro::Task<void> {
     const auto answer = co_await manager::dialogs().showSaveChanges();
-    if (!*alive || !self || !answer) co_return;
+    if (!alive || !self || !answer) co_return;
     if (*answer) {
       self->handleSave();
       co_return;
@@ -476,7 +476,7 @@ void EditView::handleBack() {
     self->entries_ = EditEntries(self->entries_.initial());  // discard
     if (auto* nav = orvia::Navigator::of(self)) (void)nav->maybePop();
   };
-  (void)Completion<>::from(task(this, alive_));
+  (void)Completion<>::from(task(this, lifetime_.watch()));
 }
 
 void EditView::applyQuickEdit(const std::vector<std::pair<QString, QString>>& pairs) {
@@ -499,11 +499,11 @@ void EditView::applyQuickEdit(const std::vector<std::pair<QString, QString>>& pa
 
 void EditView::handleQuickEdit() {
   QPointer<EditView> self = this;
-  auto alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   if (!config_.isMap) {
     (void)showListQuickEdit(container_, this, entries_.keys(),
                             [self, alive](QStringList items) {
-                              if (!*alive || !self) return;
+                              if (!alive || !self) return;
                               std::vector<std::pair<QString, QString>> pairs;
                               for (const auto& item : items) pairs.emplace_back(item, QString());
                               self->applyQuickEdit(pairs);
@@ -515,7 +515,7 @@ void EditView::handleQuickEdit() {
   for (const auto& e : entries_.entries()) pairs.emplace_back(e.key, e.value);
   (void)showMapQuickEdit(container_, this, std::move(pairs), config_.keyMaxLength,
                          [self, alive](std::vector<std::pair<QString, QString>> entries) {
-                           if (*alive && self) self->applyQuickEdit(entries);
+                           if (alive && self) self->applyQuickEdit(entries);
                          },
                          config_.title, config_.valueMaxLength);
 }

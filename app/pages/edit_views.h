@@ -17,7 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "state/container/provider.h"
 
 namespace orvia {
@@ -190,7 +190,7 @@ class EditView : public QWidget {
   std::unique_ptr<orvia::PopGuard> guard_;
   std::optional<QPointF> pressAt_;
   Subscription selectionSub_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 // The list editor's page: `initialItems` as entries; `onSaved` gets the new list.

@@ -70,7 +70,7 @@ EditorPage::EditorPage(state::Container& container, EditorPageConfig config, QWi
   }
 }
 
-EditorPage::~EditorPage() { *alive_ = false; }
+EditorPage::~EditorPage() { lifetime_.end(); }
 
 void EditorPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -85,11 +85,11 @@ void EditorPage::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }
 
 QCoro::Task<void> EditorPage::open(EditorDocumentLoader loader) {
   const int generation = ++openGeneration_;
-  const std::shared_ptr<bool> alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   QPointer<EditorPage> self(this);
   const std::optional<std::shared_ptr<orvia::TextStore>> result =
       co_await state::GlobalState::instance().safeRun<std::shared_ptr<orvia::TextStore>>(std::move(loader), std::nullopt, {}, {}, false);
-  if (!*alive || !self || generation != openGeneration_) co_return;
+  if (!alive || !self || generation != openGeneration_) co_return;
   if (!result || !*result) {
     // A failed or empty load: the page removes itself without a result. A loader that fails
     // at once does so while the route is still being built, before it is on the stack.
@@ -252,7 +252,7 @@ QCoro::Task<void> EditorPage::runSave() {
     while (navigator->current() && navigator->current() != own && navigator->pop()) {
     }
   }
-  const std::shared_ptr<bool> alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   QPointer<EditorPage> self(this);
   saving_ = true;
   rebuildBar();
@@ -261,7 +261,7 @@ QCoro::Task<void> EditorPage::runSave() {
   } catch (...) {
     // Reporting a failed save is the callback's task.
   }
-  if (!*alive || !self) co_return;
+  if (!alive || !self) co_return;
   saving_ = false;
   rebuildBar();
 }
@@ -275,7 +275,7 @@ orvia::RouteFuture<bool> EditorPage::handlePop() {
 }
 
 QCoro::Task<void> EditorPage::askPop(orvia::RouteFuture<bool> answer) {
-  const std::shared_ptr<bool> alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   QPointer<EditorPage> self(this);
   bool allow = false;
   try {
@@ -283,7 +283,7 @@ QCoro::Task<void> EditorPage::askPop(orvia::RouteFuture<bool> answer) {
   } catch (...) {
     allow = false;
   }
-  answer.complete(allow && *alive && self);
+  answer.complete(allow && alive && self);
 }
 
 void EditorPage::search(bool replace) {

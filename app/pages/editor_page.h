@@ -17,7 +17,7 @@
 #include "kelvo_api/kelvo_editor.h"
 #include "orvia_ui/codeedit/text_store.h"
 #include "orvia_ui/navigation/route_future.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "state/container/provider.h"
 
 namespace orvia {
@@ -131,7 +131,7 @@ class EditorPage : public QWidget {
   bool started_ = false;
   EditorBarState bar_;
   Subscription settings_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 }  // namespace veldra

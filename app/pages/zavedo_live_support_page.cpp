@@ -200,22 +200,22 @@ ZAvedoLiveSupportPage::ZAvedoLiveSupportPage(std::shared_ptr<ZAvedoLiveSupport> 
   scaffold_ = new Scaffold(ScaffoldConfig{.body = body_, .title = texts().zavedoSupport()});
   filledBy(this, scaffold_);
 
-  std::weak_ptr<bool> alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   ZAvedoSupportPageHooks hooks;
   hooks.close = [this, alive] {
-    if (!alive.expired()) closePage();
+    if (alive) closePage();
   };
   hooks.banner = [alive](ZAvedoSupportFailure kind) {
-    if (alive.expired()) return;
+    if (!alive) return;
     manager::dialogs().showBanner(kind == ZAvedoSupportFailure::storage ? texts().zavedoSupportSaveFailed()
                                                                         : texts().zavedoSupportUnavailable(),
                                   manager::BannerLevel::info);
   };
   hooks.image = [this, alive](QUrl uri) {
-    if (!alive.expired()) openImage(std::move(uri));
+    if (alive) openImage(std::move(uri));
   };
   hooks.confirmExternal = [this, alive](QUrl uri) -> QCoro::Task<bool> {
-    if (alive.expired()) co_return false;
+    if (!alive) co_return false;
     co_return co_await confirmExternal(std::move(uri));
   };
   client_->setPageHooks(std::move(hooks));
@@ -225,8 +225,7 @@ ZAvedoLiveSupportPage::ZAvedoLiveSupportPage(std::shared_ptr<ZAvedoLiveSupport> 
 }
 
 ZAvedoLiveSupportPage::~ZAvedoLiveSupportPage() {
-  *alive_ = false;
-  alive_.reset();
+  lifetime_.end();
   for (const auto& mark : questions_) manager::closeDialogOf(*mark);
   listening_ = {};
   if (shownView_) detachSupportView(shownView_, viewHolder_);
@@ -350,7 +349,7 @@ void ZAvedoLiveSupportPage::closePage() {
 }
 
 QCoro::Task<bool> ZAvedoLiveSupportPage::confirmExternal(QUrl uri) {
-  std::weak_ptr<bool> alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   manager::MessageOptions options;
   options.title = texts().externalLink();
   options.confirmText = texts().go();
@@ -365,18 +364,18 @@ QCoro::Task<bool> ZAvedoLiveSupportPage::confirmExternal(QUrl uri) {
     widget->hide();
     *mark = widget;
     // The page went while the question waited for its turn.
-    if (alive.expired()) QTimer::singleShot(0, widget, [widget] { manager::closeDialogOf(widget); });
+    if (!alive) QTimer::singleShot(0, widget, [widget] { manager::closeDialogOf(widget); });
     return widget;
   };
   const std::optional<bool> answer =
       co_await manager::dialogs().showMessage(uri.toString(QUrl::FullyEncoded), std::move(options));
-  co_return answer.value_or(false) && !alive.expired();
+  co_return answer.value_or(false) && alive;
 }
 
 void ZAvedoLiveSupportPage::openImage(QUrl uri) {
   if (previewOpen_) return;
   previewOpen_ = true;
-  std::weak_ptr<bool> alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   orvia::SheetProps props;
   props.detents = {0.9};
   props.initiallyExpanded = false;
@@ -384,7 +383,7 @@ void ZAvedoLiveSupportPage::openImage(QUrl uri) {
   auto future = orvia::showFormSheet([uri](QWidget* parent) -> QWidget* { return new SupportImagePreview(uri, parent); },
                                      this, orvia::FormSheetLayout::centered, props);
   future.then([this, alive](const QVariant&) {
-    if (!alive.expired()) previewOpen_ = false;
+    if (alive) previewOpen_ = false;
   });
 }
 

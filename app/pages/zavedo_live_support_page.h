@@ -17,7 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/page_label.h"
 #include "panel/zavedo_support_client.h"
 #include "state/container/provider.h"
@@ -95,7 +95,7 @@ class ZAvedoLiveSupportPage : public QWidget {
   // The dialogs of the page's "External link" questions, closed with the page.
   std::vector<std::shared_ptr<QPointer<QWidget>>> questions_;
   Subscription listening_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 // A picture of the chat, zoomable between 1 and 5 times, fetched once without a disk cache.

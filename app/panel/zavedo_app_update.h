@@ -11,7 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "panel/zavedo_controller.h"
 #include "panel/zavedo_update.h"
 #include "state/container/provider.h"

@@ -18,7 +18,7 @@
 #include "base/async.h"
 #include "base/completion.h"
 #include "base/json.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "net/trust_policy.h"
 #include "panel/zavedo_api.h"
 #include "panel/zavedo_profiles.h"

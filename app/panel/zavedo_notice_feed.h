@@ -16,7 +16,7 @@
 
 #include "base/completion.h"
 #include "base/json.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "panel/zavedo_controller.h"
 #include "state/container/provider.h"
 

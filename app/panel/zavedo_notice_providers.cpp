@@ -20,8 +20,9 @@ const state::Family<ZAvedoController*, state::Provider<std::shared_ptr<ZAvedoNot
 const state::AsyncProvider<std::shared_ptr<ZAvedoNoticeFeed>> zavedoNoticeFeedProvider(
     "zavedoNoticeFeedProvider", state::Lifespan::autoDispose,
     [](state::Ref& ref) -> QCoro::Task<std::shared_ptr<ZAvedoNoticeFeed>> {
-      auto released = std::make_shared<bool>(false);
-      ref.onDispose([released] { *released = true; });
+      auto build = std::make_shared<Lifetime>();
+      ref.onDispose([build] { build->end(); });
+      const LifeWatch open = build->watch();
       using Value = state::AsyncValue<std::shared_ptr<ZAvedoController>>;
       const Value value = ref.watch(zavedoControllerProvider);
       if (value.kind() == Value::Kind::error) std::rethrow_exception(value.errorPtr());
@@ -29,11 +30,11 @@ const state::AsyncProvider<std::shared_ptr<ZAvedoNoticeFeed>> zavedoNoticeFeedPr
         // The controller's arrival builds this provider again (and that build watches the
         // feed); this one answers with the same feed meanwhile.
         const std::shared_ptr<ZAvedoController> settled = co_await actions::settledValueOf(ref.container(), zavedoControllerProvider);
-        if (*released || !settled) throw StateError(QStringLiteral("Notice feed was closed"));
+        if (!open || !settled) throw StateError(QStringLiteral("Notice feed was closed"));
         co_return ref.container().read(zavedoControllerNoticeFeed(settled.get()));
       }
       const std::shared_ptr<ZAvedoController> controller = value.valueOrNull().value_or(nullptr);
-      if (!controller || *released) throw StateError(QStringLiteral("Notice feed was closed"));
+      if (!controller || !open) throw StateError(QStringLiteral("Notice feed was closed"));
       co_return ref.watch(zavedoControllerNoticeFeed(controller.get()));
     });
 

@@ -15,7 +15,7 @@
 
 #include "base/clock.h"
 #include "base/json.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "panel/zavedo_config.h"
 
 namespace veldra {

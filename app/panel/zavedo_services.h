@@ -17,7 +17,7 @@
 #include "base/clock.h"
 #include "base/completion.h"
 #include "base/json.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "panel/zavedo_controller.h"
 #include "panel/zavedo_socket_message.h"
 

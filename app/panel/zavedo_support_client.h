@@ -23,7 +23,7 @@
 
 #include "base/completion.h"
 #include "base/json.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "net/request.h"
 #include "panel/zavedo_support_inbox.h"
 #include "panel/zavedo_support_session.h"

@@ -15,7 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/async.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "base/json.h"
 #include "panel/zavedo_store.h"
 #include "panel/zavedo_subscription.h"

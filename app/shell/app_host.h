@@ -14,7 +14,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "manager/tray_hooks.h"
 #include "shell/app_entry.h"
 #include "shell/application.h"

@@ -12,7 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/clock.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "shell/home/home_page.h"
 #include "state/container/provider.h"
 

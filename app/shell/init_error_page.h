@@ -9,7 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/clock.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 
 class QLabel;
 

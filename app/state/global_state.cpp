@@ -1,5 +1,6 @@
 #include "state/global_state.h"
 
+#include "contract/contract.h"
 #include "l10n/app_localizations.h"
 #include "state/providers/progress.h"
 #include "state/providers/settings.h"
@@ -13,7 +14,7 @@ GlobalState& GlobalState::instance() {
 }
 
 void GlobalState::setContainer(std::shared_ptr<Container> container) {
-  if (container_) throw std::logic_error("state container already set");
+  contract::expects(container_ == nullptr, "state container already set");
   container_ = std::move(container);
 }
 

@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "contract/contract.h"
 #include "enum/loading_tag.h"
 #include "models/updating_message.h"
 #include "state/container/provider.h"
@@ -44,11 +45,11 @@ template <typename T>
 class SetOnce {
  public:
   void set(T value) {
-    if (value_) throw std::logic_error("value already set");
+    contract::expects(!value_.has_value(), "value already set");
     value_ = std::move(value);
   }
   const T& get() const {
-    if (!value_) throw std::logic_error("value read before it was set");
+    contract::expects(value_.has_value(), "value read before it was set");
     return *value_;
   }
   bool isSet() const { return value_.has_value(); }
@@ -69,7 +70,7 @@ class GlobalState {
   bool attached = false;
 
   Container& container() const {
-    if (!container_) throw std::logic_error("state container read before it was set");
+    contract::expects(container_ != nullptr, "state container read before it was set");
     return *container_;
   }
   void setContainer(std::shared_ptr<Container> container);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "base/exceptions.h"
+#include "contract/contract.h"
 #include "l10n/intl/messages_all.h"
 
 namespace veldra {
@@ -21,9 +22,7 @@ std::optional<Locale> getLocaleForString(const std::optional<QString>& text) {
 AppLocalizations currentAppLocalizations() {
   auto& registry = intl::currentMessageRegistry();
   if (!registry.instanceKept) {
-    if (!registry.instanceLoaded) {
-      throw std::logic_error("the interface texts are read before the language was loaded");
-    }
+    contract::expects(registry.instanceLoaded, "the interface texts are read before the language was loaded");
     registry.instanceKept = true;
   }
   return AppLocalizations();

@@ -11,7 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/completion.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/proxy_state.h"
 
 namespace veldra {

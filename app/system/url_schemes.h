@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "base/completion.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 
 namespace veldra {
 

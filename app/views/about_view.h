@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "base/clock.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "state/container/provider.h"
 
 namespace orvia {

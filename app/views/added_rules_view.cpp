@@ -121,7 +121,7 @@ AddedRulesView::AddedRulesView(state::Container& container, QWidget* parent)
 }
 
 AddedRulesView::~AddedRulesView() {
-  *alive_ = false;
+  lifetime_.end();
   backLayer_.reset();
 }
 
@@ -160,14 +160,14 @@ void AddedRulesView::handleSelectAll() {
 }
 
 void AddedRulesView::handleDelete() {
-  auto task = [](QPointer<AddedRulesView> self, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
+  auto task = [](QPointer<AddedRulesView> self, LifeWatch alive) -> QCoro::Task<void> {
     const AppLocalizations t;
     const auto answer = co_await manager::dialogs().showMessage(
         t.deleteMultipTip(t.rule()), manager::MessageOptions{.title = t.tip(), .confirmText = t.delete_(), .destructive = true});
-    if (!*alive || !self || answer != std::optional<bool>(true)) co_return;
+    if (!alive || !self || answer != std::optional<bool>(true)) co_return;
     self->deleteSelectedVisible();
   };
-  (void)Completion<>::from(task(this, alive_));
+  (void)Completion<>::from(task(this, lifetime_.watch()));
 }
 
 void AddedRulesView::deleteSelectedVisible() {
@@ -181,12 +181,12 @@ void AddedRulesView::deleteSelectedVisible() {
 }
 
 void AddedRulesView::handleAddOrUpdate(std::optional<Rule> rule) {
-  auto task = [](QPointer<AddedRulesView> self, std::shared_ptr<bool> alive, std::optional<Rule> rule) -> QCoro::Task<void> {
+  auto task = [](QPointer<AddedRulesView> self, LifeWatch alive, std::optional<Rule> rule) -> QCoro::Task<void> {
     const auto saved = co_await showRuleForm(self->container_, self, rule);
-    if (!*alive || !self || !saved) co_return;
+    if (!alive || !self || !saved) co_return;
     self->container_.notifier(globalRulesProvider).put(*saved);
   };
-  (void)Completion<>::from(task(this, alive_, std::move(rule)));
+  (void)Completion<>::from(task(this, lifetime_.watch(), std::move(rule)));
 }
 
 void AddedRulesView::handleQuickActions() {

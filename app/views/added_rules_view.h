@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/search.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/rule.h"
 #include "state/container/provider.h"
 
@@ -90,7 +90,7 @@ class AddedRulesView : public QWidget {
   std::optional<QPointF> pressAt_;
   Subscription rulesSub_;
   Subscription selectionSub_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 // The guide to added rules (rule types, targets and one worked example), as a snapping sheet.

@@ -91,7 +91,7 @@ class ListMoves : public QObject {
     // Cancelled with this object; the position may already be gone then, which is harmless.
     moves_ = list->position().listen([this, list] { movedAt = orvia::FrameClock::of(list).currentFrameTime().count(); });
   }
-  orvia::Subscription moves_;
+  Subscription moves_;
 };
 
 // Notes the frame time of every move of the list around the label from now on.

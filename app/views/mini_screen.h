@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "enum/tab_animation.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/theme/color_scheme.h"
 #include "orvia_ui/theme/theme.h"
 #include "state/container/provider.h"
@@ -114,7 +114,7 @@ class ThemeLivePreview : public QWidget {
   OldMiniature* old_ = nullptr;  // the miniature before the bar changed, fading out over it
   std::optional<std::pair<bool, bool>> bar_;  // (floating, glass) shown
   orvia::WidgetThemeContext theme_;
-  orvia::Lifetime kitLifetime_;
+  Lifetime kitLifetime_;
   Lifetime lifetime_;
 };
 

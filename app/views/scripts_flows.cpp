@@ -28,12 +28,6 @@ namespace {
 
 AppLocalizations texts() { return AppLocalizations(); }
 
-// Every continuation after a dialog or a download checks that the screen is still there.
-struct Alive {
-  std::shared_ptr<bool> flag;
-  explicit operator bool() const { return flag && *flag; }
-};
-
 }  // namespace
 
 void ScriptsView::openEditor(std::optional<Script> script) {
@@ -72,7 +66,7 @@ void ScriptsView::openEditor(std::optional<Script> script) {
 QCoro::Task<bool> ScriptsView::leaveEditor(QWidget* page, QString title, QString text, std::optional<Script> script) {
   const auto t = texts();
   QPointer<QWidget> pageGuard(page);
-  const Alive alive{alive_};
+  const LifeWatch alive = lifetime_.watch();
   const auto ask = env_.showMessage;
   const std::optional<bool> answer = co_await ask(
       t.saveChanges(), manager::MessageOptions{.title = t.tip(), .confirmText = t.confirm(), .cancelText = t.cancel()});
@@ -89,7 +83,7 @@ QCoro::Task<bool> ScriptsView::leaveEditor(QWidget* page, QString title, QString
 
 QCoro::Task<bool> ScriptsView::saveFromEditor(QString title, QString text, std::optional<Script> script) {
   const auto t = texts();
-  const Alive alive{alive_};
+  const LifeWatch alive = lifetime_.watch();
   QString name = title.trimmed();
   if (name.isEmpty()) {
     const auto ask = env_.askName;
@@ -128,7 +122,7 @@ QCoro::Task<std::optional<Script>> ScriptsView::writeScript(Script script, QStri
 
 QCoro::Task<void> ScriptsView::handleDelete(Script script) {
   const auto t = texts();
-  const Alive alive{alive_};
+  const LifeWatch alive = lifetime_.watch();
   const auto ask = env_.showMessage;
   const std::optional<bool> answer = co_await ask(
       t.deleteTip(t.script()), manager::MessageOptions{.title = t.tip(), .confirmText = t.delete_(), .destructive = true});
@@ -147,7 +141,7 @@ QCoro::Task<std::optional<Script>> ScriptsView::importText(QString text, QString
   const auto t = texts();
   const QString label = uniqueLabel(scripts(), scriptNameStem(name), t.script());
   const Script created = Script::create(label, url);
-  const Alive alive{alive_};
+  const LifeWatch alive = lifetime_.watch();
   // Stored unchanged: the screen never runs or checks a script.
   const std::optional<Script> saved = co_await writeScript(created, text);
   if (!saved || !alive) co_return saved;
@@ -156,7 +150,7 @@ QCoro::Task<std::optional<Script>> ScriptsView::importText(QString text, QString
 }
 
 QCoro::Task<void> ScriptsView::importFromFile() {
-  const Alive alive{alive_};
+  const LifeWatch alive = lifetime_.watch();
   auto& global = state::GlobalState::instance();
   const auto pick = env_.pickFile;
   const auto picked = co_await global.safeRun<std::optional<manager::PickedFile>>([pick] { return pick(); });
@@ -175,7 +169,7 @@ QCoro::Task<void> ScriptsView::importFromFile() {
 
 QCoro::Task<void> ScriptsView::importFromUrl() {
   const auto t = texts();
-  const Alive alive{alive_};
+  const LifeWatch alive = lifetime_.watch();
   const auto askUrl = env_.askUrl;
   const auto download = env_.download;
   const auto review = env_.reviewText;
@@ -220,7 +214,7 @@ QCoro::Task<void> ScriptsView::syncScript(Script script) { co_await runSync(std:
 QCoro::Task<void> ScriptsView::editUrl(Script script) {
   if (!script.url) co_return;
   const auto t = texts();
-  const Alive alive{alive_};
+  const LifeWatch alive = lifetime_.watch();
   const auto askUrl = env_.askUrl;
   const std::optional<QString> url = co_await askUrl(t.url(), *script.url, std::nullopt);
   if (!url || *url == *script.url || !alive) co_return;

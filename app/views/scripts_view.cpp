@@ -330,7 +330,7 @@ ScriptsView::ScriptsView(state::Container& container, ScriptsViewEnv env, QWidge
 }
 
 ScriptsView::~ScriptsView() {
-  *alive_ = false;
+  lifetime_.end();
   container_.notifier(actions::scriptsActionProvider).setConfirmChange({});
 }
 

@@ -17,7 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "manager/dialogs.h"
 #include "manager/picker.h"
 #include "models/script.h"
@@ -135,7 +135,7 @@ class ScriptsView : public QWidget {
   QStringList shown_;
   QTimer* spinner_ = nullptr;
   QTimer* minute_ = nullptr;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 // The interim settings page's row that opens the scripts screen.

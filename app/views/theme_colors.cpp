@@ -23,7 +23,7 @@
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/press/press_region.h"
 #include "orvia_ui/runtime/animation_controller.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/surfaces/card.h"
@@ -182,7 +182,7 @@ class ColorSwatch : public QWidget {
   bool selected_;
   bool was_;
   std::unique_ptr<orvia::AnimationController> change_;
-  orvia::Lifetime animating_;
+  Lifetime animating_;
   orvia::WidgetThemeContext theme_;
   std::unique_ptr<CellRing> ring_;  // last: it goes first
 };
@@ -447,7 +447,7 @@ class ColorPreview : public QWidget {
   MiniScreen* light_;
   MiniScreen* dark_;
   HexColorField* hex_;
-  orvia::Subscription listening_;
+  Subscription listening_;
   orvia::WidgetThemeContext theme_;
 };
 
@@ -481,12 +481,12 @@ void CustomColorSheet::confirm() {
   if (nav && route) {
     // The colour changes the whole window: it applies once the sheet has finished closing,
     // so the closing sheet does not repaint in the new colour mid-way.
-    auto waiting = std::make_shared<orvia::Subscription>();
+    auto waiting = std::make_shared<Subscription>();
     auto applied = std::make_shared<bool>(false);
     const auto apply = [done, value, applied, waiting] {
       if (*applied) return;
       *applied = true;
-      waiting->cancel();
+      waiting->reset();
       if (done) done(value);
     };
     *waiting = route->animation().listenStatus([apply](orvia::AnimationStatus status) {

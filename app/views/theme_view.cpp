@@ -406,7 +406,7 @@ class TextScaleSection : public QWidget {
   QLabel* percent_ = nullptr;
   orvia::Slider* slider_ = nullptr;
   std::optional<double> drag_;
-  orvia::Subscription desktopScale_;
+  Subscription desktopScale_;
   Lifetime lifetime_;
 };
 

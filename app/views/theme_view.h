@@ -10,9 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "components/list_item.h"
-#include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/surfaces/card.h"
 #include "state/container/provider.h"
 
@@ -91,7 +90,7 @@ class TextScalePreview : public QWidget {
   orvia::EmojiText* sample_;
   double from_ = 0;  // the height shown when the last resize began
   std::unique_ptr<orvia::AnimationController> resize_;
-  orvia::Subscription resizing_;
+  Subscription resizing_;
   std::unique_ptr<orvia::WidgetThemeContext> theme_;
 };
 

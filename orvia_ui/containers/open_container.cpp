@@ -253,7 +253,7 @@ ContainerRoute::ContainerRoute(OpenContainer* container, OpenContainer::OpenBuil
 }
 
 ContainerRoute::~ContainerRoute() {
-  watch_.clear();
+  watch_.end();
   if (container_) {
     container_->takeBack();
     if (container_->route_ == this) container_->route_ = nullptr;

@@ -98,7 +98,7 @@ Checkbox::Checkbox(CheckboxConfig config, QWidget* parent) : ControlBase(parent)
 }
 
 Checkbox::~Checkbox() {
-  progressWatch_.cancel();
+  progressWatch_.reset();
   progress_.reset();
 }
 

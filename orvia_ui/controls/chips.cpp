@@ -233,7 +233,7 @@ class SegmentedControlBase::CellLabel : public QWidget, public AccessibleSource 
         FrameClock::of(parent), AnimationController::Options{.duration = kStyleChange, .value = selected() ? 1.0 : 0.0});
     watch_ = selection_->listen([this] { update(); });
   }
-  ~CellLabel() override { watch_.cancel(); }
+  ~CellLabel() override { watch_.reset(); }
   // The look moves to the new selection over 200 ms: colour and weight between the plain and
   // the selected label.
   void follow() { selection_->animateTo(selected() ? 1.0 : 0.0, AnimationSwitch::apply(kStyleChange)); }
@@ -290,7 +290,7 @@ SegmentedControlBase::SegmentedControlBase(std::vector<QString> labels, int sele
 }
 
 SegmentedControlBase::~SegmentedControlBase() {
-  slideWatch_.cancel();
+  slideWatch_.reset();
   slide_.reset();
 }
 

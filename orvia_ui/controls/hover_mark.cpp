@@ -52,8 +52,8 @@ Subscription HoverMark::listen(std::function<void()> listener) {
   auto a = slide_->listen(listener);
   auto b = fade_->listen(std::move(listener));
   return Subscription([a = std::make_shared<Subscription>(std::move(a)), b = std::make_shared<Subscription>(std::move(b))] {
-    a->cancel();
-    b->cancel();
+    a->reset();
+    b->reset();
   });
 }
 
@@ -257,7 +257,7 @@ TonalButtonGroup::TonalButtonGroup(TonalButtonSize size, QWidget* parent) : QWid
 
 TonalButtonGroup::~TonalButtonGroup() {
   theme_.reset();  // the row goes with the press below
-  markWatch_.cancel();
+  markWatch_.reset();
   removeEventFilter(this);
   // The buttons' slots leave the mark when they go: they go first.
   for (StyledButton* b : buttons_) delete b;

@@ -133,7 +133,7 @@ Slider::Slider(SliderConfig config, QWidget* parent) : ControlBase(parent), conf
 
 Slider::~Slider() {
   if (bubble_) delete bubble_.data();
-  activationWatch_.cancel();
+  activationWatch_.reset();
   activation_.reset();
 }
 

@@ -184,8 +184,8 @@ StyledButton::StyledButton(StyledButtonConfig config, QWidget* child, QWidget* p
 }
 
 StyledButton::~StyledButton() {
-  statesWatch_.cancel();
-  markWatch_.cancel();
+  statesWatch_.reset();
+  markWatch_.reset();
 }
 
 AccessibleNode StyledButton::accessibleNode() const {

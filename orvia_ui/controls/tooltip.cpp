@@ -102,7 +102,7 @@ Tooltip::~Tooltip() {
     target_->setAccessibleDescription(QString());
   }
   exit_.reset();
-  fadeWatch_.cancel();
+  fadeWatch_.reset();
   fade_.reset();
   if (bubble_) delete bubble_.data();
 }

@@ -101,7 +101,7 @@ ElasticPress::~ElasticPress() {
   // The content goes first, while this press is whole: its hovers take their counts back.
   dying_ = true;
   delete content_.data();
-  springWatch_.clear();
+  springWatch_.end();
   followers_.notify();
 }
 
@@ -131,7 +131,7 @@ Subscription ElasticPress::followPresses(const QWidget* widget, std::function<vo
   for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
     if (auto* press = dynamic_cast<ElasticPress*>(w)) subs->add(press->followers_.listen(onChange));
   }
-  return Subscription([subs]() { subs->clear(); });
+  return Subscription([subs]() { subs->end(); });
 }
 
 void ElasticPress::setConfig(ElasticPressConfig config) {

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/spring_motion.h"
 
 namespace orvia {

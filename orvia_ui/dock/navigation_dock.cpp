@@ -140,9 +140,9 @@ NavigationDock::NavigationDock(std::vector<NavigationDockDestination> destinatio
 }
 
 NavigationDock::~NavigationDock() {
-  glassScopeWatch_.cancel();
-  filledWatch_.cancel();
-  springWatch_.clear();
+  glassScopeWatch_.reset();
+  filledWatch_.reset();
+  springWatch_.end();
   parallaxWatch_.clear();
 }
 

@@ -23,7 +23,7 @@
 #include "orvia_ui/icons/glyph.h"
 #include "orvia_ui/press/frame_delay.h"
 #include "orvia_ui/runtime/gestures.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/spring_motion.h"
 #include "orvia_ui/theme/theme.h"
 

@@ -488,7 +488,7 @@ NavigationSidebar::NavigationSidebar(std::vector<SidebarDestination> destination
 }
 
 NavigationSidebar::~NavigationSidebar() {
-  subscriptions_.clear();
+  subscriptions_.end();
   if (overlay_) delete overlay_.data();
 }
 

@@ -33,7 +33,7 @@ FocusRingRule::FocusRingRule(QWidget* owner, std::function<void()> onChange, Rea
 }
 
 FocusRingRule::~FocusRingRule() {
-  movedWatch_.cancel();
+  movedWatch_.reset();
   if (owner_ && reach_ == Reach::self) owner_->removeEventFilter(this);
 }
 
@@ -50,7 +50,7 @@ void FocusRingRule::setFocused(bool focused) {
   if (focused_ && !movedWatch_.active()) {
     movedWatch_ = FocusMovedByKey::instance().listen([this] { refresh(); });
   } else if (!focused_) {
-    movedWatch_.cancel();
+    movedWatch_.reset();
   }
   refresh();
 }

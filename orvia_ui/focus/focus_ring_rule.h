@@ -12,7 +12,7 @@
 
 #include <functional>
 
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 class QPainter;
 class QRectF;

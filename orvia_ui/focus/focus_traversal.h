@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "orvia_ui/focus/focus_ring_rule.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/shapes/app_shape.h"
 
 namespace orvia {

@@ -262,7 +262,7 @@ void AppBar::publishIcons() {
 }
 
 void AppBar::watchScopes() {
-  watching_.clear();
+  watching_.end();
   watching_.add(ViewScope::watch(this, [this]() { place(); update(); }, kViewIsMobile));
   watching_.add(Scope<ViewPadding>::watch(this, [this](const ViewPadding*, AspectMask) { place(); update(); }));
   watching_.add(Scope<TextScale>::watch(this, [this](const TextScale*, AspectMask) { place(); update(); }));

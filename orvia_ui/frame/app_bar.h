@@ -22,7 +22,7 @@
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/icons/glyph.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/theme/theme.h"
 

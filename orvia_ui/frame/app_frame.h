@@ -22,7 +22,7 @@
 #include "orvia_ui/glass/glass_style.h"
 #include "orvia_ui/navigation/route.h"
 #include "orvia_ui/runtime/typography.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/runtime/text_scale.h"
 #include "orvia_ui/theme/theme.h"

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 namespace orvia {
 

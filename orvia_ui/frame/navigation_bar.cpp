@@ -140,7 +140,7 @@ void NavigationBar::setDestinations(std::vector<NavigationDestination> destinati
   items_ = std::move(kept);
   contents_ = std::move(contents);
   pills_ = std::move(pills);
-  subscriptions_.clear();
+  subscriptions_.end();
   for (std::size_t i = 0; i < items_.size(); ++i) {
     QWidget* item = items_[i];
     subscriptions_.add(pills_[i]->listen([item]() { item->update(); }));
@@ -149,7 +149,7 @@ void NavigationBar::setDestinations(std::vector<NavigationDestination> destinati
   update();
 }
 
-NavigationBar::~NavigationBar() { subscriptions_.clear(); }
+NavigationBar::~NavigationBar() { subscriptions_.end(); }
 
 void NavigationBar::setSelectedIndex(int index) {
   if (index == selected_) return;

@@ -67,7 +67,7 @@ PopGuard::PopGuard(QWidget* anchor, ShouldPop shouldPop, OnPopped onPopped)
   scope_ = route_->addPopScope(std::move(scope));
 }
 
-PopGuard::~PopGuard() { scope_.cancel(); }
+PopGuard::~PopGuard() { scope_.reset(); }
 
 void PopGuard::onPopInvoked(bool didPop) {
   if (didPop) return;

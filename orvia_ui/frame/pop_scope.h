@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "orvia_ui/navigation/route_future.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 class QWidget;
 

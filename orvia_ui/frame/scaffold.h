@@ -17,7 +17,7 @@
 
 #include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/navigation/bar_item_presence.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {

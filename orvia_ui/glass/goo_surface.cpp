@@ -162,7 +162,7 @@ void GooPane::showEvent(QShowEvent*) {
   notify();
 }
 void GooPane::hideEvent(QHideEvent*) {
-  presses_.cancel();
+  presses_.reset();
   notify();
 }
 

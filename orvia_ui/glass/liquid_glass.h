@@ -25,7 +25,7 @@
 #include "orvia_ui/glass/glass_uniforms.h"
 #include "orvia_ui/press/interaction_states.h"
 #include "orvia_ui/runtime/animation_controller.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 namespace orvia {
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "orvia_ui/runtime/animation_controller.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 class QGraphicsOpacityEffect;
 

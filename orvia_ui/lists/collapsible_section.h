@@ -21,7 +21,7 @@
 #include "orvia_ui/lists/sliver_list.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/animation_controller.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 namespace orvia {
 

@@ -13,7 +13,7 @@
 
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/press/interaction_states.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {

@@ -15,7 +15,7 @@
 #include "orvia_ui/lists/scrollbar.h"
 #include "orvia_ui/lists/sliver_list.h"
 #include "orvia_ui/runtime/gestures.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 namespace orvia {
 

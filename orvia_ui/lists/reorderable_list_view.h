@@ -17,7 +17,7 @@
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/lists/orvia_list.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/theme/theme.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 namespace orvia {
 

@@ -214,7 +214,7 @@ void Scrollbar::watchSheet() {
   const ScrollbarSheetLink* link = ScrollbarSheetLink::of(&position_);
   const void* sheet = link ? link->sheet : nullptr;
   if (sheet == sheet_) return;
-  sheetOpen_.cancel();
+  sheetOpen_.reset();
   sheet_ = sheet;
   if (link && link->listenOpen) sheetOpen_ = link->listenOpen([this]() { syncSheet(); });
   sheetHidden_ = sheetHides();

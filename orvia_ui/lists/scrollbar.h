@@ -20,7 +20,7 @@
 #include "orvia_ui/lists/scroll_mixins.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/animation_controller.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/scroll_behavior.h"
 #include "orvia_ui/runtime/scroll_position.h"
 #include "orvia_ui/runtime/target_platform.h"

@@ -203,13 +203,13 @@ TabStrip::TabStrip(TabStripConfig config, QWidget* parent)
 }
 
 TabStrip::~TabStrip() {
-  *alive_ = false;
-  controllerWatch_.clear();
-  positionWatch_.cancel();
+  lifetime_.end();
+  controllerWatch_.end();
+  positionWatch_.reset();
 }
 
 void TabStrip::setController(TabController* controller) {
-  controllerWatch_.clear();
+  controllerWatch_.end();
   controller_ = controller;
   follow();
 }
@@ -361,10 +361,10 @@ void TabStrip::reveal(bool animate) {
 }
 
 void TabStrip::revealAfterFrame() {
-  std::weak_ptr<bool> alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   FrameClock& clock = FrameClock::of(this);
   clock.addPostFrameCallback([this, alive] {
-    if (auto a = alive.lock(); a && *a) reveal(false);
+    if (alive) reveal(false);
   });
   clock.scheduleFrame();
 }

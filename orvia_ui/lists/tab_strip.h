@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {
@@ -116,7 +116,7 @@ class TabStrip : public QWidget {
   int selected_ = -1;
   bool overflowing_ = false;
   double appliedFade_ = -1;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 }  // namespace orvia

@@ -17,7 +17,7 @@
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/runtime/gestures.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/scroll_position.h"
 
 namespace orvia {

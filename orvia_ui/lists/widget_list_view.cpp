@@ -70,7 +70,7 @@ WidgetListView::WidgetListView(QWidget* parent) : OrviaListView(*sliver, parent)
   });
 }
 
-WidgetListView::~WidgetListView() { moved_.cancel(); }
+WidgetListView::~WidgetListView() { moved_.reset(); }
 
 void WidgetListView::setRows(std::size_t count, Build build, double estimate) {
   count_ = count;

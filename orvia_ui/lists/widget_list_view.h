@@ -19,7 +19,7 @@
 #include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/lists/orvia_list.h"
 #include "orvia_ui/lists/scroll_column.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 namespace orvia {
 

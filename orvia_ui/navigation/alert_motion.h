@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "orvia_ui/navigation/route.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 namespace orvia {
 

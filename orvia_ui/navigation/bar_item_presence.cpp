@@ -218,8 +218,8 @@ BarItemPresence::~BarItemPresence() {
   box_->setGraphicsEffect(nullptr);  // it reads this presence
   auto& live = livePresences();
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
-  routeWatch_.clear();
-  watch_.clear();
+  routeWatch_.end();
+  watch_.end();
   if (box_ && box_->parentWidget() != this) delete box_;  // lifted into the window
 }
 
@@ -300,8 +300,8 @@ BarItemState BarItemPresence::now() const {
 void BarItemPresence::dependenciesChanged() {
   auto* route = dynamic_cast<CardPageRoute*>(Route::of(this));
   if (route == route_ && target_) return;
-  routeWatch_.clear();
-  heldWatch_.cancel();
+  routeWatch_.end();
+  heldWatch_.reset();
   heldCover_ = nullptr;
   route_ = route;
   routeBox_ = route ? route->box() : nullptr;

@@ -19,7 +19,7 @@
 #include "orvia_ui/icons/glyph.h"
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/runtime/animation_controller.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 namespace orvia {
 

@@ -41,7 +41,7 @@ PageTransitionSwitcher::PageTransitionSwitcher(Duration duration, Transition tra
     : QWidget(parent), duration_(duration), transition_(std::move(transition)) {}
 
 PageTransitionSwitcher::~PageTransitionSwitcher() {
-  for (auto& e : entries_) e->subscriptions.clear();
+  for (auto& e : entries_) e->subscriptions.end();
 }
 
 QWidget* PageTransitionSwitcher::child() const { return latest_ ? latest_->box->content() : nullptr; }
@@ -87,7 +87,7 @@ void PageTransitionSwitcher::removeEntry(Entry* entry) {
       if (it->get() != entry) continue;
       std::unique_ptr<Entry> gone = std::move(*it);
       self->entries_.erase(it);
-      gone->subscriptions.clear();
+      gone->subscriptions.end();
       delete gone->box;
       return;
     }

@@ -461,7 +461,7 @@ void waitSettled(Route* route, RouteFuture<bool> done) {
   *sub = route->animation().listenStatus([done, sub](AnimationStatus status) {
     if (status == AnimationStatus::completed || status == AnimationStatus::dismissed) {
       done.complete(true);
-      sub->cancel();
+      sub->reset();
     }
   });
   // The route may be destroyed before its animation ends: its box going ends the wait.

@@ -11,7 +11,7 @@
 
 #include "orvia_ui/navigation/route.h"
 #include "orvia_ui/runtime/frame_clock.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 namespace orvia {
 

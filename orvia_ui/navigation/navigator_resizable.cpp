@@ -94,7 +94,7 @@ NavigatorResizable::NavigatorResizable(QWidget* parent) : QWidget(parent), navig
 }
 
 NavigatorResizable::~NavigatorResizable() {
-  subscriptions_.clear();
+  subscriptions_.end();
   for (const auto& w : watched_) {
     if (w) w->removeEventFilter(this);
   }

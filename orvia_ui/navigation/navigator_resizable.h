@@ -18,7 +18,7 @@
 #include <optional>
 
 #include "orvia_ui/runtime/frame_clock.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 namespace orvia {
 

@@ -34,7 +34,7 @@ Route::Route(Builder builder, Duration duration, Duration reverseDuration)
     : builder_(std::move(builder)), duration_(duration), reverseDuration_(reverseDuration) {}
 
 Route::~Route() {
-  subscriptions_.clear();
+  subscriptions_.end();
   detector_.reset();
   // The page goes first: what it holds (arrival holds, guards, back layers) may still reach
   // the route's animation and entries while it is torn down.
@@ -367,7 +367,7 @@ std::optional<RouteFuture<bool>> Route::whenStopped(RouteAnimation& animation) {
   *sub = animation.listenStatus([stopped, sub](AnimationStatus status) {
     if (status == AnimationStatus::forward || status == AnimationStatus::reverse) return;
     stopped.complete(true);
-    sub->cancel();
+    sub->reset();
   });
   return stopped;
 }

@@ -19,7 +19,7 @@
 #include "orvia_ui/navigation/route_animation.h"
 #include "orvia_ui/navigation/route_future.h"
 #include "orvia_ui/runtime/gestures.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/physics.h"
 
 namespace orvia {

@@ -8,7 +8,7 @@
 #include "orvia_ui/navigation/route_future.h"
 #include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/runtime/frame_clock.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/physics.h"
 
 namespace orvia {

@@ -29,14 +29,14 @@ RouteFuture<bool> whenNothingAnimates(FrameClock& clock, int besides) {
 RouteMotionHold::RouteMotionHold(QWidget* anchor) : QObject(anchor), anchor_(anchor) { didChangeDependencies(); }
 
 RouteMotionHold::~RouteMotionHold() {
-  listening_.clear();
+  listening_.end();
   held_ = nullptr;
 }
 
 void RouteMotionHold::didChangeDependencies() {
   Route* route = Route::of(anchor_);
   if (route == route_ && route) return;
-  listening_.clear();
+  listening_.end();
   route_ = route;
   for (Route* r : routesCarrying(anchor_)) {
     listening_.add(r->animation().listenStatus([this](AnimationStatus) { releaseHeld(); }));

@@ -11,7 +11,7 @@
 
 #include "orvia_ui/navigation/route_future.h"
 #include "orvia_ui/runtime/frame_clock.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 class QWidget;
 

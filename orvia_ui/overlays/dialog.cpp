@@ -241,7 +241,7 @@ Color alertActionFill(const AlertActionColours& c, const InteractionStates& stat
   return overlay ? Color::alphaBlend(*overlay, background) : background;
 }
 
-AlertActionButton::~AlertActionButton() { statesWatch_.cancel(); }
+AlertActionButton::~AlertActionButton() { statesWatch_.reset(); }
 
 AlertActionColours AlertActionButton::colours() const {
   QWidget* under = parentWidget() ? parentWidget() : const_cast<AlertActionButton*>(this);

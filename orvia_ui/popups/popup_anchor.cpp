@@ -111,7 +111,7 @@ void PopupAnchor::open() {
       popupBuilder_, placement_, options);
   AnchoredPopupRoute* raw = route.get();
   route_ = raw;
-  routeWatch_.clear();
+  routeWatch_.end();
   // Once the route is gone the anchor may open again and the picture is released.
   routeWatch_.add(raw->listenCompleted([self, raw, picture]() {
     picture->set(QImage());

@@ -543,7 +543,7 @@ void PopupMenu::reportReach() {
 
 PopupMenu::~PopupMenu() {
   ticker_.stop();
-  subscriptions_.clear();
+  subscriptions_.end();
 }
 
 bool PopupMenu::isChecked(const PopupMenuItem& item) const {

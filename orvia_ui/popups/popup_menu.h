@@ -15,7 +15,7 @@
 
 #include "orvia_ui/icons/glyph.h"
 #include "orvia_ui/runtime/frame_clock.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/physics.h"
 #include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/press/frame_delay.h"

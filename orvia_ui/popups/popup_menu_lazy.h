@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 namespace orvia {
 

@@ -606,7 +606,7 @@ AnchoredPopupRoute::AnchoredPopupRoute(AnchorGetter anchor, QString label, Build
       options_(std::move(options)) {}
 
 AnchoredPopupRoute::~AnchoredPopupRoute() {
-  watching_.clear();
+  watching_.end();
   completedListeners_.notify();
   // Picked actions run once the route is gone, outside the navigator's own bookkeeping.
   for (auto& action : afterDismiss_) QMetaObject::invokeMethod(qApp, std::move(action), Qt::QueuedConnection);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <set>
 
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 namespace orvia {
 

@@ -61,7 +61,7 @@ void PressRegion::accessibleAction(const QString& action) {
 
 PressRegion::~PressRegion() {
   ring_.reset();
-  fadeListening_.cancel();
+  fadeListening_.reset();
   fade_.reset();
 }
 

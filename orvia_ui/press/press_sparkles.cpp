@@ -198,7 +198,7 @@ void PressSparkles::remove(Sparkle* sparkle) {
   if (it == sparkles_.end()) return;
   std::unique_ptr<Sparkle> done = std::move(*it);
   sparkles_.erase(it);
-  done->listening.clear();
+  done->listening.end();
   // The controller is still inside its own notification: it goes at the next start or clear.
   retired_.push_back(std::move(done->controller));
   listeners_.notify();

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "orvia_ui/runtime/animation_controller.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/theme/color.h"
 
 namespace orvia {

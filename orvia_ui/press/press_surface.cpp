@@ -143,7 +143,7 @@ PressSurface::~PressSurface() {
   ring_.reset();
   standOff_.reset();
   pressTimer_.reset();
-  releaseWatch_.cancel();
+  releaseWatch_.reset();
   if (tap_) tap_->onReject = nullptr;
   tap_.reset();
   sparkles_.clear();
@@ -374,7 +374,7 @@ void PressSurface::handleTap() {
 void PressSurface::fadeInInk() {
   if (inkShown_) return;
   inkShown_ = true;
-  releaseWatch_.cancel();
+  releaseWatch_.reset();
   pressController(0.0).animateTo(1.0, motion(kInkDuration), curves::linear());
   setState(InteractionState::pressed, true);
 }
@@ -382,7 +382,7 @@ void PressSurface::fadeInInk() {
 void PressSurface::showPress() {
   // The timer may be the caller: it is retired, not destroyed, here.
   retiredTimer_ = std::move(pressTimer_);
-  releaseWatch_.cancel();
+  releaseWatch_.reset();
   pressController(1.0).setValue(1.0);
   setState(InteractionState::pressed, true);
 }
@@ -402,14 +402,14 @@ void PressSurface::releasePress() {
     releaseWatch_ = press_->listenStatus([this](AnimationStatus) {
       if (!press_->isAnimating() && press_->value() == 0.0) {
         setState(InteractionState::pressed, false);
-        releaseWatch_.cancel();
+        releaseWatch_.reset();
       }
     });
     if (config_.look == PressLook::ink) press_->animateTo(0.0, motion(kInkDuration), curves::linear());
     else press_->animateTo(0.0, motion(kTintReleaseDuration), tintReleaseCurve());
     // With animations off the value is already down, possibly without a status change.
     if (!press_->isAnimating() && press_->value() == 0.0) {
-      releaseWatch_.cancel();
+      releaseWatch_.reset();
       setState(InteractionState::pressed, false);
     }
     return;
@@ -427,7 +427,7 @@ void PressSurface::cancelPress() {
     pressTimer_->cancel();
     retiredTimer_ = std::move(pressTimer_);
   }
-  releaseWatch_.cancel();
+  releaseWatch_.reset();
   if (press_) press_->setValue(0.0);
   setState(InteractionState::pressed, false);
 }

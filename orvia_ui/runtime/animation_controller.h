@@ -15,7 +15,7 @@
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/runtime/duration.h"
 #include "orvia_ui/runtime/frame_clock.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/physics.h"
 
 namespace orvia {

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "orvia_ui/runtime/duration.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 namespace orvia {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "orvia_ui/runtime/duration.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 class QObject;
 class QWidget;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 namespace orvia {
 

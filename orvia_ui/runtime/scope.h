@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 class QWidget;
 

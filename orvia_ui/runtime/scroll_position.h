@@ -13,7 +13,7 @@
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/runtime/gestures.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/scroll_physics.h"
 
 class QWheelEvent;

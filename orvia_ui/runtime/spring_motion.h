@@ -7,7 +7,7 @@
 // once; no frame is asked for. The owner destroys its springs before their frame clock.
 
 #include "orvia_ui/runtime/frame_clock.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/physics.h"
 
 #include <memory>

@@ -13,7 +13,7 @@
 #include <set>
 #include <vector>
 
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 class QWindow;
 class QWidget;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "contract/contract.h"
 #include "orvia_ui/shapes/material_shapes.h"
 
 namespace orvia::shapes {
@@ -66,13 +67,12 @@ const LengthMeasurer& lengthMeasurer() {
 
 MeasuredCubic::MeasuredCubic(Cubic cubic, double start, double end)
     : cubic_(cubic), start_(start), end_(end), measuredSize_(lengthMeasurer().measureCubic(cubic_)) {
-  if (end < start) throw std::invalid_argument("endOutlineProgress is expected to be equal or greater than startOutlineProgress");
+  contract::expects<std::invalid_argument>(!(end < start), "endOutlineProgress is expected to be equal or greater than startOutlineProgress");
 }
 
 void MeasuredCubic::updateProgressRange(double endOutlineProgress) {
-  if (endOutlineProgress < start_) {
-    throw std::invalid_argument("endOutlineProgress is expected to be equal or greater than startOutlineProgress");
-  }
+  contract::expects<std::invalid_argument>(!(endOutlineProgress < start_),
+                                           "endOutlineProgress is expected to be equal or greater than startOutlineProgress");
   end_ = endOutlineProgress;
 }
 
@@ -80,7 +80,7 @@ std::pair<MeasuredCubic, MeasuredCubic> MeasuredCubic::cutAtProgress(double prog
   const double bounded = std::clamp(progress, start_, end_);
   const double relative = (bounded - start_) / (end_ - start_);
   const double t = lengthMeasurer().findCubicCutPoint(cubic_, relative * measuredSize_);
-  if (!(t >= 0.0 && t <= 1.0)) throw std::invalid_argument("Cubic cut point is expected to be between 0 and 1.");
+  contract::expects<std::invalid_argument>(t >= 0.0 && t <= 1.0, "Cubic cut point is expected to be between 0 and 1.");
   auto [c1, c2] = cubic_.split(t);
   return {MeasuredCubic(c1, start_, bounded), MeasuredCubic(c2, bounded, end_)};
 }
@@ -95,7 +95,7 @@ MeasuredPolygon::MeasuredPolygon(std::vector<ProgressableFeature> features, cons
       start = outlineProgress[i + 1];
     }
   }
-  if (cubics_.empty()) throw std::invalid_argument("Polygon outline has no measurable length");
+  contract::expects<std::invalid_argument>(!cubics_.empty(), "Polygon outline has no measurable length");
   cubics_.back().updateProgressRange(1.0);
 }
 
@@ -113,7 +113,7 @@ MeasuredPolygon MeasuredPolygon::measurePolygon(const RoundedPolygon& polygon) {
   std::vector<double> measures{0.0};
   for (const Cubic& c : cubics) {
     const double m = lengthMeasurer().measureCubic(c);
-    if (m < 0.0) throw std::logic_error("Measured cubic is expected to be greater or equal to zero");
+    contract::expects(!(m < 0.0), "Measured cubic is expected to be greater or equal to zero");
     measures.push_back(measures.back() + m);
   }
   const double total = measures.back();
@@ -128,7 +128,7 @@ MeasuredPolygon MeasuredPolygon::measurePolygon(const RoundedPolygon& polygon) {
 }
 
 MeasuredPolygon MeasuredPolygon::cutAndShift(double c) const {
-  if (!(c >= 0.0 && c <= 1.0)) throw std::invalid_argument("Cutting point is expected to be between 0 and 1");
+  contract::expects<std::invalid_argument>(c >= 0.0 && c <= 1.0, "Cutting point is expected to be between 0 and 1");
   if (c < kDistanceEpsilon) return *this;
   int target = 0;
   while (target < size() && !(cubics_[static_cast<std::size_t>(target)].startOutlineProgress() <= c &&
@@ -163,19 +163,16 @@ double progressDistance(double p1, double p2) {
 }
 
 void validateProgress(const std::vector<double>& p) {
-  if (p.empty()) throw std::invalid_argument("List is empty.");
+  contract::expects<std::invalid_argument>(!p.empty(), "List is empty.");
   double prev = p.back();
   int wraps = 0;
   for (double curr : p) {
-    if (!(curr >= 0.0 && curr < 1.0)) {
-      throw std::invalid_argument("FloatMapping - Progress outside of range: " + joinValues(p));
-    }
-    if (progressDistance(curr, prev) <= kDistanceEpsilon) {
-      throw std::invalid_argument("FloatMapping - Progress repeats a value: " + joinValues(p));
-    }
-    if (curr < prev && ++wraps > 1) {
-      throw std::invalid_argument("FloatMapping - Progress wraps more than once: " + joinValues(p));
-    }
+    contract::expects<std::invalid_argument>(curr >= 0.0 && curr < 1.0,
+                                             [&] { return "FloatMapping - Progress outside of range: " + joinValues(p); });
+    contract::expects<std::invalid_argument>(progressDistance(curr, prev) > kDistanceEpsilon,
+                                             [&] { return "FloatMapping - Progress repeats a value: " + joinValues(p); });
+    contract::expects<std::invalid_argument>(!(curr < prev && ++wraps > 1),
+                                             [&] { return "FloatMapping - Progress wraps more than once: " + joinValues(p); });
     prev = curr;
   }
 }
@@ -184,7 +181,7 @@ double linearMap(const std::vector<double>& xs, const std::vector<double>& ys, d
   const std::size_t n = xs.size();
   std::size_t i = 0;
   while (i < n && !progressInRange(x, xs[i], xs[(i + 1) % n])) ++i;
-  if (i == n) throw std::logic_error("segmentStartIndex not found.");
+  contract::expects(i != n, "segmentStartIndex not found.");
   const std::size_t e = (i + 1) % n;
   const double sizeX = positiveModulo(xs[e] - xs[i]);
   const double sizeY = positiveModulo(ys[e] - ys[i]);
@@ -238,7 +235,7 @@ std::vector<std::pair<double, double>> doMapping(const std::vector<ProgressableF
     const double p1 = start[v.f1].progress, p2 = end[v.f2].progress;
     const auto it = std::lower_bound(mapping.begin(), mapping.end(), p1,
                                      [](const std::pair<double, double>& m, double p) { return m.first < p; });
-    if (it != mapping.end() && it->first == p1) throw std::logic_error("There can't be two features with the same progress.");
+    contract::expects(it == mapping.end() || it->first != p1, "There can't be two features with the same progress.");
     const std::size_t insertion = static_cast<std::size_t>(it - mapping.begin());
     const std::size_t n = mapping.size();
     if (n >= 1) {

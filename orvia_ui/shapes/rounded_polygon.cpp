@@ -4,6 +4,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "contract/contract.h"
+
 namespace orvia::shapes {
 namespace {
 
@@ -151,7 +153,7 @@ RoundedPolygon::RoundedPolygon(std::vector<Feature> features, Point center)
 }
 
 RoundedPolygonPtr RoundedPolygon::fromFeatures(std::vector<Feature> features, double centerX, double centerY) {
-  if (features.size() < 2) throw std::invalid_argument("Polygons must have at least 2 features.");
+  contract::expects<std::invalid_argument>(features.size() >= 2, "Polygons must have at least 2 features.");
   if (std::isnan(centerX) || std::isnan(centerY)) {
     std::vector<double> starts;
     for (const Feature& f : features) {
@@ -170,13 +172,11 @@ RoundedPolygonPtr RoundedPolygon::fromFeatures(std::vector<Feature> features, do
 RoundedPolygonPtr RoundedPolygon::fromVertices(const std::vector<double>& vertices,
                                                const std::optional<std::vector<CornerRounding>>& perVertexRounding,
                                                double centerX, double centerY, CornerRounding rounding) {
-  if (vertices.size() < 6) throw std::invalid_argument("Polygons must have at least 3 vertices.");
-  if (vertices.size() % 2 == 1) throw std::invalid_argument("The vertices array should have even size.");
-  if (perVertexRounding && perVertexRounding->size() * 2 != vertices.size()) {
-    throw std::invalid_argument(
-        "perVertexRounding list should be either null or the same size as the number of vertices "
-        "(vertices.size / 2).");
-  }
+  contract::expects<std::invalid_argument>(vertices.size() >= 6, "Polygons must have at least 3 vertices.");
+  contract::expects<std::invalid_argument>(vertices.size() % 2 == 0, "The vertices array should have even size.");
+  contract::expects<std::invalid_argument>(!perVertexRounding || perVertexRounding->size() * 2 == vertices.size(),
+                                           "perVertexRounding list should be either null or the same size as the "
+                                           "number of vertices (vertices.size / 2).");
   const std::size_t n = vertices.size() / 2;
   auto vertex = [&](std::size_t i) { return Point{vertices[2 * (i % n)], vertices[2 * (i % n) + 1]}; };
   std::vector<RoundedCorner> corners;

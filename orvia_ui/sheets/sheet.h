@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "orvia_ui/navigation/route_future.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/scope.h"
 
 class QWidget;

@@ -63,7 +63,7 @@ bool SheetScrollController::adopt(QWidget* view, ScrollPosition& position, std::
 
 void SheetScrollController::detach() {
   if (view_) view_->removeEventFilter(this);
-  viewGone_.cancel();
+  viewGone_.reset();
   if (position_ && model_) ScrollbarSheetLink::set(position_, std::nullopt);
   view_ = nullptr;
   position_ = nullptr;

@@ -13,7 +13,7 @@ class QTouchEvent;
 
 #include "orvia_ui/lists/primary_scroll.h"
 #include "orvia_ui/runtime/gestures.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/scroll_position.h"
 
 namespace orvia {

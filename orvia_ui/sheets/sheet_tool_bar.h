@@ -4,7 +4,7 @@
 // is dragged out below its lowest stop.
 #include <QWidget>
 
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 namespace orvia {
 

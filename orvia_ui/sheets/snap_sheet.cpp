@@ -209,7 +209,7 @@ SnapSheetViewport::SnapSheetViewport(SnapSheetRoute* route, QWidget* parent)
 
 SnapSheetViewport::~SnapSheetViewport() {
   coverPage(nullptr, {});
-  subscriptions_.clear();
+  subscriptions_.end();
   controller_.reset();
 }
 

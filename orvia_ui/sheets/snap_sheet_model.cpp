@@ -62,7 +62,7 @@ SheetModel::SheetModel(SheetRouteLink& route, FrameClock& clock, SheetModelOptio
 }
 
 SheetModel::~SheetModel() {
-  presentation_.cancel();
+  presentation_.reset();
   ticker_.stop();
 }
 

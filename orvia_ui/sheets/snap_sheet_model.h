@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "orvia_ui/runtime/frame_clock.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/physics.h"
 #include "orvia_ui/sheets/sheet.h"
 

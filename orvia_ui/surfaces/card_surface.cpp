@@ -197,9 +197,9 @@ void CardSurface::accessibleAction(const QString& action) {
 
 CardSurface::~CardSurface() {
   // Listeners go before the animations their owner (a subclass) already released.
-  transitionListening_.cancel();
-  pressedListening_.cancel();
-  sparklesListening_.cancel();
+  transitionListening_.reset();
+  pressedListening_.reset();
+  sparklesListening_.reset();
 }
 
 void CardSurface::setChild(QWidget* child) {

@@ -20,7 +20,7 @@
 #include <optional>
 
 #include "orvia_ui/runtime/accessible_node.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/surface_level.h"
 

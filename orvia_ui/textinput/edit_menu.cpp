@@ -78,9 +78,9 @@ EditMenu::EditMenu(QWidget* window, std::vector<TextMenuItem> items, QRectF sele
 
 EditMenu::~EditMenu() {
   qApp->removeEventFilter(this);
-  openStatus_.cancel();
-  openWatch_.cancel();
-  unfoldWatch_.cancel();
+  openStatus_.reset();
+  openWatch_.reset();
+  unfoldWatch_.reset();
 }
 
 double EditMenu::openValue() const {

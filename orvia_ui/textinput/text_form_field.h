@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/textinput/text_field.h"
 
 namespace orvia {

@@ -28,9 +28,9 @@ TextLoupe::TextLoupe(QWidget* source) : QWidget(source->window()), source_(sourc
 }
 
 TextLoupe::~TextLoupe() {
-  growWatch_.cancel();
-  xWatch_.cancel();
-  statusWatch_.cancel();
+  growWatch_.reset();
+  xWatch_.reset();
+  statusWatch_.reset();
 }
 
 void TextLoupe::growIn() {

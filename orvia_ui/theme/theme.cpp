@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "contract/contract.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/theme/ui_localizations.h"
 
@@ -21,7 +22,7 @@ ColorScheme colorSchemeOf(const ThemeContext& context) { return Theme::of(contex
 
 const UiLocalizations& UiLocalizations::of(const ThemeContext& context) {
   const UiLocalizations* l10n = context.uiLocalizations();
-  if (!l10n) throw std::logic_error("No UiLocalizations installed above this context");
+  contract::expects(l10n != nullptr, "No UiLocalizations installed above this context");
   return *l10n;
 }
 

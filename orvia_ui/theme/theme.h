@@ -12,7 +12,7 @@
 #include <chrono>
 #include <functional>
 
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/runtime/text_scale.h"
 #include "orvia_ui/theme/theme_data.h"

@@ -44,7 +44,7 @@ ActivityIndicator::ActivityIndicator(bool relay, QWidget* parent)
 }
 
 ActivityIndicator::~ActivityIndicator() {
-  watching_.clear();
+  watching_.end();
   loop_.reset();
 }
 
@@ -140,7 +140,7 @@ LoadingBar::LoadingBar(bool active, QWidget* parent)
 }
 
 LoadingBar::~LoadingBar() {
-  listening_.clear();
+  listening_.end();
   loop_.reset();
   presence_.reset();
 }

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/theme/theme.h"
 

@@ -24,7 +24,7 @@ FadeSwitcher::FadeSwitcher(Timing timing, QWidget* parent)
 FadeSwitcher::~FadeSwitcher() {
   if (settlePending_) clock_->cancelPostFrameCallback(settlePending_);
   for (auto& e : entries_) {
-    e->listening.clear();
+    e->listening.end();
     e->controller.reset();
   }
 }
@@ -171,7 +171,7 @@ void FadeSwitcher::settle() {
   for (auto it = entries_.begin(); it != entries_.end();) {
     Entry& e = **it;
     if (&e != entries_.back().get() && e.controller->isDismissed()) {
-      e.listening.clear();
+      e.listening.end();
       e.controller.reset();
       Scope<ActivityPresence>::remove(e.holder);
       // Kept children go back to this box, hidden, for their owner; others go with the holder.

@@ -128,7 +128,7 @@ AnimatedGlyph::AnimatedGlyph(GlyphPtr glyph, bool selected, QWidget* parent)
 }
 
 AnimatedGlyph::~AnimatedGlyph() {
-  listening_.clear();
+  listening_.end();
   pop_.reset();
   fill_.reset();
 }

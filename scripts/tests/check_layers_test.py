@@ -13,7 +13,8 @@ DOC = os.path.join(os.path.dirname(SCRIPTS), 'docs', 'architecture.md')
 
 # Headers of the program that the probes include.
 PROGRAM_HEADERS = ['app/base/probe_base.h', 'app/state/probe_state.h', 'app/panel/probe_panel.h',
-                   'app/system/protected_tree_platform.h']
+                   'app/system/protected_tree_platform.h', 'orvia_ui/runtime/probe_kit.h',
+                   'lifetime/probe_lifetime.h']
 
 
 def page():
@@ -36,6 +37,18 @@ def run_check(files, doc=None):
 
 
 class NeverIncludes(unittest.TestCase):
+    def check_cases(self, cases, refusal):
+        """Each (source, include, refused) case: a refused include is named with `refusal`."""
+        for source, target, refused in cases:
+            with self.subTest(source=source, include=target):
+                rc, out = run_check({source: f'#include "{target}"\n'})
+                if refused:
+                    self.assertEqual(rc, 1, out)
+                    self.assertIn(f'{source}: includes "{target}"', out)
+                    self.assertIn(refusal, out)
+                else:
+                    self.assertEqual(rc, 0, out)
+
     def test_the_bans_hold_against_the_include_paths(self):
         cases = [
             # (source, include, refused)
@@ -53,15 +66,19 @@ class NeverIncludes(unittest.TestCase):
             # The program itself uses its own layers as before.
             ('app/panel/probe_panel_user.cpp', 'state/probe_state.h', False),
         ]
-        for source, target, refused in cases:
-            with self.subTest(source=source, include=target):
-                rc, out = run_check({source: f'#include "{target}"\n'})
-                if refused:
-                    self.assertEqual(rc, 1, out)
-                    self.assertIn(f'{source}: includes "{target}"', out)
-                    self.assertIn('never includes', out)
-                else:
-                    self.assertEqual(rc, 0, out)
+        self.check_cases(cases, 'never includes')
+
+    def test_the_foundation_sits_below_the_program_and_the_kit(self):
+        cases = [
+            # (source, include, refused)
+            ('app/base/probe_base_user.cpp', 'lifetime/probe_lifetime.h', False),
+            ('orvia_ui/lists/probe_kit.cpp', 'lifetime/probe_lifetime.h', False),
+            ('lifetime/probe_lifetime_user.h', 'lifetime/probe_lifetime.h', False),
+            ('lifetime/probe_lifetime_user.h', 'base/probe_base.h', True),
+            ('lifetime/probe_lifetime_user.h', 'orvia_ui/runtime/probe_kit.h', True),
+            ('contract/probe_contract.h', 'app/state/probe_state.h', True),
+        ]
+        self.check_cases(cases, 'includes nothing of the project')
 
     def test_a_page_without_the_bans_is_refused(self):
         without = '\n'.join(l for l in page().splitlines() if not l.startswith('Never includes:'))

@@ -96,7 +96,7 @@ RecordFeedList::RecordFeedList(Config config, QWidget* parent) : QWidget(parent)
 }
 
 RecordFeedList::~RecordFeedList() {
-  scrollSub_.cancel();
+  scrollSub_.reset();
   bar_.reset();  // it holds the view's position
   view_.reset();
 }

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "orvia_ui/lists/list_view.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 
 namespace orvia {
 class ArrivalCacheExtentMixin;
@@ -143,7 +143,7 @@ class RecordFeedList : public QWidget, private orvia::ListChildDelegate {
   bool following_ = true;
   bool pinning_ = false;  // the list's own move back to the end: no scroll of the user's
   QPointF lastPress_;
-  orvia::Subscription scrollSub_;
+  Subscription scrollSub_;
 };
 
 }  // namespace veldra

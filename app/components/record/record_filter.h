@@ -21,7 +21,7 @@
 #include "components/page_scaffold.h"
 #include "models/record_kit.h"
 #include "orvia_ui/popups/popup_menu.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "state/container/provider.h"
 
 namespace veldra {
@@ -161,8 +161,8 @@ class RecordFilterCore {
   void setGrouping(std::optional<RecordGrouping> grouping);
 
   // Listeners of the state, of the options, and the two keyword lists.
-  orvia::Subscription listen(std::function<void()> listener) { return changed_.listen(std::move(listener)); }
-  orvia::Subscription listenOptions(std::function<void()> listener) { return optionsChanged_.listen(std::move(listener)); }
+  Subscription listen(std::function<void()> listener) { return changed_.listen(std::move(listener)); }
+  Subscription listenOptions(std::function<void()> listener) { return optionsChanged_.listen(std::move(listener)); }
   const std::shared_ptr<KeywordList>& removableKeywords() const { return removable_; }
   const std::shared_ptr<KeywordList>& offeredKeywords() const { return offered_; }
 
@@ -188,8 +188,8 @@ class RecordFilterCore {
   std::map<RecordFacetKind, QStringList> options_;
   std::shared_ptr<KeywordList> removable_ = std::make_shared<KeywordList>();
   std::shared_ptr<KeywordList> offered_ = std::make_shared<KeywordList>();
-  orvia::ChangeNotifier changed_;
-  orvia::ChangeNotifier optionsChanged_;
+  ChangeNotifier changed_;
+  ChangeNotifier optionsChanged_;
 };
 
 template <typename T>

@@ -17,7 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/view_mode.h"
 #include "models/navigation_item.h"
 #include "models/selector_state.h"
@@ -25,7 +25,6 @@
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/frame_clock.h"
-#include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/theme/theme.h"
 #include "state/container/provider.h"
 
@@ -147,7 +146,7 @@ class HomeSidebar : public QWidget {
   bool expanded_ = false;
   std::unique_ptr<SidebarSupport> support_;
   orvia::WidgetThemeContext theme_;
-  orvia::Subscription textScaleWatch_;
+  Subscription textScaleWatch_;
 };
 
 // The page area with the dock laid over its bottom or the bottom bar below it (mobile only).
@@ -185,7 +184,7 @@ class HomeShell : public QWidget {
   std::vector<PageLabel> labels_;
   bool mobile_ = true;
   bool floating_ = true;
-  orvia::Subscription textScaleWatch_;
+  Subscription textScaleWatch_;
 };
 
 // The sidebar (shown off mobile) and the clipped page area in a row.

@@ -262,7 +262,7 @@ HomePageView::HomePageView(state::Container& container, PageBuilder builder, std
 }
 
 HomePageView::~HomePageView() {
-  controllerWatch_.cancel();
+  controllerWatch_.reset();
   lifetime_.end();
   controller_.reset();
 }

@@ -14,13 +14,12 @@
 #include <optional>
 #include <vector>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/page_label.h"
 #include "enum/tab_animation.h"
 #include "models/navigation_item.h"
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/runtime/frame_clock.h"
-#include "orvia_ui/runtime/lifetime.h"
 #include "state/container/provider.h"
 
 namespace orvia {
@@ -66,7 +65,7 @@ class PageController {
   // `done` runs when the move ends or another jump or move replaces it.
   void animateTo(double page, orvia::Duration duration, orvia::Curve curve, std::function<void()> done);
   bool isAnimating() const;
-  orvia::Subscription listen(std::function<void()> listener) { return listeners_.listen(std::move(listener)); }
+  Subscription listen(std::function<void()> listener) { return listeners_.listen(std::move(listener)); }
 
  private:
   void settle();
@@ -77,7 +76,7 @@ class PageController {
   orvia::Curve curve_;
   std::function<void()> done_;
   std::unique_ptr<orvia::Ticker> ticker_;
-  orvia::ChangeNotifier listeners_;
+  ChangeNotifier listeners_;
 };
 
 // One navigation page: the item's view in the page's focus scope, on laptop and desktop inside
@@ -174,7 +173,7 @@ class HomePageView : public QWidget {
   std::vector<int> positionMap_;
   int counter_ = 0;
   std::map<PageLabel, QPointer<FadeTabPage>> pages_;
-  orvia::Subscription controllerWatch_;
+  Subscription controllerWatch_;
   Lifetime lifetime_;  // last: ends first
 };
 

@@ -11,10 +11,9 @@
 #include <memory>
 #include <optional>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/page_label.h"
 #include "models/selector_state.h"
-#include "orvia_ui/runtime/lifetime.h"
 #include "state/container/provider.h"
 
 namespace veldra {

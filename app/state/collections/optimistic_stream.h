@@ -13,7 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "database/database.h"
 #include "database/selectable.h"
 #include "state/collections/optimistic.h"

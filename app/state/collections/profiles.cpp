@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "contract/contract.h"
 #include "database/profiles_dao.h"
 #include "database/proxy_groups_dao.h"
 #include "models/references.h"
@@ -9,7 +10,7 @@
 namespace veldra::state {
 
 const Provider<Database*> databaseProvider("databaseProvider", Lifespan::keepAlive, [](Ref&) -> Database* {
-  throw std::logic_error("the database is installed at start-up");
+  contract::violated("the database is installed at start-up");
 });
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "base/async.h"
 #include "database/database.h"
 #include "models/profile.h"

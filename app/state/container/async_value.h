@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "contract/contract.h"
+
 namespace veldra::state {
 
 template <typename T>
@@ -31,7 +33,7 @@ class AsyncValue {
   // The data; rethrows the error; fails while loading without earlier data.
   const T& requireValue() const {
     if (kind_ == Kind::error) std::rethrow_exception(error_);
-    if (!value_) throw std::logic_error("AsyncValue: no value yet");
+    contract::expects(value_.has_value(), "AsyncValue: no value yet");
     return *value_;
   }
 

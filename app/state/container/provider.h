@@ -36,7 +36,8 @@
 #include "base/clock.h"
 #include "base/enum_table.h"
 #include "base/notifier.h"
-#include "base/subscription.h"
+#include "contract/contract.h"
+#include "lifetime/lifetime.h"
 #include "state/container/async_value.h"
 
 namespace veldra::state {
@@ -449,7 +450,7 @@ class Ref {
   template <typename P>
   typename P::ElementType& source_(const P& provider) {
     auto& e = static_cast<typename P::ElementType&>(self_->host().elementFor(provider));
-    if (e.building()) throw std::logic_error("Provider cycle at " + provider.name().toStdString());
+    contract::expects(!e.building(), [&] { return "Provider cycle at " + provider.name().toStdString(); });
     self_->host().ensureFresh(e);
     return e;
   }
@@ -576,7 +577,7 @@ class Notifier {
   // True while the provider instance that created this notifier is alive and unrebuilt.
   bool mounted() const { return element_ != nullptr; }
   Ref ref() {
-    if (!element_) throw std::logic_error("Notifier used after disposal");
+    contract::expects(element_ != nullptr, "Notifier used after disposal");
     return Ref(*element_, element_->building_);
   }
   // The state of the notifier this one replaced (a rebuild); none on a first build.

@@ -6,7 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/wifi_ssid_permission.h"
 #include "state/container/provider.h"
 #include "system/wifi_ssid.h"

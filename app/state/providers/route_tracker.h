@@ -9,7 +9,7 @@
 #include <cstddef>
 
 #include "base/clock.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "core/core_controller.h"
 #include "models/network_probe.h"
 #include "state/container/provider.h"

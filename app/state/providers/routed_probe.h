@@ -19,7 +19,7 @@
 
 #include "base/clock.h"
 #include "base/common_print.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "core/core_method.h"
 #include "models/network_probe.h"
 #include "state/container/provider.h"

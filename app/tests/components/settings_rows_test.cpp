@@ -333,7 +333,7 @@ TEST(ProfileIdScope, TheNearestIdAndOnlyRealChanges) {
   ProfileIdProvider::provide(&outer, 5);
   EXPECT_EQ(ProfileIdProvider::of(leaf), std::optional<qint64>(5));
   std::vector<std::optional<qint64>> seen;
-  orvia::Subscription watching = ProfileIdProvider::watch(leaf, [&](std::optional<qint64> id) { seen.push_back(id); });
+  Subscription watching = ProfileIdProvider::watch(leaf, [&](std::optional<qint64> id) { seen.push_back(id); });
   ProfileIdProvider::provide(&outer, 5);
   EXPECT_TRUE(seen.empty()) << "the same id again is no change";
   ProfileIdProvider::provide(inner, 7);

@@ -6,7 +6,7 @@
 // controller is opened or closed or authentication is turned on or off.
 #include <QWidget>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/network_props.h"
 #include "state/container/provider.h"
 

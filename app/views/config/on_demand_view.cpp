@@ -149,7 +149,7 @@ class SsidTrailing : public orvia::SortableTrailing {
   }
 
  private:
-  orvia::Subscription watch_;
+  Subscription watch_;
 };
 
 }  // namespace
@@ -179,7 +179,7 @@ OnDemandView::OnDemandView(state::Container& container, QWidget* parent, OnDeman
   scaffold_ = new Scaffold(build(), this);
 }
 
-OnDemandView::~OnDemandView() { *alive_ = false; }
+OnDemandView::~OnDemandView() { lifetime_.end(); }
 
 QStringList OnDemandView::ssids() const { return container_.read(state::excludeSSIDsProvider); }
 
@@ -285,7 +285,7 @@ void OnDemandView::rebuildList() {
 }
 
 void OnDemandView::handleAddOrEdit(std::optional<QString> edited) {
-  auto run = [](QPointer<OnDemandView> self, std::weak_ptr<bool> alive, OnDemandHooks hooks,
+  auto run = [](QPointer<OnDemandView> self, LifeWatch alive, OnDemandHooks hooks,
                 std::optional<QString> edited) -> QCoro::Task<void> {
     const AppLocalizations t;
     state::Container* c = &self->container_;
@@ -293,12 +293,11 @@ void OnDemandView::handleAddOrEdit(std::optional<QString> edited) {
       return validateSsid(value, c->read(state::excludeSSIDsProvider), edited, AppLocalizations());
     };
     const auto value = co_await hooks.askSsid(self, edited ? t.editSsid() : t.addSsid(), edited.value_or(QString()), validator);
-    const auto a = alive.lock();
-    if (!a || !*a || !self || !value || validator(*value)) co_return;
+    if (!alive || !self || !value || validator(*value)) co_return;
     const QString v = *value;
     self->container_.notifier(state::excludeSSIDsProvider).update([&](const QStringList& list) { return ssidsAfterEdit(list, edited, v); });
   };
-  (void)Completion<>::from(run(this, alive_, hooks_, std::move(edited)));
+  (void)Completion<>::from(run(this, lifetime_.watch(), hooks_, std::move(edited)));
 }
 
 void OnDemandView::handleSelectAll() { setSelection(toggledSelectAll(selection(), ssids())); }
@@ -318,7 +317,7 @@ void OnDemandView::handleReorder(int from, int to) {
 }
 
 void OnDemandView::handleAuthorize() {
-  auto run = [](QPointer<OnDemandView> self, std::weak_ptr<bool> alive, OnDemandHooks hooks) -> QCoro::Task<void> {
+  auto run = [](QPointer<OnDemandView> self, LifeWatch alive, OnDemandHooks hooks) -> QCoro::Task<void> {
     state::Container* c = &self->container_;
     const WifiSsidPermission current = c->read(state::locationPermissionsProvider);
     if (current == WifiSsidPermission::granted) co_return;
@@ -331,8 +330,7 @@ void OnDemandView::handleAuthorize() {
         logWarning(QStringLiteral("requestPermission error ") + compactError(e));
         co_return;
       }
-      const auto a = alive.lock();
-      if (!answer || !a || !*a || !self) co_return;
+      if (!answer || !alive || !self) co_return;
       if (*answer == WifiSsidPermission::granted) co_return;
       prompt = true;
     }
@@ -340,7 +338,7 @@ void OnDemandView::handleAuthorize() {
     const bool go = co_await hooks.settingsPrompt(self);
     if (go) hooks.openLocationSettings();
   };
-  (void)Completion<>::from(run(this, alive_, hooks_));
+  (void)Completion<>::from(run(this, lifetime_.watch(), hooks_));
 }
 
 void OnDemandView::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }

@@ -11,7 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/wifi_ssid_permission.h"
 #include "l10n/app_localizations.h"
 #include "state/container/provider.h"
@@ -85,7 +85,6 @@ class OnDemandView : public QWidget {
   QStringList headerActions_;
   QWidget* authorizeSlot_ = nullptr;
   Lifetime lifetime_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The help sheet.

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "components/list_item.h"
 #include "components/settings_rows.h"
 #include "l10n/app_localizations.h"

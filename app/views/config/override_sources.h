@@ -4,7 +4,7 @@
 // section's unit compiled the container's listener and notifier code again.
 #include <functional>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/patch_clash_config.h"
 #include "models/profile_overrides.h"
 #include "state/container/provider.h"

@@ -17,7 +17,7 @@
 #include "base/completion.h"
 #include "base/enum_table.h"
 #include "base/exceptions.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "components/custom_issue_views.h"
 #include "components/form_kit.h"
 #include "components/page_bits.h"
@@ -230,7 +230,6 @@ class OverrideView : public QWidget {
     listening_ = def_->target.watch(container_, [this] { onSourceChanged(); });
     if (def_->target.watchIssues) issuesWatch_ = def_->target.watchIssues(container_, [this] { onIssuesChanged(); });
   }
-  ~OverrideView() override { *alive_ = false; }
 
   Scaffold* scaffold() const { return scaffold_; }
   const Definition& def() const { return *def_; }
@@ -445,7 +444,6 @@ class OverrideView : public QWidget {
   SliverCustomIssuesBanner* banner_ = nullptr;
   Subscription listening_;
   Subscription issuesWatch_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace veldra

@@ -152,7 +152,7 @@ PortForm::PortForm(state::Container& container, PortFormHooks hooks, QWidget* pa
   refresh();
 }
 
-PortForm::~PortForm() { *alive_ = false; }
+PortForm::~PortForm() { lifetime_.end(); }
 
 PortTexts PortForm::texts() const {
   PortTexts out;
@@ -181,14 +181,13 @@ bool PortForm::handleUpdate() {
 }
 
 void PortForm::handleReset() {
-  auto run = [](QPointer<PortForm> self, std::weak_ptr<bool> alive, PortFormHooks hooks) -> QCoro::Task<void> {
+  auto run = [](QPointer<PortForm> self, LifeWatch alive, PortFormHooks hooks) -> QCoro::Task<void> {
     const std::optional<bool> answer = co_await hooks.confirmReset(self);
-    const auto a = alive.lock();
-    if (answer != std::optional<bool>(true) || !a || !*a || !self) co_return;
+    if (answer != std::optional<bool>(true) || !alive || !self) co_return;
     updatePatch(self->container_, [](PatchClashConfig& p) { p = withDefaultPorts(p); });
     self->close();
   };
-  (void)Completion<>::from(run(this, alive_, hooks_));
+  (void)Completion<>::from(run(this, lifetime_.watch(), hooks_));
 }
 
 void PortForm::close() {

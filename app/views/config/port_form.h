@@ -83,7 +83,7 @@ class PortForm : public QWidget {
   PortIssues issues_;
   FormPage* page_ = nullptr;
   bool closed_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 // Opens the form in a form sheet and returns once it is closed.

@@ -86,7 +86,7 @@ QString feedLabel(RequestFeed feed) {
 }  // namespace
 
 RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidget* parent, orvia::SheetScrollController* scroll)
-    : QWidget(parent), container_(container), feed_(feed), alive_(this) {
+    : QWidget(parent), container_(container), feed_(feed) {
   setObjectName(QStringLiteral("requestsView"));
   hold_ = new orvia::RouteMotionHold(this);
   filter_ = trackerInfoFilterController(container_);
@@ -202,7 +202,7 @@ RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidge
   }));
   // The recent feed reads the requests list at most once per 300 ms.
   requestsSub_ = container_.listen(state::requestsProvider, [this](const auto&, const auto&) {
-    QPointer<QObject> alive = alive_;
+    const LifeWatch alive = callbacks_.watch();
     throttler().call(
         FunctionTag::requests,
         [this, alive] {
@@ -224,13 +224,13 @@ RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidge
 }
 
 RequestsView::~RequestsView() {
-  alive_ = nullptr;
+  callbacks_.end();
   if (animated_) animated_->view().removeEventFilter(this);
   animated_.reset();  // its view calls back into the rows
   delete hold_;  // drops a parked update
   hold_ = nullptr;
   polling_.reset();
-  lifetime_.clear();
+  lifetime_.end();
 }
 
 void RequestsView::resizeEvent(QResizeEvent*) {

@@ -16,13 +16,12 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "components/record/record_filter.h"
 #include "components/record/record_rows.h"
 #include "components/record/record_sort.h"
 #include "enum/request_feed.h"
 #include "models/tracker_info.h"
-#include "orvia_ui/runtime/lifetime.h"
 #include "state/container/provider.h"
 
 namespace orvia {
@@ -55,12 +54,12 @@ class TrackerInfoListController {
   void search(const QString& query);
   void resumeAutoScrollToEnd(const QList<TrackerInfo>& list);
   void setAutoScrollToEnd(bool value);
-  orvia::Subscription listen(std::function<void()> listener) { return changed_.listen(std::move(listener)); }
+  Subscription listen(std::function<void()> listener) { return changed_.listen(std::move(listener)); }
 
  private:
   void set(TrackerInfosState next);
   TrackerInfosState state_;
-  orvia::ChangeNotifier changed_;
+  ChangeNotifier changed_;
 };
 
 std::unique_ptr<RecordFilterController<TrackerInfo>> trackerInfoFilterController(state::Container& container);
@@ -186,10 +185,10 @@ class RequestsView : public QWidget {
   std::vector<RecordGroup<TrackerInfo>> rowGroups_;  // grouped: in display order
   QString query_;
   bool throttled_ = false;
-  QPointer<QObject> alive_;
+  Lifetime callbacks_;
   // List updates wait while the page's route moves; the newest runs once it settles.
   orvia::RouteMotionHold* hold_ = nullptr;
-  orvia::Lifetime lifetime_;
+  Lifetime lifetime_;
   Subscription requestsSub_;
 };
 

@@ -43,7 +43,7 @@ QCoro::Task<std::optional<QList<TrackerInfo>>> RequestsView::readConnections() {
 }
 
 QCoro::Task<void> RequestsView::poll(std::function<bool()> isCurrent) {
-  QPointer<QObject> alive = alive_;
+  const LifeWatch alive = callbacks_.watch();
   const int generation = liveGeneration_;
   auto list = co_await readConnections();
   if (!alive || !isCurrent() || generation != liveGeneration_) co_return;
@@ -51,7 +51,7 @@ QCoro::Task<void> RequestsView::poll(std::function<bool()> isCurrent) {
 }
 
 QCoro::Task<void> RequestsView::refreshConnections() {
-  QPointer<QObject> alive = alive_;
+  const LifeWatch alive = callbacks_.watch();
   const int generation = liveGeneration_;
   auto list = co_await readConnections();
   if (!alive || generation != liveGeneration_ || feed_ != RequestFeed::live) co_return;
@@ -81,7 +81,7 @@ void RequestsView::applyConnections(const std::optional<QList<TrackerInfo>>& lis
 }
 
 QCoro::Task<void> RequestsView::close(std::function<QCoro::Task<void>()> action) {
-  QPointer<QObject> alive = alive_;
+  const LifeWatch alive = callbacks_.watch();
   std::function<QCoro::Task<bool>()> job = [action]() -> QCoro::Task<bool> {
     co_await action();
     co_return true;

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/tracker_info.h"
 #include "state/container/provider.h"
 

@@ -43,7 +43,7 @@ CoreStatusButton::CoreStatusButton(state::Container& container, CoreStatusHooks 
 }
 
 CoreStatusButton::~CoreStatusButton() {
-  *alive_ = false;
+  lifetime_.end();
   hold_.cancel();
 }
 
@@ -60,10 +60,9 @@ void CoreStatusButton::onStatusChanged(CoreStatus status) {
     cancelHold();
   } else if (status == CoreStatus::connecting && !holding_) {
     holding_ = true;
-    std::weak_ptr<bool> alive = alive_;
+    const LifeWatch alive = lifetime_.watch();
     hold_ = appClock().schedule(kHold, [this, alive] {
-      const auto a = alive.lock();
-      if (!a || !*a) return;
+      if (!alive) return;
       holding_ = false;
       rebuild();
     });
@@ -104,18 +103,17 @@ void CoreStatusButton::handleConnection() {
   if (status == CoreStatus::connecting) return;
   const AppLocalizations t;
   const QString message = status == CoreStatus::connected ? t.forceRestartCoreTip() : t.restartCoreTip();
-  auto run = [](QPointer<CoreStatusButton> self, std::weak_ptr<bool> alive, CoreStatusHooks hooks,
+  auto run = [](QPointer<CoreStatusButton> self, LifeWatch alive, CoreStatusHooks hooks,
                 QString message) -> QCoro::Task<void> {
     const std::optional<bool> answer = co_await hooks.confirm(message, self);
-    const auto a = alive.lock();
-    if (answer != std::optional<bool>(true) || !a || !*a || !self) co_return;
+    if (answer != std::optional<bool>(true) || !alive || !self) co_return;
     try {
       co_await hooks.restart();
     } catch (...) {
       hooks.showError(state::GlobalState::instance().userMessage(std::current_exception()));
     }
   };
-  (void)Completion<>::from(run(this, alive_, hooks_, message));
+  (void)Completion<>::from(run(this, lifetime_.watch(), hooks_, message));
 }
 
 QSize CoreStatusButton::sizeHint() const { return row_ ? row_->sizeHint() : QSize(); }

@@ -12,7 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/clock.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/core_status.h"
 #include "state/container/provider.h"
 
@@ -61,7 +61,7 @@ class CoreStatusButton : public QWidget {
   TimerHandle hold_;
   ListItem* row_ = nullptr;
   Subscription listening_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 }  // namespace veldra

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "orvia_ui/runtime/accessible_node.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/shapes/rounded_polygon.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -210,7 +210,7 @@ class DashboardConnectedButton : public QWidget, public orvia::AccessibleSource 
   QColor foreground() const;
   DashboardConnectedButtonConfig config_;
   std::unique_ptr<orvia::AnimationController> t_;
-  orvia::Subscription repaint_;
+  Subscription repaint_;
   QWidget* content_ = nullptr;
   bool pressed_ = false;
   orvia::WidgetThemeContext theme_;

@@ -350,7 +350,7 @@ DashboardEditor::DashboardEditor(state::Container& container, DashboardEditorCon
 }
 
 DashboardEditor::~DashboardEditor() {
-  *alive_ = false;
+  lifetime_.end();
   edgeScroll_.reset();
   presence_.clear();
   swayTick_ = {};
@@ -480,12 +480,12 @@ void DashboardEditor::runPresence(DashboardWidget kind, bool entering) {
     });
   }
   p.leaving = !entering;
-  std::weak_ptr<bool> alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   p.status = p.controller->listenStatus([this, alive, kind](orvia::AnimationStatus s) {
     if (s != orvia::AnimationStatus::completed && s != orvia::AnimationStatus::dismissed) return;
     // Settled after this tick: the controller is not dropped inside its own listener.
     QTimer::singleShot(0, this, [this, alive, kind] {
-      if (!alive.expired() && *alive.lock()) settle(kind);
+      if (alive) settle(kind);
     });
   });
   p.controller->setDuration(orvia::motionDuration(theme_, kPresenceRun));
@@ -541,9 +541,9 @@ void DashboardEditor::add(DashboardWidget kind) {
   rebuild();
   save();
   if (adding_.count(kind)) {
-    std::weak_ptr<bool> alive = alive_;
+    const LifeWatch alive = lifetime_.watch();
     QTimer::singleShot(0, this, [this, alive, kind] {
-      if (!alive.expired() && *alive.lock()) startReveal(kind);
+      if (alive) startReveal(kind);
     });
   }
 }

@@ -16,9 +16,8 @@
 #include <set>
 #include <vector>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/dashboard_widget.h"
-#include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {
@@ -99,7 +98,7 @@ class DashboardEditor : public QWidget {
  private:
   struct Presence {
     std::unique_ptr<orvia::AnimationController> controller;
-    orvia::Subscription tick, status;
+    Subscription tick, status;
     bool leaving = false;
   };
   struct Reveal {
@@ -145,17 +144,17 @@ class DashboardEditor : public QWidget {
   mutable std::map<QWidget*, int> heights_;
   mutable int heightsWidth_ = -1;
   std::unique_ptr<orvia::AnimationController> lift_;
-  orvia::Subscription liftRepaint_;
+  Subscription liftRepaint_;
   std::set<DashboardWidget> removing_, adding_;
   std::map<DashboardWidget, Presence> presence_;
   std::unique_ptr<orvia::AnimationController> sway_;
-  orvia::Subscription swayTick_, motionSwitch_;
+  Subscription swayTick_, motionSwitch_;
   std::optional<Reveal> reveal_;
   // Scrolling the page while a dragged card is held near its edges.
   std::unique_ptr<orvia::Ticker> edgeScroll_;
   QPointF dragGlobal_;
   double edgeLast_ = 0, edgeRest_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
   orvia::WidgetThemeContext theme_;
 };
 

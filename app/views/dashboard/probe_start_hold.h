@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "base/clock.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "state/providers/routed_probe.h"
 
 namespace veldra {

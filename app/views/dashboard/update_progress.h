@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "components/themed_text.h"
 #include "net/update_package.h"
 #include "orvia_ui/theme/theme.h"

@@ -157,7 +157,7 @@ RecordCardItem::Data dnsQueryCard(const DnsQuery& q) {
 }
 
 DnsQueriesView::DnsQueriesView(state::Container& container, QWidget* parent, orvia::SheetScrollController* scroll)
-    : QWidget(parent), container_(container), alive_(this) {
+    : QWidget(parent), container_(container) {
   setObjectName(QStringLiteral("dnsQueriesView"));
   hold_ = new orvia::RouteMotionHold(this);
   filter_ = std::make_unique<RecordFilterController<DnsQuery>>(
@@ -237,7 +237,7 @@ DnsQueriesView::DnsQueriesView(state::Container& container, QWidget* parent, orv
   }));
   setDnsQueries(container_.read(state::dnsQueriesProvider).list());
   dnsSub_ = container_.listen(state::dnsQueriesProvider, [this](const auto&, const auto&) {
-    QPointer<QObject> alive = alive_;
+    const LifeWatch alive = callbacks_.watch();
     throttler().call(
         FunctionTag::dnsQueries,
         [this, alive] {
@@ -251,10 +251,10 @@ DnsQueriesView::DnsQueriesView(state::Container& container, QWidget* parent, orv
 }
 
 DnsQueriesView::~DnsQueriesView() {
-  alive_ = nullptr;
+  callbacks_.end();
   delete hold_;  // drops a parked update
   hold_ = nullptr;
-  lifetime_.clear();
+  lifetime_.end();
 }
 
 void DnsQueriesView::showEvent(QShowEvent*) { hold_->didChangeDependencies(); }

@@ -11,13 +11,12 @@
 #include <qcoro/qcorotask.h>
 
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "components/record/record_filter.h"
 #include "components/record/record_rows.h"
 #include "components/record/record_sort.h"
 #include "components/record/record_table.h"
 #include "models/dns_query.h"
-#include "orvia_ui/runtime/lifetime.h"
 #include "state/container/provider.h"
 
 namespace orvia {
@@ -40,12 +39,12 @@ class DnsQueryListController {
   void search(const QString& text);
   void setAutoScrollToEnd();
   void resumeAutoScrollToEnd(const QList<DnsQuery>& list);
-  orvia::Subscription listen(std::function<void()> listener) { return changed_.listen(std::move(listener)); }
+  Subscription listen(std::function<void()> listener) { return changed_.listen(std::move(listener)); }
 
  private:
   void set(DnsQueriesState next);
   DnsQueriesState state_;
-  orvia::ChangeNotifier changed_;
+  ChangeNotifier changed_;
 };
 
 // Keys of the shown queries: each query's identity, so equal queries are distinct rows.
@@ -101,10 +100,10 @@ class DnsQueriesView : public QWidget {
   QList<DnsQuery> shown_;    // top first
   std::vector<bool> striped_;
   QString query_;
-  QPointer<QObject> alive_;
+  Lifetime callbacks_;
   // Updates wait while the page's route moves; the newest runs once it settles.
   orvia::RouteMotionHold* hold_ = nullptr;
-  orvia::Lifetime lifetime_;
+  Lifetime lifetime_;
   Subscription dnsSub_;
 };
 

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/ip_quality_level.h"
 #include "enum/ip_quality_source.h"
 #include "enum/ip_quality_source_status.h"

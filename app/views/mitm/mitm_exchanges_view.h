@@ -9,10 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/mitm_exchange.h"
 #include "models/tracker_info.h"
-#include "orvia_ui/runtime/lifetime.h"
 #include "state/container/provider.h"
 
 namespace orvia {
@@ -58,7 +57,7 @@ class MitmExchangesView : public QWidget {
   orvia::ActivityIndicator* spinner_ = nullptr;
   Subscription exchanges_;
   Subscription modules_;
-  orvia::Lifetime lifetime_;
+  Lifetime lifetime_;
 };
 
 class MitmExchangeView : public QWidget {

@@ -167,7 +167,6 @@ CustomProfileView::CustomProfileView(state::Container& container, qint64 profile
   lifetime_ += container_.listen(state::proxyGroupsProvider(profileId_), [](const auto&, const auto&) {}, false);
   lifetime_ += container_.listen(state::proxyDialersProvider(profileId_), [](const auto&, const auto&) {}, false);
   QPointer<CustomProfileView> self = this;
-  std::shared_ptr<bool> alive = alive_;
   guard_ = std::make_unique<orvia::PopGuard>(
       this,
       isNew_ ? orvia::PopGuard::ShouldPop([self]() {
@@ -193,7 +192,6 @@ CustomProfileView::CustomProfileView(state::Container& container, qint64 profile
 }
 
 CustomProfileView::~CustomProfileView() {
-  *alive_ = false;
   // Closing in any way (also a sheet dragged away): delete an untouched new profile, or mark a
   // changed one and let the setup re-apply it; both run after the screen has gone.
   const bool deleteOnDispose = !discarded_ && isNew_ && isUntouched();

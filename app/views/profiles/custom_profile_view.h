@@ -17,7 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/clash_config.h"
 #include "models/profile.h"
 #include "models/proxy_group.h"
@@ -211,7 +211,6 @@ class CustomProfileView : public QWidget {
   std::optional<std::tuple<QString, bool, bool>> barShown_;
   std::unique_ptr<QObject> guard_;
   Lifetime lifetime_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace veldra

@@ -83,7 +83,6 @@ CustomProxyGroupsSection::CustomProxyGroupsSection(state::Container& container, 
 }
 
 CustomProxyGroupsSection::~CustomProxyGroupsSection() {
-  *alive_ = false;
   lifetime_.end();
 }
 
@@ -141,11 +140,11 @@ void CustomProxyGroupsSection::handleDuplicate(const QSet<qint64>& ids) {
 }
 
 QCoro::Task<void> CustomProxyGroupsSection::handleDelete(QSet<qint64> ids, QString question) {
-  std::shared_ptr<bool> alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   state::Container* c = &container_;
   const qint64 id = profileId_;
   const QSet<QString> inUse = co_await c->notifier(actions::profilesActionProvider).groupsInUse(id, ids);
-  if (!*alive) co_return;
+  if (!alive) co_return;
   const AppLocalizations t;
   if (!inUse.isEmpty()) {
     QStringList names(inUse.begin(), inUse.end());
@@ -159,7 +158,7 @@ QCoro::Task<void> CustomProxyGroupsSection::handleDelete(QSet<qint64> ids, QStri
   options.destructive = true;
   options.confirmText = t.delete_();
   const auto answer = co_await manager::dialogs().showMessage(question, options);
-  if (answer != true || !*alive) co_return;
+  if (answer != true || !alive) co_return;
   c->notifier(state::proxyGroupsProvider(id)).delAll(ids);
   selection_.clear();
   rebuild();

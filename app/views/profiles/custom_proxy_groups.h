@@ -14,7 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/clash_config.h"
 #include "models/proxy_group.h"
 #include "state/container/provider.h"
@@ -73,7 +73,6 @@ class CustomProxyGroupsSection : public QWidget {
   CustomProfileIssues shownIssues_;
   std::optional<std::pair<QSet<qint64>, bool>> shownMode_;
   Lifetime lifetime_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace veldra

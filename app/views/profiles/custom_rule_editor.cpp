@@ -190,7 +190,6 @@ CustomRuleEditor::CustomRuleEditor(state::Container& scope, qint64 profileId, QW
     : QWidget(parent), scope_(scope), profileId_(profileId) {
   setObjectName(QStringLiteral("customRuleEditor"));
   ProfileIdProvider::provide(this, profileId_);
-  std::shared_ptr<bool> alive = alive_;
   QPointer<CustomRuleEditor> self = this;
   NestedFormSheet::bindSave(this, [self]() -> QCoro::Task<void> {
     if (self) co_await self->handleSave();
@@ -204,7 +203,6 @@ CustomRuleEditor::CustomRuleEditor(state::Container& scope, qint64 profileId, QW
 }
 
 CustomRuleEditor::~CustomRuleEditor() {
-  *alive_ = false;
   lifetime_.end();
 }
 

@@ -16,7 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "components/selection_sheet.h"
 #include "models/clash_config.h"
 #include "models/custom_proxy.h"
@@ -127,7 +127,6 @@ class CustomRuleEditor : public QWidget {
   QHBoxLayout* contentBox_ = nullptr;
   InfoMessageButton* contentMark_ = nullptr;
   Lifetime lifetime_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Opens the editor for `rule` (a new rule when none) in a nested form sheet.

@@ -227,7 +227,6 @@ EditProfileView::EditProfileView(state::Container& container, Profile profile, Q
 }
 
 EditProfileView::~EditProfileView() {
-  *alive_ = false;
   lifetime_.end();
   // The setup applies the current profile again when its inputs changed.
   container_.notifier(actions::setupActionProvider).autoApplyProfile();
@@ -317,11 +316,11 @@ void EditProfileView::rebuild() {
 }
 
 QCoro::Task<void> EditProfileView::loadFileInfo() {
-  const std::shared_ptr<bool> alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   // The file of the container's own folders (a test window's are not the process's).
   const QString path = co_await profileFile(profile_.id, true, *container_.read(actions::actionEnvProvider)->paths);
   const std::optional<FileInfo> info = co_await getFileInfo(path);
-  if (!*alive) co_return;
+  if (!alive) co_return;
   fileInfo_ = info;
   rebuild();
 }
@@ -334,7 +333,7 @@ void EditProfileView::setPendingFile(QByteArray bytes, bool fromEditor) {
 }
 
 QCoro::Task<bool> EditProfileView::saveEdit(QByteArray bytes) {
-  const std::shared_ptr<bool> alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   state::Container* c = &container_;
   const auto verdict = co_await state::GlobalState::instance().safeRun<std::optional<QString>>(
       [c, bytes]() { return c->notifier(actions::profilesActionProvider).validateConfigWithData(bytes); }, std::nullopt,
@@ -344,7 +343,7 @@ QCoro::Task<bool> EditProfileView::saveEdit(QByteArray bytes) {
     co_await manager::dialogs().showAlert(**verdict, AppLocalizations().tip());
     co_return false;
   }
-  if (*alive) setPendingFile(bytes, true);
+  if (alive) setPendingFile(bytes, true);
   co_return true;
 }
 
@@ -388,14 +387,14 @@ void EditProfileView::editFile() {
 }
 
 QCoro::Task<void> EditProfileView::uploadFile() {
-  const std::shared_ptr<bool> alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   const auto bytes = co_await state::GlobalState::instance().safeRun<std::optional<QByteArray>>(
       []() -> QCoro::Task<std::optional<QByteArray>> {
         const auto picked = co_await manager::Picker::instance().pickerFile();
         if (!picked) co_return std::nullopt;
         co_return co_await runInWorker(picked->readBytes());
       });
-  if (!*alive || !bytes || !*bytes) co_return;
+  if (!alive || !bytes || !*bytes) co_return;
   setPendingFile(**bytes, false);
 }
 
@@ -413,7 +412,7 @@ QCoro::Task<void> EditProfileView::confirm() {
     refreshIssues();
     co_return;
   }
-  const std::shared_ptr<bool> alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   state::Container* c = &container_;
   const auto stored = getProfile(container_.read(state::profilesProvider), profile_.id);
   const Profile base = stored.value_or(profile_);
@@ -443,23 +442,23 @@ QCoro::Task<void> EditProfileView::confirm() {
     options.title = t.tip();
     const auto answer = co_await manager::dialogs().showMessage(t.profileHasUpdate(), options);
     if (answer == true) next.autoUpdate = false;
-    if (!*alive) co_return;
+    if (!alive) co_return;
   }
   const QByteArray bytes = *pending_;
   const auto saved = co_await state::GlobalState::instance().safeRun<Profile>(
       [c, next, bytes]() { return c->notifier(actions::profilesActionProvider).saveProfileBytes(next, bytes); });
-  if (!saved || !*alive) co_return;  // the failure is shown; the pending file stays
+  if (!saved || !alive) co_return;  // the failure is shown; the pending file stays
   container_.notifier(actions::profilesActionProvider).putProfile(*saved);
   close();
 }
 
 QCoro::Task<bool> EditProfileView::handleBack() {
   const AppLocalizations t;
-  const std::shared_ptr<bool> alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   manager::MessageOptions options;
   options.title = t.tip();
   const auto answer = co_await manager::dialogs().showMessage(t.fileIsUpdate(), options);
-  if (!*alive) co_return true;
+  if (!alive) co_return true;
   if (answer != true) co_return true;
   co_await confirm();
   co_return false;  // a successful save closes the page itself

@@ -13,7 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/file_info.h"
 #include "models/profile.h"
 #include "state/container/provider.h"
@@ -127,7 +127,6 @@ class EditProfileView : public QWidget {
   QPointer<QWidget> fileRow_;
   QPointer<QWidget> fileSlot_;
   QPointer<QWidget> autoSection_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   Lifetime lifetime_;
 };
 

@@ -17,7 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "components/selection_sheet.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "models/clash_config.h"
@@ -148,7 +148,6 @@ class EditProxyGroupView : public QWidget {
   std::optional<ProxyGroup> shapeGroup_;
   std::set<GroupOption> shapeShown_;
   QList<CustomIssue> shapeIssues_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   Lifetime lifetime_;
 };
 

@@ -36,7 +36,6 @@ void EditProxyGroupView::startChecks() {
 }
 
 EditProxyGroupView::~EditProxyGroupView() {
-  *alive_ = false;
   lifetime_.end();
 }
 

@@ -140,7 +140,7 @@ void StandardContent::makeList() {
 }
 
 StandardContent::~StandardContent() {
-  *alive_ = false;
+  callbacks_.end();
   backLayer_.reset();
   lifetime_.end();
 }
@@ -185,14 +185,14 @@ void StandardContent::handleSelectAll() {
 }
 
 void StandardContent::handleDelete() {
-  auto task = [](QPointer<StandardContent> self, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
+  auto task = [](QPointer<StandardContent> self, LifeWatch alive) -> QCoro::Task<void> {
     const AppLocalizations t;
     const auto answer = co_await manager::dialogs().showMessage(
         t.deleteMultipTip(t.rule()), manager::MessageOptions{.title = t.tip(), .confirmText = t.delete_(), .destructive = true});
-    if (!*alive || !self || answer != std::optional<bool>(true)) co_return;
+    if (!alive || !self || answer != std::optional<bool>(true)) co_return;
     self->deleteSelected();
   };
-  (void)Completion<>::from(task(this, alive_));
+  (void)Completion<>::from(task(this, callbacks_.watch()));
 }
 
 void StandardContent::deleteSelected() {
@@ -221,11 +221,11 @@ void StandardContent::handleReorder(std::size_t from, std::size_t to) {
 }
 
 QCoro::Task<void> StandardContent::handleAddOrUpdate(std::optional<Rule> rule) {
-  const std::shared_ptr<bool> alive = alive_;
+  const LifeWatch alive = callbacks_.watch();
   state::Container* c = &container_;
   const qint64 id = profileId_;
   const auto saved = co_await showRuleForm(*c, this, std::move(rule));
-  if (!*alive || !saved) co_return;
+  if (!alive || !saved) co_return;
   c->notifier(state::profileRulesProvider(id)).put(*saved);
 }
 

@@ -14,7 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "components/selection_sheet.h"
 #include "models/clash_config.h"
 #include "models/rule.h"
@@ -96,7 +96,7 @@ class StandardContent : public QWidget {
   std::unique_ptr<RuleRowLook> look_;
   std::unique_ptr<orvia::BackLayerScope> backLayer_;
   std::optional<QPointF> pressAt_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime callbacks_;
   Lifetime lifetime_;
 };
 

@@ -40,15 +40,15 @@ ExtendView::ExtendView(state::Container& container, qint64 profileId, QWidget* p
   // The parsed configuration stays loaded while the page lives (the MATCH row reads it).
   lifetime_ += container_.listen(state::clashConfigProvider(profileId_), react, false);
   if (container_.read(state::currentProfileIdProvider) == profileId_) {
-    const std::shared_ptr<bool> alive = alive_;
-    auto check = [](ExtendView* self, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
+    const LifeWatch alive = lifetime_.watch();
+    auto check = [](ExtendView* self, LifeWatch alive) -> QCoro::Task<void> {
       bool applied = false;
       try {
         applied = co_await self->container_.notifier(actions::setupActionProvider).inputsApplied();
       } catch (...) {
         applied = false;
       }
-      if (!*alive || applied) co_return;
+      if (!alive || applied) co_return;
       self->unappliedOnOpen_ = true;
       self->rebuild();
     };
@@ -58,7 +58,6 @@ ExtendView::ExtendView(state::Container& container, qint64 profileId, QWidget* p
 }
 
 ExtendView::~ExtendView() {
-  *alive_ = false;
   lifetime_.end();
   container_.notifier(actions::setupActionProvider).autoApplyProfile();
 }
@@ -228,7 +227,7 @@ void ExtendView::openScripts() {
 QCoro::Task<void> ExtendView::applyNow() {
   const auto pressed = inputs();
   if (!pressed || applying_) co_return;
-  const std::shared_ptr<bool> alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   applying_ = true;
   rebuild();
   state::Container* c = &container_;
@@ -238,7 +237,7 @@ QCoro::Task<void> ExtendView::applyNow() {
       [c]() { return c->notifier(actions::setupActionProvider).applyProfile(); });
   const qint64 rest = 600 - (appClock().monotonicMs() - started);
   if (rest > 0) co_await appClock().sleep(Millis(rest));
-  if (!*alive) co_return;
+  if (!alive) co_return;
   if (result == true) {
     baseline_ = pressed;
     unappliedOnOpen_ = false;

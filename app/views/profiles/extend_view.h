@@ -15,7 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/extend_type.h"
 #include "models/profile.h"
 #include "models/rule.h"
@@ -89,7 +89,6 @@ class ExtendView : public QWidget {
   std::vector<ListItem*> scriptRows_;
   ListItem* modeStandard_ = nullptr;
   ListItem* modeScript_ = nullptr;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   Lifetime lifetime_;
 };
 

@@ -99,7 +99,7 @@ void ProviderItem::setPosition(orvia::ItemPosition position) {
 }
 
 ProviderItem::~ProviderItem() {
-  *alive_ = false;
+  lifetime_.end();
   watches_.end();
 }
 
@@ -111,17 +111,17 @@ void ProviderItem::setProvider(const ExternalProvider& provider) {
 }
 
 QCoro::Task<void> ProviderItem::probe() {
-  const std::shared_ptr<bool> alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   const std::optional<QString> path = provider_.path;
   const ProviderFileKind kind = co_await runInWorker([path] { return probeProviderFile(path); });
-  if (!*alive) co_return;  // the row went while the file was read
+  if (!alive) co_return;  // the row went while the file was read
   bool remote = false;
   try {
     remote = (co_await container_.notifier(actions::clashProvidersActionProvider).remoteProviderOf(provider_)).has_value();
   } catch (...) {
     remote = false;
   }
-  if (!*alive || (kind == kind_ && remote == hasRemote_)) co_return;
+  if (!alive || (kind == kind_ && remote == hasRemote_)) co_return;
   kind_ = kind;
   hasRemote_ = remote;
   rebuild();
@@ -339,7 +339,7 @@ ExternalProvidersList::ExternalProvidersList(state::Container& container, QList<
   setRows();
 }
 
-ExternalProvidersList::~ExternalProvidersList() { *alive_ = false; }
+ExternalProvidersList::~ExternalProvidersList() { lifetime_.end(); }
 
 void ExternalProvidersList::setProviders(QList<ExternalProvider> providers) {
   providers_ = std::move(providers);
@@ -397,7 +397,7 @@ void ExternalProvidersList::rebuildHeader() {
 
 QCoro::Task<void> ExternalProvidersList::updateAll() {
   if (updatingAll_) co_return;
-  const std::shared_ptr<bool> alive = alive_;
+  const LifeWatch alive = lifetime_.watch();
   updatingAll_ = true;
   rebuildHeader();
   state::Container* c = &container_;
@@ -413,7 +413,7 @@ QCoro::Task<void> ExternalProvidersList::updateAll() {
     }(c, p, failures));
   }
   for (auto& run : runs) co_await run;
-  if (*alive) {
+  if (alive) {
     updatingAll_ = false;
     rebuildHeader();
   }

@@ -13,7 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/core_messages.h"
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/popups/popup_menu.h"
@@ -77,7 +77,7 @@ class ProviderItem : public QWidget {
   bool updating_ = false;
   std::optional<orvia::ItemPosition> position_;
   orvia::ContextMenuRegion* region_ = nullptr;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
   Lifetime watches_;
 };
 
@@ -100,7 +100,7 @@ class ExternalProvidersList : public QWidget {
   QWidget* header_ = nullptr;
   class LazyRowList* rows_ = nullptr;
   bool updatingAll_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 }  // namespace veldra

@@ -232,7 +232,6 @@ IconPickerView::IconPickerView(state::Container& container, QString current, QSt
 }
 
 IconPickerView::~IconPickerView() {
-  *alive_ = false;
   lifetime_.end();
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/search.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/icon_set.h"
 #include "state/container/provider.h"
 
@@ -90,7 +90,6 @@ class IconPickerView : public QWidget {
   bool picked_ = false;
   Scaffold* scaffold_ = nullptr;
   Lifetime lifetime_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Pushes the picker on the sheet's navigator; `onPicked` gets the URL, "" for no icon.

@@ -19,11 +19,10 @@
 #include <vector>
 
 #include "base/search.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/app_setting_props.h"
 #include "models/clash_config.h"
 #include "models/custom_proxy.h"
-#include "orvia_ui/runtime/lifetime.h"
 #include "state/container/provider.h"
 #include "views/profiles/group_members.h"
 #include "views/profiles/lazy_row_list.h"
@@ -117,7 +116,7 @@ class MembersSection : public QWidget {
   QStringList keys_;  // the members' keys
   std::vector<Entry> entries_;
   std::unique_ptr<orvia::EntryTransitions<QString>> transitions_;
-  std::map<QString, orvia::Subscription> foldTicks_;  // the frames of a row that leaves or arrives
+  std::map<QString, Subscription> foldTicks_;  // the frames of a row that leaves or arrives
   std::set<QString> moving_;                          // the keys of the rows that leave or arrive
   bool settling_ = false;
   std::optional<CustomProfileData> shownData_;

@@ -17,7 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/view_mode.h"
 #include "models/profile.h"
 #include "orvia_ui/popups/popup_menu.h"

@@ -13,7 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/profile.h"
 #include "models/provider_options.h"
 #include "state/container/provider.h"

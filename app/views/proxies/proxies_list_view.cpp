@@ -179,7 +179,7 @@ orvia::AnimationController& ProxiesListView::controllerOf(const QString& name) {
     auto controller = std::make_shared<orvia::AnimationController>(orvia::FrameClock::of(this),
                                                                     orvia::AnimationController::Options{});
     controller->setValue(state_.currentUnfoldSet.contains(name) ? 1 : 0);
-    auto repaint = std::make_shared<orvia::Subscription>(controller->listen([this] { repaintSoon(); }));
+    auto repaint = std::make_shared<Subscription>(controller->listen([this] { repaintSoon(); }));
     it = controllers_.insert(name, UnfoldMotion{controller, std::move(repaint)});
   }
   return *it->controller;

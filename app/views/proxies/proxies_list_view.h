@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/delay_test_phase.h"
 #include "enum/proxies_icon_style.h"
 #include "enum/proxies_layout.h"
@@ -25,7 +25,6 @@
 #include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/popups/popup_menu.h"
 #include "orvia_ui/runtime/accessible_items.h"
-#include "orvia_ui/runtime/lifetime.h"
 #include "state/container/provider.h"
 #include "views/proxies/proxies_metrics.h"
 #include "views/proxies/proxies_paint.h"
@@ -212,7 +211,7 @@ class ProxiesListView : public QWidget,
   // A group's unfold motion with its repaint subscription; dropped with the group.
   struct UnfoldMotion {
     std::shared_ptr<orvia::AnimationController> controller;
-    std::shared_ptr<orvia::Subscription> repaint;
+    std::shared_ptr<Subscription> repaint;
   };
   QHash<QString, UnfoldMotion> controllers_;
   std::unordered_map<QString, CardWatch> cardWatches_;
@@ -233,7 +232,7 @@ class ProxiesListView : public QWidget,
   qsizetype groupHint_ = 0;  // the single group's last index in the tab state
   bool firstShown_ = false;
   bool restored_ = false;
-  std::vector<orvia::Subscription> kitSubs_;
+  std::vector<Subscription> kitSubs_;
   Lifetime lifetime_;
   std::unique_ptr<orvia::FocusRingRule> ring_;  // the focused card's ring; last: it goes first
 };

@@ -52,7 +52,7 @@ ProxiesTabView::ProxiesTabView(state::Container& container, QWidget* parent) : Q
 }
 
 ProxiesTabView::~ProxiesTabView() {
-  controllerSub_.cancel();
+  controllerSub_.reset();
   tabs_->setController(nullptr);
   lifetime_.end();
   if (controller_) controller_->dispose();

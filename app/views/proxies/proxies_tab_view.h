@@ -10,10 +10,9 @@
 #include <memory>
 #include <optional>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/proxies_view_state.h"
 #include "orvia_ui/lists/tab_strip.h"
-#include "orvia_ui/runtime/lifetime.h"
 #include "state/container/provider.h"
 
 namespace orvia {
@@ -60,7 +59,7 @@ class ProxiesTabView : public QWidget {
   orvia::TabBarView* pagesView_ = nullptr;
   GroupTabs* tabs_ = nullptr;
   QHash<QString, QPointer<ProxiesListView>> pages_;
-  orvia::Subscription controllerSub_;
+  Subscription controllerSub_;
   Lifetime lifetime_;
 };
 

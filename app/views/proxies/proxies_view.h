@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/popups/popup_menu.h"
 #include "state/container/provider.h"

@@ -17,9 +17,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/overlays/banner.h"
-#include "orvia_ui/runtime/lifetime.h"
 
 namespace orvia {
 class DecorationListItem;
@@ -115,7 +114,7 @@ class ZAvedoChangePasswordForm : public QWidget {
   bool saving_ = false;
   bool closed_ = false;
   std::optional<QString> error_;
-  orvia::Subscription popBlock_;
+  Subscription popBlock_;
   Lifetime lifetime_;  // last: ends first
 };
 

@@ -14,7 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/clock.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "panel/zavedo_api.h"
 #include "orvia_ui/theme/theme.h"
 #include "views/zavedo/zavedo_auth_check.h"

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "base/completion.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "panel/zavedo_subscription.h"
 
 namespace veldra {

@@ -69,7 +69,7 @@ class FooterHolder : public QWidget {
 
  private:
   void pad() { layout()->setContentsMargins(0, 0, 0, int(std::ceil(orvia::bottomInsetWithPaddingOf(this)))); }
-  orvia::Lifetime watching_;
+  Lifetime watching_;
 };
 
 }  // namespace

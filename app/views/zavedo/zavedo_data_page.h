@@ -18,7 +18,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/frame/app_bar.h"
 #include "state/container/provider.h"
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "views/zavedo/zavedo_auth_page.h"
 
 namespace veldra {

@@ -17,8 +17,7 @@
 #include <memory>
 #include <optional>
 
-#include "base/subscription.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "panel/zavedo_store.h"
 #include "panel/zavedo_subscription.h"
 
@@ -147,7 +146,7 @@ class ZAvedoSubscriptionGuidance : public QWidget {
   QWidget* content_ = nullptr;
   Subscription controllerChanges_;
   Subscription clockChanges_;
-  orvia::Subscription activityChanges_;
+  Subscription activityChanges_;
   Lifetime lifetime_;  // last: ends first
 };
 

@@ -12,9 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/dashboard_widget.h"
-#include "orvia_ui/runtime/lifetime.h"
 #include "panel/zavedo_subscription.h"
 #include "views/zavedo/zavedo_guidance.h"
 #include "state/container/provider.h"
@@ -68,7 +67,7 @@ class ZAvedoSupportAction : public QWidget {
   ZAvedoSupportNotification* notification_ = nullptr;
   QWidget* dot_ = nullptr;
   Lifetime lifetime_;
-  orvia::Lifetime scopes_;
+  Lifetime scopes_;
 };
 
 // The announcements action: bell, unread dot, opens the announcements page.

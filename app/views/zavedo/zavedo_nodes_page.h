@@ -13,7 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "state/container/provider.h"
 #include "state/providers/zavedo_node_selection.h"
 

@@ -13,7 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/rich_text.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "base/json.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "net/trust_policy.h"
 #include "state/container/provider.h"
 

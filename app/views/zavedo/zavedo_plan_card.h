@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/theme/theme.h"
 #include "panel/zavedo_subscription.h"

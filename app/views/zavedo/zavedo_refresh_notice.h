@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 
 namespace orvia {
 class LabelButton;

@@ -17,9 +17,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/json.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/icons/glyph.h"
-#include "orvia_ui/runtime/lifetime.h"
 #include "panel/zavedo_commerce.h"
 #include "panel/zavedo_payment.h"
 #include "state/container/provider.h"
@@ -183,7 +182,7 @@ class ZAvedoPurchasePage : public QWidget {
   std::optional<bool> confirmInList_;
   QWidget* order_ = nullptr;
   Subscription listening_;
-  orvia::Subscription widthClass_;
+  Subscription widthClass_;
   Lifetime lifetime_;  // last: ends first
 };
 
@@ -210,7 +209,7 @@ class ZAvedoPaymentSuccess : public QWidget {
   QWidget* title_ = nullptr;
   bool started_ = false;
   bool announced_ = false;
-  orvia::Lifetime animationLife_;  // after the controller: ends first
+  Lifetime animationLife_;  // after the controller: ends first
 };
 
 // One order: details, payment methods with fees, checkout, status watch.

@@ -69,7 +69,7 @@ TEST(ScopeTest, WatchersHearOnlyTheirAspects) {
   Scope<TestLook>::provide(&root, TestLook{2, 5});
   EXPECT_EQ(densityCalls, 1);
   EXPECT_EQ(colourCalls, 1);
-  b.cancel();
+  b.reset();
   scope.set(TestLook{3, 6});
   EXPECT_EQ(densityCalls, 1);
   EXPECT_EQ(colourCalls, 2);
@@ -114,7 +114,7 @@ TEST(ScopeTest, ANearerProviderOrAVanishingOneIsHeard) {
   EXPECT_EQ(heard.back(), 5);
   delete other;  // destroys leaf as well
   EXPECT_EQ(heard.back(), 5);
-  sub.cancel();
+  sub.reset();
   EXPECT_EQ(detail::watcherCount(Scope<TestLook>::key()), 0);
 }
 

@@ -11,7 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "state/global_state.h"
 
 namespace veldra {

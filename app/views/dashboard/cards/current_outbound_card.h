@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "orvia_ui/runtime/accessible_node.h"
-#include "orvia_ui/runtime/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/theme/theme.h"
 #include "state/providers/routed_probe.h"
 #include "views/dashboard/dashboard_card.h"
@@ -114,8 +114,8 @@ class StartToggle : public QWidget, public orvia::AccessibleSource {
   std::function<void()> onToggle_;
   bool enabled_ = false, running_ = false, suspended_ = false, hovered_ = false, pressed_ = false;
   std::unique_ptr<orvia::AnimationController> controller_;
-  orvia::Subscription repaint_;
-  orvia::Subscription glassScope_;
+  Subscription repaint_;
+  Subscription glassScope_;
   orvia::LiquidGlass* glass_ = nullptr;
   double glassShapeAt_ = -1;  // the progress the pane's outline was made for
   QPointer<QWidget> glow_;
@@ -149,7 +149,7 @@ class CountryBadge : public QWidget {
   QString code_;
   bool running_ = false, spinning_ = false, hovered_ = false;
   std::unique_ptr<orvia::AnimationController> turns_;
-  orvia::Subscription repaint_;
+  Subscription repaint_;
   orvia::WidgetThemeContext theme_;
 };
 
@@ -209,7 +209,7 @@ class CurrentOutboundCard : public QWidget {
   // small part (a loading pill's pulse) draws from it instead of laying the shapes again.
   QImage layer_;
   QString layerKey_;
-  orvia::Subscription repaint_;
+  Subscription repaint_;
   state::ProbePhase phase_ = state::ProbePhase::empty;
   QString qualityIp_;
   Lifetime qualityWatch_;

@@ -12,9 +12,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/clock.h"
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "models/core_messages.h"
-#include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/theme/theme.h"
 
 namespace orvia {
@@ -123,7 +122,7 @@ class MemoryBar : public QWidget {
   std::vector<std::pair<qint64, QColor>> parts_;
   std::vector<double> fromFlex_, toFlex_, fromGaps_, toGaps_;
   std::unique_ptr<orvia::AnimationController> motion_;
-  orvia::Subscription repaint_;
+  Subscription repaint_;
   orvia::WidgetThemeContext theme_;
 };
 

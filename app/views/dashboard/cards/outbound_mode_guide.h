@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "orvia_ui/navigation/route_future.h"
 
 namespace veldra {

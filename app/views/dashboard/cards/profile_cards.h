@@ -11,7 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/profile_type.h"
 #include "models/profile.h"
 #include "orvia_ui/theme/theme.h"

@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/service_target.h"
 #include "net/network_probes.h"
 #include "orvia_ui/theme/theme.h"

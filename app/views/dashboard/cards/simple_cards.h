@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "base/subscription.h"
+#include "lifetime/lifetime.h"
 #include "enum/mode.h"
 #include "models/traffic.h"
 #include "orvia_ui/icons/glyph.h"
