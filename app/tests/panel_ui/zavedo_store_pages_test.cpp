@@ -970,6 +970,58 @@ TEST(ZAvedoOrders, PagesByTen) {
   EXPECT_EQ(store::orderStatusColor(scheme, Json()), scheme.error.shiftTone(6).toQColor()) << "a missing status reads as 0";
 }
 
+// An odd status, as each screen reads it: the purchase page takes only a readable 0 or 1 as an
+// open order; the order list reads an unreadable status as awaiting payment and any other
+// number as unknown; the order page loads only a status of 0 to 4.
+TEST(ZAvedoOrders, OddStatusesAsEachScreenReadsThem) {
+  StoreRig s;
+  s.panel.setPathStatus("/api/v1/user/order/save", 400);
+  struct Case {
+    const char* name;
+    std::optional<Json> status;
+    bool blocking;
+    QString label;
+    bool orderLoads;
+  };
+  const std::vector<Case> cases{
+      {"text", Json("1"), true, storeEn.zavedoProcessing(), true},
+      {"number", Json(1), true, storeEn.zavedoProcessing(), true},
+      {"padded", Json(" 1 "), true, storeEn.zavedoProcessing(), true},
+      {"unreadable", Json("x"), false, storeEn.zavedoPending(), false},
+      {"missing", std::nullopt, false, storeEn.zavedoPending(), false},
+      {"out of range", Json(7), false, storeEn.unknown(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json order{{"trade_no", "ODD1"}, {"period", "month_price"}, {"total_amount", 1200}};
+    if (c.status) order["status"] = *c.status;
+    s.panel.setOrders(Json::array({order}));
+    test::PanelThemedHost h;
+
+    auto* purchase = host(h, new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+                                                    s.controller, h.theme));
+    test::runSync(purchase->purchase());
+    EXPECT_EQ(purchase->blockingOrders().size(), c.blocking ? 1u : 0u);
+    EXPECT_EQ(purchase->errorText().has_value(), !c.blocking) << "without open orders the refusal stays";
+    delete purchase;
+
+    auto* list = host(h, new ZAvedoOrdersPage(*s.container, h.theme));
+    ASSERT_TRUE(spinUntil([&] { return loaded(list->dataPage()); }));
+    auto* line = storeChild<QLabel>(storeChild(list, "zavedo-order-row-ODD1"), QStringLiteral("zavedo-order-status-line"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->accessibleName(), c.label);
+    delete list;
+
+    auto* page = host(h, new ZAvedoOrderPage(*s.container, QStringLiteral("ODD1"), QString(), true, h.theme));
+    ASSERT_TRUE(spinUntil([&] { return !page->dataPage()->loading() && (page->dataPage()->data() || page->dataPage()->errorText()); }));
+    EXPECT_EQ(loaded(page->dataPage()), c.orderLoads);
+    EXPECT_EQ(page->status(), c.orderLoads ? std::optional<int>(1) : std::nullopt);
+    if (c.orderLoads) EXPECT_TRUE(showsText(storeChild(page, "zavedo-order-status"), c.label));
+    EXPECT_EQ(page->dataPage()->errorText().has_value(), !c.orderLoads);
+    delete page;
+  }
+}
+
 // The selected period tile and payment card take the card's selected fill.
 TEST(ZAvedoPurchase, SelectedPeriodAndPaymentCardsAreFilled) {
   StoreRig s;
