@@ -537,7 +537,7 @@ TEST(ZAvedoOrder, PaymentPageOpensOnlyHttpsAndAWalletSettlesAtOnce) {
   test::runSync(order->dataPage()->reload());
   order->selectMethod(QStringLiteral("3"));
   test::runSync(order->dataPage()->run([order] { return order->pay(); }));
-  EXPECT_EQ(order->status(), 3);
+  EXPECT_EQ(order->status(), ZAvedoOrderStatus::completed);
   EXPECT_GT(s.panel.hits(0, "/api/v1/user/getSubscribe"), refreshes) << "the new plan reaches the account";
   EXPECT_TRUE(order->successShown());
   EXPECT_NE(storeChild(order, "zavedo-payment-success"), nullptr);
@@ -844,7 +844,7 @@ TEST(ZAvedoOrder, CancelAnUnpaidOrder) {
   s.answer = true;
   test::runSync(order->dataPage()->run([order] { return order->cancelOrder(); }));
   EXPECT_EQ(s.panel.orders()[0]["status"], 2);
-  EXPECT_EQ(order->status(), 2);
+  EXPECT_EQ(order->status(), ZAvedoOrderStatus::cancelled);
   EXPECT_EQ(storeChild(order, "zavedo-pay-order"), nullptr);
   EXPECT_FALSE(order->polling()->active());
 }
@@ -956,7 +956,7 @@ TEST(ZAvedoOrders, PagesByTen) {
   {
     // Narrow, the status and time stay on one line, cut with an ellipsis.
     QWidget frame;
-    auto* line = static_cast<QLabel*>(store::orderStatusLine(Json(3), QStringLiteral("2026-03-01 14:05")));
+    auto* line = static_cast<QLabel*>(store::orderStatusLine(ZAvedoOrderStatus::completed, QStringLiteral("2026-03-01 14:05")));
     line->setParent(&frame);
     line->resize(60, line->sizeHint().height());
     frame.show();
@@ -965,9 +965,9 @@ TEST(ZAvedoOrders, PagesByTen) {
     line->resize(600, line->height());
     EXPECT_FALSE(line->text().contains(QChar(0x2026))) << "wide enough: whole";
   }
-  EXPECT_EQ(store::orderStatusColor(scheme, Json("3")), scheme.success().toQColor()) << "a status given as text";
-  EXPECT_EQ(store::orderStatusColor(scheme, Json(4)), std::nullopt);
-  EXPECT_EQ(store::orderStatusColor(scheme, Json()), scheme.error.shiftTone(6).toQColor()) << "a missing status reads as 0";
+  EXPECT_EQ(store::orderStatusColor(scheme, zavedoOrderStatusOf(Json("3"))), scheme.success().toQColor()) << "a status given as text";
+  EXPECT_EQ(store::orderStatusColor(scheme, ZAvedoOrderStatus::credited), std::nullopt);
+  EXPECT_EQ(store::orderStatusColor(scheme, zavedoOrderStatusOf(Json())), scheme.error.shiftTone(6).toQColor()) << "a missing status reads as 0";
 }
 
 // An odd status, as each screen reads it: the purchase page takes only a readable 0 or 1 as an
@@ -1015,7 +1015,7 @@ TEST(ZAvedoOrders, OddStatusesAsEachScreenReadsThem) {
     auto* page = host(h, new ZAvedoOrderPage(*s.container, QStringLiteral("ODD1"), QString(), true, h.theme));
     ASSERT_TRUE(spinUntil([&] { return !page->dataPage()->loading() && (page->dataPage()->data() || page->dataPage()->errorText()); }));
     EXPECT_EQ(loaded(page->dataPage()), c.orderLoads);
-    EXPECT_EQ(page->status(), c.orderLoads ? std::optional<int>(1) : std::nullopt);
+    EXPECT_EQ(page->status(), c.orderLoads ? std::optional(ZAvedoOrderStatus::processing) : std::nullopt);
     if (c.orderLoads) EXPECT_TRUE(showsText(storeChild(page, "zavedo-order-status"), c.label));
     EXPECT_EQ(page->dataPage()->errorText().has_value(), !c.orderLoads);
     delete page;
@@ -1161,7 +1161,7 @@ TEST(ZAvedoPurchase, BlockingOrdersOpenAsASheetAndAreReadAgainAfterwards) {
     if (std::string(c.opened) == "zavedo-order") {
       auto* order = static_cast<ZAvedoOrderPage*>(sheet->page()->findChild<QWidget*>(QStringLiteral("zavedo-order")));
       ASSERT_TRUE(spinUntil([&] { return loaded(order->dataPage()); })) << tag;
-      EXPECT_EQ(order->status(), 1) << tag;
+      EXPECT_EQ(order->status(), ZAvedoOrderStatus::processing) << tag;
     }
     // Meanwhile every order was settled: closing the sheet reads them again, and the banner goes.
     Json settled = c.orders;

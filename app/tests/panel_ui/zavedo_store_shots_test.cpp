@@ -92,7 +92,7 @@ TEST(ZAvedoStoreShots, ShopPurchaseOrderSuccessOrdersAndInvite) {
       [](test::StoreRig& s, QWidget* p) {
         auto* order = static_cast<ZAvedoOrderPage*>(p);
         if (!pageLoaded(order->dataPage())) return false;
-        if (order->status() == 0) {
+        if (order->status() == ZAvedoOrderStatus::pending) {
           s.panel.setOrderStatus("202600002", 3);
           (void)Completion<>::from(order->poll([] { return true; }));
         }

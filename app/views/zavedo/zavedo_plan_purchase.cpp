@@ -11,6 +11,7 @@
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "panel/zavedo_controller.h"
+#include "panel/zavedo_store_service.h"
 #include "views/zavedo/zavedo_store_pages.h"
 #include "views/zavedo/zavedo_store_views.h"
 #include "views/zavedo/zavedo_text.h"
@@ -54,12 +55,8 @@ QCoro::Task<void> ZAvedoPlanPurchaseSheet::load() {
     std::optional<Json> plan;
     if (available) {
       try {
-        const Json answer = co_await controller_->request(QStringLiteral("user/plan/fetch"), std::nullopt, Json{{"id", planId}}, true);
-        if (!answer.contains("data") || answer["data"].is_null()) {
-          available = false;
-        } else {
-          plan = zavedoMap(answer["data"]);
-        }
+        plan = co_await ZAvedoStoreService(controller_).plan(planId);
+        if (!plan) available = false;
       } catch (const ZAvedoException& e) {
         // A refusal with the panel's own words (a plan that is gone) is no error.
         if (e.failure() != ZAvedoFailure::response || !e.serverMessage()) throw;
@@ -85,10 +82,9 @@ QCoro::Task<void> ZAvedoPlanPurchaseSheet::load() {
       if (!period) available = false;
     }
     if (available) {
-      const Json settings = (co_await controller_->request(QStringLiteral("user/comm/config"), std::nullopt, std::nullopt, true)).value("data", Json());
+      const std::optional<ZAvedoCommConfig> settings = co_await ZAvedoStoreService(controller_).commConfig();
       if (!alive) co_return;
-      const Json currency = settings.is_object() ? settings.value("currency", Json()) : Json();
-      currency_ = currency.is_string() ? fromStd(currency.get<std::string>()) : currency.is_null() ? QString() : fromStd(currency.dump());
+      currency_ = settings ? settings->currency : QString();
       plan_ = plan;
       period_ = period;
     }

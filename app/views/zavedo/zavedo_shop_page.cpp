@@ -22,6 +22,7 @@
 #include "orvia_ui/theme/theme.h"
 #include "panel/zavedo_commerce.h"
 #include "panel/zavedo_controller.h"
+#include "panel/zavedo_store_service.h"
 #include "views/zavedo/zavedo_data_page.h"
 #include "views/zavedo/zavedo_store_pages.h"
 #include "views/zavedo/zavedo_store_views.h"
@@ -530,13 +531,14 @@ ZAvedoShopPage::ZAvedoShopPage(state::Container& container, QWidget* parent) : Q
   ZAvedoDataPageConfig config;
   config.title = [] { return AppLocalizations().zavedoShop(); };
   config.loader = [](std::shared_ptr<ZAvedoController> c, int) -> QCoro::Task<std::any> {
-    Json plans = co_await c->request(QStringLiteral("user/plan/fetch"), std::nullopt, std::nullopt, true);
-    const Json settings = zavedoMap((co_await c->request(QStringLiteral("user/comm/config"), std::nullopt, std::nullopt, true)).value("data", Json()));
+    const ZAvedoStoreService service(c);
+    Json plans = co_await service.planAnswer();
+    const std::optional<ZAvedoCommConfig> settings = co_await service.commConfig();
+    if (!settings) throw ZAvedoException(ZAvedoFailure::response);
     // The plans and their descriptions are read in a worker: an answer of one plan with a
     // million features holds the UI thread for no turn.
     ShopData data = co_await runInWorker([answer = std::move(plans)]() mutable { return readShopPlans(std::move(answer)); });
-    const Json currency = settings.value("currency", Json());
-    data.currency = currency.is_null() ? QString() : currency.is_string() ? fromStd(currency.get<std::string>()) : fromStd(currency.dump());
+    data.currency = settings->currency;
     co_return std::any(std::move(data));
   };
   // The selected plan: the chosen one, else the first available, else the first.

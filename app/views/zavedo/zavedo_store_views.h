@@ -59,10 +59,10 @@ QWidget* centredText(const QString& text);
 QDateTime now();
 // The colour of an order's status label: awaiting payment and cancelled in the error colour a
 // little shifted, completed in the success colour; none (the text colour) for the others.
-std::optional<QColor> orderStatusColor(const orvia::ColorScheme& scheme, const Json& status);
+std::optional<QColor> orderStatusColor(const orvia::ColorScheme& scheme, ZAvedoOrderStatus status);
 // The order list's second subtitle line: the status label in its colour, then " · " and the
 // creation time when there is one. Follows theme changes.
-QWidget* orderStatusLine(const Json& status, const std::optional<QString>& time);
+QWidget* orderStatusLine(ZAvedoOrderStatus status, const std::optional<QString>& time);
 // The confirm or question dialog of the store hooks.
 QCoro::Task<std::optional<bool>> ask(QString message, std::optional<QString> title, QWidget* context);
 // The other hooks, each falling back to the application's own. The address opens in the
@@ -119,7 +119,7 @@ class ZAvedoPurchasePage : public QWidget {
   const std::optional<QString>& couponError() const { return couponError_; }
   const std::optional<QString>& verifiedCoupon() const { return verified_; }
   const std::optional<QString>& tradeNo() const { return tradeNo_; }
-  const std::vector<Json>& blockingOrders() const { return blocking_; }
+  const std::vector<ZAvedoOrder>& blockingOrders() const { return blocking_; }
   qint64 discount() const { return discount_; }
   bool busy() const { return busy_; }
   bool verifying() const { return verifying_; }
@@ -153,7 +153,7 @@ class ZAvedoPurchasePage : public QWidget {
   QString couponText_;
   bool busy_ = false, dialog_ = false, verifying_ = false, uncertain_ = false;
   std::optional<QString> error_, couponError_, verified_, tradeNo_;
-  std::vector<Json> blocking_;
+  std::vector<ZAvedoOrder> blocking_;
   qint64 discount_ = 0;
   int couponGeneration_ = 0;
   std::optional<std::tuple<ZAvedoPriceMap, std::optional<QString>, bool>> shownTiles_;
@@ -223,7 +223,7 @@ class ZAvedoOrderPage : public QWidget {
   ZAvedoDataPage* dataPage() const { return page_; }
   const std::optional<QString>& selectedMethod() const { return method_; }
   const std::optional<ZAvedoPayment>& payment() const { return payment_; }
-  std::optional<int> status() const { return status_; }
+  std::optional<ZAvedoOrderStatus> status() const { return status_; }
   bool paymentUncertain() const { return uncertain_; }
   bool successShown() const { return successShown_; }
   bool successRequested() const { return successRequested_; }
@@ -246,8 +246,8 @@ class ZAvedoOrderPage : public QWidget {
 
  private:
   struct Loaded {
-    Json order;
-    std::vector<Json> methods;
+    ZAvedoOrder order;
+    std::vector<ZAvedoPaymentMethod> methods;
   };
   QCoro::Task<std::any> load(std::shared_ptr<ZAvedoController> controller);
   std::vector<QWidget*> items(const Loaded& data);
@@ -262,7 +262,7 @@ class ZAvedoOrderPage : public QWidget {
   std::optional<QString> method_;
   std::optional<ZAvedoPayment> payment_;
   bool uncertain_ = false;
-  std::optional<int> status_;
+  std::optional<ZAvedoOrderStatus> status_;
   bool successRequested_ = false;
   bool successShown_ = false;
   bool addressCopied_ = false;  // the copy button says so for 2 s
