@@ -499,7 +499,7 @@ TEST(ZAvedoPurchase, BuyAPlanEndToEndWithCouponAndQrCode) {
 
   // The watch: polling runs while the order is pending and sees it complete.
   ASSERT_TRUE(spinUntil([&] { return order->polling()->active(); }));
-  s.panel.setOrderStatus(toStd(*page->tradeNo()), 3);
+  s.panel.setOrderStatus(toStd(*page->tradeNo()), devpanel::OrderStatus::completed);
   test::runSync(order->poll([] { return true; }));
   ASSERT_TRUE(spinUntil([&] { return order->successShown() && storeChild(order, "zavedo-payment-success"); }));
   EXPECT_FALSE(order->polling()->active()) << "a completed order is no longer watched";
@@ -733,7 +733,7 @@ TEST(ZAvedoSheets, TextsThatWereCutStandWhole) {
         return order = new ZAvedoOrderPage(*s.container, QStringLiteral("S1"), QStringLiteral("USD"), false, parent);
       }));
       ASSERT_TRUE(spinUntil([&] { return order && loaded(order->dataPage()); }));
-      s.panel.setOrderStatus("S1", 3);
+      s.panel.setOrderStatus("S1", devpanel::OrderStatus::completed);
       test::runSync(order->poll([] { return true; }));
       ASSERT_TRUE(spinUntil([&] { return order && storeChild(order, "zavedo-success-details") != nullptr; }));
       spinUntil([] { return false; }, 1300);

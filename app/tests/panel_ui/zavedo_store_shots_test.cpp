@@ -93,7 +93,7 @@ TEST(ZAvedoStoreShots, ShopPurchaseOrderSuccessOrdersAndInvite) {
         auto* order = static_cast<ZAvedoOrderPage*>(p);
         if (!pageLoaded(order->dataPage())) return false;
         if (order->status() == ZAvedoOrderStatus::pending) {
-          s.panel.setOrderStatus("202600002", 3);
+          s.panel.setOrderStatus("202600002", devpanel::OrderStatus::completed);
           (void)Completion<>::from(order->poll([] { return true; }));
         }
         return order->successShown() && !order->dataPage()->loading();
