@@ -17,10 +17,10 @@ QCoro::Task<Json> get(ControllerPtr c, QString path, std::optional<Json> query =
 
 Json dataOf(const Json& answer) { return answer.value("data", Json()); }
 
-QCoro::Task<std::optional<Json>> fetchPlan(ControllerPtr c, qint64 id) {
+QCoro::Task<std::optional<ZAvedoPlan>> fetchPlan(ControllerPtr c, qint64 id) {
   const Json answer = co_await get(c, QStringLiteral("user/plan/fetch"), Json{{"id", id}});
   if (!answer.contains("data") || answer["data"].is_null()) co_return std::nullopt;
-  co_return zavedoMap(answer["data"]);
+  co_return ZAvedoPlan::fromJson(zavedoMap(answer["data"]));
 }
 
 QCoro::Task<std::vector<std::optional<ZAvedoOrder>>> fetchOrders(ControllerPtr c) {
@@ -109,7 +109,7 @@ QCoro::Task<void> saveInvitation(ControllerPtr c) { co_await c->request(QStringL
 }  // namespace
 
 QCoro::Task<Json> ZAvedoStoreService::planAnswer() const { return get(controller_, QStringLiteral("user/plan/fetch")); }
-QCoro::Task<std::optional<Json>> ZAvedoStoreService::plan(qint64 id) const { return fetchPlan(controller_, id); }
+QCoro::Task<std::optional<ZAvedoPlan>> ZAvedoStoreService::plan(qint64 id) const { return fetchPlan(controller_, id); }
 QCoro::Task<std::vector<std::optional<ZAvedoOrder>>> ZAvedoStoreService::orders() const { return fetchOrders(controller_); }
 QCoro::Task<ZAvedoOrder> ZAvedoStoreService::orderDetail(QString tradeNo) const { return fetchOrderDetail(controller_, std::move(tradeNo)); }
 QCoro::Task<std::vector<ZAvedoPaymentMethod>> ZAvedoStoreService::paymentMethods() const { return fetchPaymentMethods(controller_); }

@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/json.h"
+#include "panel/zavedo_commerce.h"
 #include "panel/zavedo_payment.h"
 #include "panel/zavedo_subscription.h"
 
@@ -38,11 +39,11 @@ class ZAvedoStoreService {
  public:
   explicit ZAvedoStoreService(std::shared_ptr<ZAvedoController> controller) : controller_(std::move(controller)) {}
 
-  // The panel's plan maps (read by the commerce readers), or the whole answer for a caller
-  // that reads it off the UI thread.
+  // Every plan: the whole answer, for a caller that reads it off the UI thread (a description
+  // can be long) with zavedoList, ZAvedoPlan::fromJson and zavedoPlanRows.
   QCoro::Task<Json> planAnswer() const;
-  // One plan's map; none when the panel answers without one.
-  QCoro::Task<std::optional<Json>> plan(qint64 id) const;
+  // One plan; none when the panel answers without one.
+  QCoro::Task<std::optional<ZAvedoPlan>> plan(qint64 id) const;
   // Every order; an entry that is no map is none (readers that show only some entries fail
   // only for those).
   QCoro::Task<std::vector<std::optional<ZAvedoOrder>>> orders() const;

@@ -446,7 +446,7 @@ TEST(ZAvedoShop, ALongPlanListBuildsTheCardsInViewAndDropsNone) {
 TEST(ZAvedoPurchase, BuyAPlanEndToEndWithCouponAndQrCode) {
   StoreRig s;
   test::PanelThemedHost h(orvia::Brightness::light, QSize(1280, 800));
-  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlan(0), QStringLiteral("month_price"), QStringLiteral("CNY"),
                                               s.controller, h.theme));
   EXPECT_NE(storeChild(page, "zavedo-period-reset_price"), nullptr) << "the held plan offers its reset";
   ASSERT_TRUE(storePressed(page, "zavedo-period-quarter_price"));
@@ -709,7 +709,7 @@ TEST(ZAvedoSheets, TextsThatWereCutStandWhole) {
       spinUntil([] { return false; }, 100);
       QPointer<QWidget> page;
       (void)Completion<>::from(showZAvedoPurchaseForm(opener, *s.container, [&](QWidget* parent) -> QWidget* {
-        return page = new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+        return page = new ZAvedoPurchasePage(*s.container, test::storePlan(0), QStringLiteral("month_price"), QStringLiteral("CNY"),
                                              s.controller, parent);
       }));
       spinUntil([] { return false; }, 900);
@@ -853,7 +853,7 @@ TEST(ZAvedoPurchase, BlockingOrderIsCancelledFromThePage) {
   StoreRig s;
   s.panel.setOrders(Json::array({Json{{"trade_no", "OLD1"}, {"status", 0}, {"total_amount", 1200}}}));
   test::PanelThemedHost h;
-  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlan(0), QStringLiteral("month_price"), QStringLiteral("CNY"),
                                               s.controller, h.theme));
   test::runSync(page->purchase());
   ASSERT_EQ(page->blockingOrders().size(), 1u);
@@ -874,7 +874,7 @@ TEST(ZAvedoPurchase, BlockingOrderIsCancelledFromThePage) {
 TEST(ZAvedoPurchase, PlanChangeAsksAndAnUncertainOrderLocksThePage) {
   StoreRig s;
   test::PanelThemedHost h;
-  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlans()[1], std::nullopt, QStringLiteral("CNY"), s.controller, h.theme));
+  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlan(1), std::nullopt, QStringLiteral("CNY"), s.controller, h.theme));
   s.answer = false;
   test::runSync(page->purchase());
   ASSERT_EQ(s.questions.size(), 1);
@@ -896,7 +896,7 @@ TEST(ZAvedoPurchase, PlanChangeAsksAndAnUncertainOrderLocksThePage) {
 TEST(ZAvedoPurchase, ResetForAPlanNotHeldIsExplained) {
   StoreRig s;
   test::PanelThemedHost h;
-  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlans()[2], QStringLiteral("reset_price"), QString(), s.controller, h.theme));
+  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlan(2), QStringLiteral("reset_price"), QString(), s.controller, h.theme));
   EXPECT_EQ(page->selectedPeriod(), QStringLiteral("reset_price"));
   EXPECT_TRUE(storeChild(page, "zavedo-reset-unavailable")->isVisibleTo(page));
   EXPECT_FALSE(storeChild(page, "zavedo-confirm-order")->isVisibleTo(page));
@@ -998,7 +998,7 @@ TEST(ZAvedoOrders, OddStatusesAsEachScreenReadsThem) {
     s.panel.setOrders(Json::array({order}));
     test::PanelThemedHost h;
 
-    auto* purchase = host(h, new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+    auto* purchase = host(h, new ZAvedoPurchasePage(*s.container, test::storePlan(0), QStringLiteral("month_price"), QStringLiteral("CNY"),
                                                     s.controller, h.theme));
     test::runSync(purchase->purchase());
     EXPECT_EQ(purchase->blockingOrders().size(), c.blocking ? 1u : 0u);
@@ -1026,7 +1026,7 @@ TEST(ZAvedoOrders, OddStatusesAsEachScreenReadsThem) {
 TEST(ZAvedoPurchase, SelectedPeriodAndPaymentCardsAreFilled) {
   StoreRig s;
   test::PanelThemedHost h(orvia::Brightness::dark, QSize(1280, 800));
-  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlan(0), QStringLiteral("month_price"), QStringLiteral("CNY"),
                                               s.controller, h.theme));
   const auto selected = [](QWidget* w) {
     auto* card = dynamic_cast<orvia::Card*>(w);
@@ -1061,7 +1061,7 @@ TEST(ZAvedoPurchase, PeriodTilesKeepTheirHeightAndVerifyIsCentredOnTheField) {
   for (const int width : {1280, 320}) {
     StoreRig s;
     test::PanelThemedHost h(orvia::Brightness::light, QSize(width, 800));
-    auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+    auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlan(0), QStringLiteral("month_price"), QStringLiteral("CNY"),
                                                 s.controller, h.theme));
     const auto heightOf = [&](const char* name) {
       QApplication::processEvents();
@@ -1097,7 +1097,7 @@ TEST(ZAvedoPurchase, TheConfirmButtonFollowsTheWidthClass) {
   StoreRig s;
   ZAvedoPurchasePage* page = nullptr;
   test::PanelNavigatorHost h(QSize(1280, 800), [&](QWidget* parent) {
-    return page = new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+    return page = new ZAvedoPurchasePage(*s.container, test::storePlan(0), QStringLiteral("month_price"), QStringLiteral("CNY"),
                                          s.controller, parent);
   });
   ASSERT_NE(page, nullptr);
@@ -1138,7 +1138,7 @@ TEST(ZAvedoPurchase, BlockingOrdersOpenAsASheetAndAreReadAgainAfterwards) {
     s.panel.setOrders(c.orders);
     ZAvedoPurchasePage* page = nullptr;
     test::PanelNavigatorHost h(c.size, [&](QWidget* parent) {
-      return page = new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+      return page = new ZAvedoPurchasePage(*s.container, test::storePlan(0), QStringLiteral("month_price"), QStringLiteral("CNY"),
                                            s.controller, parent);
     });
     orvia::Route* first = h.navigator->current();

@@ -62,7 +62,7 @@ TEST(ZAvedoStoreShots, ShopPurchaseOrderSuccessOrdersAndInvite) {
   shootStore(
       QStringLiteral("purchase"),
       [](test::StoreRig& s, QWidget* parent) {
-        auto* page = new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+        auto* page = new ZAvedoPurchasePage(*s.container, test::storePlan(0), QStringLiteral("month_price"), QStringLiteral("CNY"),
                                             s.controller, parent);
         page->setCouponText(QStringLiteral("SAVE15"));
         (void)Completion<>::from(page->verifyCoupon());

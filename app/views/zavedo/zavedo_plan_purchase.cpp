@@ -18,17 +18,6 @@
 
 namespace veldra {
 
-namespace {
-
-bool isOff(const Json& v, bool falseText) {
-  if (v.is_boolean()) return !v.get<bool>();
-  if (v.is_number_integer()) return v.get<qint64>() == 0;
-  if (v.is_string()) return v.get<std::string>() == "0" || (falseText && v.get<std::string>() == "false");
-  return false;
-}
-
-}  // namespace
-
 ZAvedoPlanPurchaseSheet::ZAvedoPlanPurchaseSheet(state::Container& container, std::shared_ptr<ZAvedoController> controller,
                                                  bool trafficReset, bool shopWhenUnavailable, bool skipExpiredRenewal, QWidget* parent)
     : QWidget(parent),
@@ -52,7 +41,7 @@ QCoro::Task<void> ZAvedoPlanPurchaseSheet::load() {
     const qint64 planId = subscription && subscription->planId ? *subscription->planId : 0;
     bool available = planId > 0;
     if (available && (reset_ || skipExpired_) && subscription->statusAt(store::now()) == ZAvedoSubscriptionStatus::expired) available = false;
-    std::optional<Json> plan;
+    std::optional<ZAvedoPlan> plan;
     if (available) {
       try {
         plan = co_await ZAvedoStoreService(controller_).plan(planId);
@@ -64,12 +53,9 @@ QCoro::Task<void> ZAvedoPlanPurchaseSheet::load() {
       }
     }
     if (!alive) co_return;
-    if (available && zavedoInt(plan->value("id", Json())) != planId) throw ZAvedoException(ZAvedoFailure::response);
-    if (available && plan->contains("renew") && isOff((*plan)["renew"], false)) available = false;
-    if (available && shopWhenUnavailable_ &&
-        ((plan->contains("show") && isOff((*plan)["show"], true)) || (plan->contains("sell") && isOff((*plan)["sell"], true)))) {
-      available = false;
-    }
+    if (available && plan->number != planId) throw ZAvedoException(ZAvedoFailure::response);
+    if (available && plan->renewOff) available = false;
+    if (available && shopWhenUnavailable_ && plan->offSale) available = false;
     std::optional<QString> period;
     if (available) {
       for (const auto& [key, amount] : zavedoPurchasePrices(*plan, subscription, store::now())) {

@@ -73,12 +73,12 @@ class FieldBoxCentre : public QObject {
 
 }  // namespace
 
-ZAvedoPurchasePage::ZAvedoPurchasePage(state::Container& container, Json plan, std::optional<QString> initialPeriod, QString currency,
+ZAvedoPurchasePage::ZAvedoPurchasePage(state::Container& container, ZAvedoPlan plan, std::optional<QString> initialPeriod, QString currency,
                                        std::shared_ptr<ZAvedoController> controller, QWidget* parent)
     : QWidget(parent), container_(container), plan_(std::move(plan)), currency_(std::move(currency)), controller_(std::move(controller)) {
   setObjectName(QStringLiteral("zavedo-purchase"));
   const AppLocalizations l10n;
-  const ZAvedoPriceMap full = zavedoPrices(plan_);
+  const ZAvedoPriceMap& full = plan_.prices;
   if (initialPeriod && std::any_of(full.begin(), full.end(), [&](const auto& e) { return e.first == *initialPeriod; })) {
     period_ = initialPeriod;
   } else if (!full.empty()) {
@@ -182,7 +182,7 @@ ZAvedoPurchasePage::ZAvedoPurchasePage(state::Container& container, Json plan, s
   widthClass_ = orvia::Scope<orvia::ViewFacts>::watch(
       this, [this](const orvia::ViewFacts* facts, orvia::AspectMask) { placeConfirm(facts && facts->isMobile); }, orvia::kViewIsMobile);
 
-  const QString name = plan_.value("name", Json()).is_string() ? fromStd(plan_["name"].get<std::string>()) : QString();
+  const QString& name = plan_.name;
   scaffold_ = new Scaffold(ScaffoldConfig{.title = l10n.zavedoBuy() + QStringLiteral(" · ") + name}, this);
   if (controller_) {
     listening_ = controller_->listen([this, alive = lifetime_.watch()] {
@@ -372,7 +372,7 @@ void ZAvedoPurchasePage::sync() {
   confirm_->setLabelConfig(
       {.label = l10n.zavedoConfirmOrder() + QStringLiteral("  ") + (total ? zavedoPlanMoney(l10n, Json(*total), currency_) : QString()),
        .onPressed = confirm});
-  const QString name = plan_.value("name", Json()).is_string() ? fromStd(plan_["name"].get<std::string>()) : QString();
+  const QString& name = plan_.name;
   // The scaffold is built again only when its loading bar changes: a rebuild re-parents the
   // body, which would take the keyboard focus from the coupon field while the user types.
   const bool loading = busy_ && !dialog_;
@@ -424,7 +424,7 @@ QCoro::Task<void> ZAvedoPurchasePage::verifyCoupon() {
   discount_ = 0;
   sync();
   try {
-    const qint64 discount = co_await ZAvedoStoreService(controller_).couponDiscount(code, plan_.value("id", Json()), *period_, *p);
+    const qint64 discount = co_await ZAvedoStoreService(controller_).couponDiscount(code, plan_.id, *period_, *p);
     if (alive && generation == couponGeneration_) {
       verified_ = code;
       discount_ = discount;
@@ -464,7 +464,7 @@ QCoro::Task<void> ZAvedoPurchasePage::purchase() {
     const bool reset = *period_ == QLatin1String("reset_price");
     if (reset) checkTrafficResetAvailable(subscription);
     const bool change = subscription && subscription->planId && *subscription->planId >= 1 &&
-                        *subscription->planId != zavedoInt(plan_.value("id", Json()));
+                        *subscription->planId != plan_.number;
     bool go = true;
     if (reset || change) {
       const AppLocalizations l10n;
@@ -479,7 +479,7 @@ QCoro::Task<void> ZAvedoPurchasePage::purchase() {
     }
     if (go) {
       ordering = true;
-      QString tradeNo = co_await ZAvedoStoreService(controller_).placeOrder(plan_.value("id", Json()), *period_, verified_);
+      QString tradeNo = co_await ZAvedoStoreService(controller_).placeOrder(plan_.id, *period_, verified_);
       if (!alive) co_return;
       tradeNo_ = std::move(tradeNo);
     }

@@ -100,7 +100,7 @@ QCoro::Task<void> showZAvedoPurchaseForm(QWidget* context, state::Container& con
 // Turns a plan into an order, then shows the order page in its place.
 class ZAvedoPurchasePage : public QWidget {
  public:
-  ZAvedoPurchasePage(state::Container& container, Json plan, std::optional<QString> initialPeriod, QString currency,
+  ZAvedoPurchasePage(state::Container& container, ZAvedoPlan plan, std::optional<QString> initialPeriod, QString currency,
                      std::shared_ptr<ZAvedoController> controller, QWidget* parent = nullptr);
   ~ZAvedoPurchasePage() override;
 
@@ -146,7 +146,7 @@ class ZAvedoPurchasePage : public QWidget {
   void showOrder();
 
   state::Container& container_;
-  Json plan_;
+  ZAvedoPlan plan_;
   QString currency_;
   std::shared_ptr<ZAvedoController> controller_;
   std::optional<QString> period_;
@@ -281,7 +281,7 @@ class ZAvedoPlanPurchaseSheet : public QWidget {
   QCoro::Task<void> load();
   bool loading() const { return loading_; }
   const std::optional<QString>& error() const { return error_; }
-  const std::optional<Json>& plan() const { return plan_; }
+  const std::optional<ZAvedoPlan>& plan() const { return plan_; }
   const std::optional<QString>& period() const { return period_; }
   QWidget* content() const { return content_; }
   bool trafficReset() const { return reset_; }
@@ -300,7 +300,7 @@ class ZAvedoPlanPurchaseSheet : public QWidget {
   bool reset_, shopWhenUnavailable_, skipExpired_;
   bool loading_ = true;
   std::optional<QString> error_;
-  std::optional<Json> plan_;
+  std::optional<ZAvedoPlan> plan_;
   std::optional<QString> period_;
   QString currency_;
   QWidget* content_ = nullptr;
