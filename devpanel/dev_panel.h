@@ -138,7 +138,7 @@ class DevPanel {
   void addCoupon(const std::string& code, Json answer);
   void setOrders(Json orders);
   Json orders() const;
-  void setOrderStatus(const std::string& tradeNo, int status);
+  void setOrderStatus(const std::string& tradeNo, OrderStatus status);
   void setPaymentMethods(Json methods);
   void setInvite(Json data);
   Json invite() const;

@@ -320,10 +320,10 @@ Json DevPanel::orders() const {
   return out;
 }
 
-void DevPanel::setOrderStatus(const std::string& tradeNo, int status) {
+void DevPanel::setOrderStatus(const std::string& tradeNo, OrderStatus status) {
   std::lock_guard lock(mutex_);
   if (std::optional<Order> o = store_->order(tradeNo)) {
-    o->doc["status"] = status;
+    o->setStatus(status);
     store_->saveOrder(*o);
   }
 }

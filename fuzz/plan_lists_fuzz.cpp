@@ -1,7 +1,8 @@
 // fuzz-libs: veldra_panel
 // fuzz-options: -max_len=1048576 -timeout=5
 // libFuzzer harness for the shop's plan list as the panel answers it: the list, each plan's
-// prices (also against a subscription), its id, its money texts and its description.
+// prices (also against a subscription, read as a plan record), its id, its money texts and its
+// description.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Json& plan : plans) {
       (void)zavedoInt(plan.value("id", Json()));
       for (const auto& [key, price] : zavedoPrices(plan)) (void)zavedoMoney(Json(price), key);
-      (void)zavedoPurchasePrices(plan, std::nullopt, now);
+      (void)zavedoPurchasePrices(ZAvedoPlan::fromJson(plan), std::nullopt, now);
       (void)zavedoPlanDescription(plan.value("content", Json()));
       (void)zavedoText(plan.value("name", Json()));
     }

@@ -69,9 +69,34 @@ ZAvedoPriceMap zavedoPrices(const Json& plan) {
   return out;
 }
 
-ZAvedoPriceMap zavedoPurchasePrices(const Json& plan, const std::optional<ZAvedoSubscription>& subscription, const QDateTime& now) {
-  ZAvedoPriceMap out = zavedoPrices(plan);
-  const qint64 id = plan.is_object() && plan.contains("id") ? zavedoInt(plan["id"]) : 0;
+namespace {
+// A switch of the plan that reads as off: false, 0, "0", and "false" where that text counts.
+bool commerceOff(const Json& v, bool falseText) {
+  if (v.is_boolean()) return !v.get<bool>();
+  if (v.is_number_integer()) return v.get<qint64>() == 0;
+  if (v.is_string()) return v.get<std::string>() == "0" || (falseText && v.get<std::string>() == "false");
+  return false;
+}
+}  // namespace
+
+ZAvedoPlan ZAvedoPlan::fromJson(const Json& plan) {
+  ZAvedoPlan p;
+  if (!plan.is_object()) return p;
+  p.id = plan.value("id", Json());
+  p.number = zavedoInt(p.id);
+  if (plan.contains("id")) p.idText = commerceTextForm(plan["id"]);
+  if (plan.contains("name") && plan["name"].is_string()) p.name = fromStd(plan["name"].get<std::string>());
+  p.prices = zavedoPrices(plan);
+  const Json traffic = plan.value("transfer_enable", Json(0));
+  p.traffic = commerceTextForm(traffic);
+  p.renewOff = plan.contains("renew") && commerceOff(plan["renew"], false);
+  p.offSale = (plan.contains("show") && commerceOff(plan["show"], true)) || (plan.contains("sell") && commerceOff(plan["sell"], true));
+  return p;
+}
+
+ZAvedoPriceMap zavedoPurchasePrices(const ZAvedoPlan& plan, const std::optional<ZAvedoSubscription>& subscription, const QDateTime& now) {
+  ZAvedoPriceMap out = plan.prices;
+  const qint64 id = plan.number;
   const bool keep = id > 0 && subscription && subscription->planId == id && subscription->transferEnable > 0 &&
                     subscription->statusAt(now) != ZAvedoSubscriptionStatus::expired;
   if (!keep) std::erase_if(out, [](const auto& e) { return e.first == QLatin1String("reset_price"); });

@@ -45,6 +45,19 @@ struct ZAvedoPlanRows {
   }
 };
 
+// A plan of the shop, without its description (read by zavedoPlanRows).
+struct ZAvedoPlan {
+  Json id;              // exactly as the panel gave it, sent back with orders and coupon checks
+  qint64 number = 0;    // the id as an integer, 0 without one
+  std::optional<QString> idText;  // the id's text form, none without one
+  QString name;         // empty unless a text
+  ZAvedoPriceMap prices;  // zavedoPrices
+  QString traffic;      // text form of `transfer_enable` (GB)
+  bool renewOff = false;  // `renew` says the plan cannot be renewed
+  bool offSale = false;   // `show` or `sell` says the plan is hidden or not sold
+  static ZAvedoPlan fromJson(const Json& plan);
+};
+
 // The eight price keys, in the fixed order of every price map.
 const std::vector<QString>& zavedoPriceKeys();
 
@@ -53,7 +66,7 @@ Json zavedoMap(const Json& value);   // ZAvedoException(response) unless an obje
 Json zavedoList(const Json& value);  // ZAvedoException(response) unless an array of objects
 Json zavedoList(Json&& value);       // the same, taking the value over instead of copying it
 ZAvedoPriceMap zavedoPrices(const Json& plan);
-ZAvedoPriceMap zavedoPurchasePrices(const Json& plan, const std::optional<ZAvedoSubscription>& subscription, const QDateTime& now);
+ZAvedoPriceMap zavedoPurchasePrices(const ZAvedoPlan& plan, const std::optional<ZAvedoSubscription>& subscription, const QDateTime& now);
 QString zavedoMoney(const Json& amount, const QString& currency = QString());
 QString zavedoPlanMoney(const AppLocalizations& l10n, const Json& amount, const QString& currency, bool symbol = false);
 QString zavedoPeriod(const AppLocalizations& l10n, const QString& key);

@@ -59,25 +59,79 @@ ZAvedoPayment ZAvedoPayment::fromJson(const Json& answer) {
   return ZAvedoPayment{int(*t), text};
 }
 
-qint64 zavedoPaymentFee(qint64 total, const Json& method) {
-  if (total < 0) badAnswer();
-  if (total == 0) return 0;
-  const double percent = feeField(method, "handling_fee_percent");
-  const double fixed = feeField(method, "handling_fee_fixed");
+namespace {
+qint64 feeFor(qint64 total, double percent, double fixed) {
   const double fee = double(total) * percent / 100.0 + fixed;
   // Beyond what an amount can hold the fee is no amount at all.
   if (!std::isfinite(fee) || fee >= 9.2e18) badAnswer();
   return qint64(std::round(fee));
 }
 
-QString zavedoOrderStatus(const AppLocalizations& l10n, const Json& value) {
-  switch (zavedoInt(value)) {
-    case 0: return l10n.zavedoPending();
-    case 1: return l10n.zavedoProcessing();
-    case 2: return l10n.zavedoCancelled();
-    case 3: return l10n.zavedoCompleted();
-    case 4: return l10n.zavedoDiscounted();
-    default: break;
+QString textForm(const Json& v) { return v.is_null() ? QString() : paymentTextForm(v); }
+}  // namespace
+
+qint64 zavedoPaymentFee(qint64 total, const Json& method) {
+  if (total < 0) badAnswer();
+  if (total == 0) return 0;
+  return feeFor(total, feeField(method, "handling_fee_percent"), feeField(method, "handling_fee_fixed"));
+}
+
+qint64 ZAvedoPaymentMethod::fee(qint64 total) const {
+  if (total < 0) badAnswer();
+  if (total == 0) return 0;
+  return feeFor(total, feePercent, feeFixed);
+}
+
+ZAvedoPaymentMethod ZAvedoPaymentMethod::fromJson(const Json& method) {
+  if (!method.is_object() || !method.contains("id") || method["id"].is_null()) badAnswer();
+  ZAvedoPaymentMethod m;
+  m.id = method["id"];
+  m.key = paymentTextForm(m.id);
+  m.name = textForm(method.value("name", Json()));
+  m.iconAsset = zavedoPaymentIconAsset(method);
+  m.feePercent = feeField(method, "handling_fee_percent");
+  m.feeFixed = feeField(method, "handling_fee_fixed");
+  return m;
+}
+
+ZAvedoOrder ZAvedoOrder::fromJson(const Json& order) {
+  if (!order.is_object()) badAnswer();
+  const auto field = [&](const char* key) { return order.value(key, Json()); };
+  ZAvedoOrder o;
+  const Json tradeNo = field("trade_no");
+  o.tradeNo = textForm(tradeNo);
+  o.tradeNoIsText = tradeNo.is_string() && !o.tradeNo.isEmpty();
+  o.status = zavedoOrderStatusOf(field("status"));
+  o.total = paymentParseInt(field("total_amount"));
+  const Json plan = field("plan");
+  if (plan.is_object() && plan.contains("name")) o.planName = textForm(plan["name"]);
+  o.period = textForm(field("period"));
+  o.createdAt = field("created_at");
+  o.paidAt = field("paid_at");
+  o.discount = zavedoInt(field("discount_amount"));
+  o.balance = zavedoInt(field("balance_amount"));
+  o.surplus = zavedoInt(field("surplus_amount"));
+  o.surplusCredit = zavedoInt(field("surplus_credit"));
+  o.handling = zavedoInt(field("handling_amount"));
+  if (const Json id = field("payment_id"); !id.is_null()) o.paymentId = paymentTextForm(id);
+  return o;
+}
+
+ZAvedoOrderStatus zavedoOrderStatusOf(const Json& value) {
+  const std::optional<qint64> n = paymentParseInt(value);
+  if (!n) return ZAvedoOrderStatus::unreadable;
+  return *n >= 0 && *n <= 4 ? ZAvedoOrderStatus(*n) : ZAvedoOrderStatus::unknown;
+}
+
+QString zavedoOrderStatus(const AppLocalizations& l10n, ZAvedoOrderStatus status) {
+  switch (status) {
+    case ZAvedoOrderStatus::unreadable:
+    case ZAvedoOrderStatus::pending: return l10n.zavedoPending();
+    case ZAvedoOrderStatus::processing: return l10n.zavedoProcessing();
+    case ZAvedoOrderStatus::cancelled: return l10n.zavedoCancelled();
+    case ZAvedoOrderStatus::completed: return l10n.zavedoCompleted();
+    case ZAvedoOrderStatus::credited: return l10n.zavedoDiscounted();
+    case ZAvedoOrderStatus::unknown: break;
   }
   return l10n.unknown();
 }

@@ -15,6 +15,18 @@ namespace veldra {
 
 class AppLocalizations;
 
+// An order's status as the panel sends it (0 to 4). A number outside that range is `unknown`;
+// a missing status or one that reads as no integer is `unreadable`. Screens differ on the last
+// two: the purchase page counts neither as open, the status label reads `unreadable` as
+// pending, the order page loads neither.
+enum class ZAvedoOrderStatus { pending = 0, processing = 1, cancelled = 2, completed = 3, credited = 4, unknown, unreadable };
+
+ZAvedoOrderStatus zavedoOrderStatusOf(const Json& value);
+// One of the five statuses the panel defines.
+inline bool zavedoKnownStatus(ZAvedoOrderStatus s) { return s != ZAvedoOrderStatus::unknown && s != ZAvedoOrderStatus::unreadable; }
+// Awaiting payment or being activated: the states a page keeps watching.
+inline bool zavedoOpenStatus(ZAvedoOrderStatus s) { return s == ZAvedoOrderStatus::pending || s == ZAvedoOrderStatus::processing; }
+
 // The panel's checkout answer: -1 settled at once, 0 a text to show as a QR code, 1 an https
 // payment page.
 struct ZAvedoPayment {
@@ -25,10 +37,41 @@ struct ZAvedoPayment {
   static ZAvedoPayment fromJson(const Json& answer);
 };
 
+// An order of the list or an order's detail. Texts are the values' text forms (a number as its
+// digits, a missing or null value empty).
+struct ZAvedoOrder {
+  QString tradeNo;
+  bool tradeNoIsText = false;  // `trade_no` is a non-empty text
+  ZAvedoOrderStatus status = ZAvedoOrderStatus::unreadable;
+  std::optional<qint64> total;        // `total_amount` when it reads as an integer
+  std::optional<QString> planName;    // when `plan` is a map holding a name
+  QString period;                     // the price key
+  Json createdAt, paidAt;             // Unix seconds as sent, read by zavedoOrderTime
+  qint64 discount = 0, balance = 0, surplus = 0, surplusCredit = 0, handling = 0;  // cents
+  std::optional<QString> paymentId;
+
+  static ZAvedoOrder fromJson(const Json& order);
+};
+
+// A payment method; a missing id or unreadable fee fields fail with ZAvedoException(response).
+struct ZAvedoPaymentMethod {
+  Json id;      // exactly as the panel gave it, sent back at checkout
+  QString key;  // the id's text form, what a page selects by
+  QString name;
+  QString iconAsset;
+  double feePercent = 0;
+  double feeFixed = 0;
+
+  // The fee in cents for an order total in cents.
+  qint64 fee(qint64 total) const;
+  static ZAvedoPaymentMethod fromJson(const Json& method);
+};
+
 // The fee in cents for an order total in cents and one payment method; ZAvedoException(response)
 // for a negative total or unreadable fee fields.
 qint64 zavedoPaymentFee(qint64 total, const Json& method);
-QString zavedoOrderStatus(const AppLocalizations& l10n, const Json& value);
+// The label of a status; an unreadable one reads as pending, an unknown one as "Unknown".
+QString zavedoOrderStatus(const AppLocalizations& l10n, ZAvedoOrderStatus status);
 // Resource path of the method's icon.
 QString zavedoPaymentIconAsset(const Json& method);
 // "2024-01-31 18:05:09" in local time for a Unix-seconds value, none otherwise.

@@ -61,11 +61,11 @@ TEST(ZAvedoPaymentValues, FeesRoundHalvesAwayAndRefuseBadFields) {
 }
 
 TEST(ZAvedoPaymentValues, StatusTimeAndIcon) {
-  EXPECT_EQ(zavedoOrderStatus(paymentEn, Json(0)), QStringLiteral("Awaiting payment"));
-  EXPECT_EQ(zavedoOrderStatus(paymentEn, Json("1")), QStringLiteral("Activating"));
-  EXPECT_EQ(zavedoOrderStatus(paymentEn, Json(3)), QStringLiteral("Completed"));
-  EXPECT_EQ(zavedoOrderStatus(paymentEn, Json(4)), QStringLiteral("Credited"));
-  EXPECT_EQ(zavedoOrderStatus(paymentEn, Json(9)), QStringLiteral("Unknown"));
+  EXPECT_EQ(zavedoOrderStatus(paymentEn, zavedoOrderStatusOf(Json(0))), QStringLiteral("Awaiting payment"));
+  EXPECT_EQ(zavedoOrderStatus(paymentEn, zavedoOrderStatusOf(Json("1"))), QStringLiteral("Activating"));
+  EXPECT_EQ(zavedoOrderStatus(paymentEn, zavedoOrderStatusOf(Json(3))), QStringLiteral("Completed"));
+  EXPECT_EQ(zavedoOrderStatus(paymentEn, zavedoOrderStatusOf(Json(4))), QStringLiteral("Credited"));
+  EXPECT_EQ(zavedoOrderStatus(paymentEn, zavedoOrderStatusOf(Json(9))), QStringLiteral("Unknown"));
   EXPECT_EQ(zavedoOrderTime(Json(1706724309)), QDateTime::fromSecsSinceEpoch(1706724309).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
   EXPECT_EQ(zavedoOrderTime(Json("1706724309")), zavedoOrderTime(Json(1706724309)));
   EXPECT_FALSE(zavedoOrderTime(Json(0)));

@@ -141,7 +141,7 @@ TEST(ZAvedoCommerceTest, PurchasePricesKeepResetOnlyForTheHeldPlan) {
   held.transferEnable = 10;
   held.upload = 20;  // exhausted still may buy a reset
   auto hasReset = [&](const std::optional<ZAvedoSubscription>& s, const Json& p) {
-    for (const auto& e : zavedoPurchasePrices(p, s, now)) {
+    for (const auto& e : zavedoPurchasePrices(ZAvedoPlan::fromJson(p), s, now)) {
       if (e.first == QLatin1String("reset_price")) return true;
     }
     return false;

@@ -29,6 +29,8 @@ inline Json storePlans() {
   });
 }
 
+inline ZAvedoPlan storePlan(std::size_t i) { return ZAvedoPlan::fromJson(storePlans()[i]); }
+
 inline Json storeMethods() {
   return Json::array({
       Json{{"id", 1}, {"name", "Alipay"}, {"payment", "alipay"}, {"handling_fee_percent", 2.5},

@@ -446,7 +446,7 @@ TEST(ZAvedoShop, ALongPlanListBuildsTheCardsInViewAndDropsNone) {
 TEST(ZAvedoPurchase, BuyAPlanEndToEndWithCouponAndQrCode) {
   StoreRig s;
   test::PanelThemedHost h(orvia::Brightness::light, QSize(1280, 800));
-  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlan(0), QStringLiteral("month_price"), QStringLiteral("CNY"),
                                               s.controller, h.theme));
   EXPECT_NE(storeChild(page, "zavedo-period-reset_price"), nullptr) << "the held plan offers its reset";
   ASSERT_TRUE(storePressed(page, "zavedo-period-quarter_price"));
@@ -499,7 +499,7 @@ TEST(ZAvedoPurchase, BuyAPlanEndToEndWithCouponAndQrCode) {
 
   // The watch: polling runs while the order is pending and sees it complete.
   ASSERT_TRUE(spinUntil([&] { return order->polling()->active(); }));
-  s.panel.setOrderStatus(toStd(*page->tradeNo()), 3);
+  s.panel.setOrderStatus(toStd(*page->tradeNo()), devpanel::OrderStatus::completed);
   test::runSync(order->poll([] { return true; }));
   ASSERT_TRUE(spinUntil([&] { return order->successShown() && storeChild(order, "zavedo-payment-success"); }));
   EXPECT_FALSE(order->polling()->active()) << "a completed order is no longer watched";
@@ -537,7 +537,7 @@ TEST(ZAvedoOrder, PaymentPageOpensOnlyHttpsAndAWalletSettlesAtOnce) {
   test::runSync(order->dataPage()->reload());
   order->selectMethod(QStringLiteral("3"));
   test::runSync(order->dataPage()->run([order] { return order->pay(); }));
-  EXPECT_EQ(order->status(), 3);
+  EXPECT_EQ(order->status(), ZAvedoOrderStatus::completed);
   EXPECT_GT(s.panel.hits(0, "/api/v1/user/getSubscribe"), refreshes) << "the new plan reaches the account";
   EXPECT_TRUE(order->successShown());
   EXPECT_NE(storeChild(order, "zavedo-payment-success"), nullptr);
@@ -709,7 +709,7 @@ TEST(ZAvedoSheets, TextsThatWereCutStandWhole) {
       spinUntil([] { return false; }, 100);
       QPointer<QWidget> page;
       (void)Completion<>::from(showZAvedoPurchaseForm(opener, *s.container, [&](QWidget* parent) -> QWidget* {
-        return page = new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+        return page = new ZAvedoPurchasePage(*s.container, test::storePlan(0), QStringLiteral("month_price"), QStringLiteral("CNY"),
                                              s.controller, parent);
       }));
       spinUntil([] { return false; }, 900);
@@ -733,7 +733,7 @@ TEST(ZAvedoSheets, TextsThatWereCutStandWhole) {
         return order = new ZAvedoOrderPage(*s.container, QStringLiteral("S1"), QStringLiteral("USD"), false, parent);
       }));
       ASSERT_TRUE(spinUntil([&] { return order && loaded(order->dataPage()); }));
-      s.panel.setOrderStatus("S1", 3);
+      s.panel.setOrderStatus("S1", devpanel::OrderStatus::completed);
       test::runSync(order->poll([] { return true; }));
       ASSERT_TRUE(spinUntil([&] { return order && storeChild(order, "zavedo-success-details") != nullptr; }));
       spinUntil([] { return false; }, 1300);
@@ -844,7 +844,7 @@ TEST(ZAvedoOrder, CancelAnUnpaidOrder) {
   s.answer = true;
   test::runSync(order->dataPage()->run([order] { return order->cancelOrder(); }));
   EXPECT_EQ(s.panel.orders()[0]["status"], 2);
-  EXPECT_EQ(order->status(), 2);
+  EXPECT_EQ(order->status(), ZAvedoOrderStatus::cancelled);
   EXPECT_EQ(storeChild(order, "zavedo-pay-order"), nullptr);
   EXPECT_FALSE(order->polling()->active());
 }
@@ -853,7 +853,7 @@ TEST(ZAvedoPurchase, BlockingOrderIsCancelledFromThePage) {
   StoreRig s;
   s.panel.setOrders(Json::array({Json{{"trade_no", "OLD1"}, {"status", 0}, {"total_amount", 1200}}}));
   test::PanelThemedHost h;
-  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlan(0), QStringLiteral("month_price"), QStringLiteral("CNY"),
                                               s.controller, h.theme));
   test::runSync(page->purchase());
   ASSERT_EQ(page->blockingOrders().size(), 1u);
@@ -874,7 +874,7 @@ TEST(ZAvedoPurchase, BlockingOrderIsCancelledFromThePage) {
 TEST(ZAvedoPurchase, PlanChangeAsksAndAnUncertainOrderLocksThePage) {
   StoreRig s;
   test::PanelThemedHost h;
-  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlans()[1], std::nullopt, QStringLiteral("CNY"), s.controller, h.theme));
+  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlan(1), std::nullopt, QStringLiteral("CNY"), s.controller, h.theme));
   s.answer = false;
   test::runSync(page->purchase());
   ASSERT_EQ(s.questions.size(), 1);
@@ -896,7 +896,7 @@ TEST(ZAvedoPurchase, PlanChangeAsksAndAnUncertainOrderLocksThePage) {
 TEST(ZAvedoPurchase, ResetForAPlanNotHeldIsExplained) {
   StoreRig s;
   test::PanelThemedHost h;
-  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlans()[2], QStringLiteral("reset_price"), QString(), s.controller, h.theme));
+  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlan(2), QStringLiteral("reset_price"), QString(), s.controller, h.theme));
   EXPECT_EQ(page->selectedPeriod(), QStringLiteral("reset_price"));
   EXPECT_TRUE(storeChild(page, "zavedo-reset-unavailable")->isVisibleTo(page));
   EXPECT_FALSE(storeChild(page, "zavedo-confirm-order")->isVisibleTo(page));
@@ -956,7 +956,7 @@ TEST(ZAvedoOrders, PagesByTen) {
   {
     // Narrow, the status and time stay on one line, cut with an ellipsis.
     QWidget frame;
-    auto* line = static_cast<QLabel*>(store::orderStatusLine(Json(3), QStringLiteral("2026-03-01 14:05")));
+    auto* line = static_cast<QLabel*>(store::orderStatusLine(ZAvedoOrderStatus::completed, QStringLiteral("2026-03-01 14:05")));
     line->setParent(&frame);
     line->resize(60, line->sizeHint().height());
     frame.show();
@@ -965,16 +965,68 @@ TEST(ZAvedoOrders, PagesByTen) {
     line->resize(600, line->height());
     EXPECT_FALSE(line->text().contains(QChar(0x2026))) << "wide enough: whole";
   }
-  EXPECT_EQ(store::orderStatusColor(scheme, Json("3")), scheme.success().toQColor()) << "a status given as text";
-  EXPECT_EQ(store::orderStatusColor(scheme, Json(4)), std::nullopt);
-  EXPECT_EQ(store::orderStatusColor(scheme, Json()), scheme.error.shiftTone(6).toQColor()) << "a missing status reads as 0";
+  EXPECT_EQ(store::orderStatusColor(scheme, zavedoOrderStatusOf(Json("3"))), scheme.success().toQColor()) << "a status given as text";
+  EXPECT_EQ(store::orderStatusColor(scheme, ZAvedoOrderStatus::credited), std::nullopt);
+  EXPECT_EQ(store::orderStatusColor(scheme, zavedoOrderStatusOf(Json())), scheme.error.shiftTone(6).toQColor()) << "a missing status reads as 0";
+}
+
+// An odd status, as each screen reads it: the purchase page takes only a readable 0 or 1 as an
+// open order; the order list reads an unreadable status as awaiting payment and any other
+// number as unknown; the order page loads only a status of 0 to 4.
+TEST(ZAvedoOrders, OddStatusesAsEachScreenReadsThem) {
+  StoreRig s;
+  s.panel.setPathStatus("/api/v1/user/order/save", 400);
+  struct Case {
+    const char* name;
+    std::optional<Json> status;
+    bool blocking;
+    QString label;
+    bool orderLoads;
+  };
+  const std::vector<Case> cases{
+      {"text", Json("1"), true, storeEn.zavedoProcessing(), true},
+      {"number", Json(1), true, storeEn.zavedoProcessing(), true},
+      {"padded", Json(" 1 "), true, storeEn.zavedoProcessing(), true},
+      {"unreadable", Json("x"), false, storeEn.zavedoPending(), false},
+      {"missing", std::nullopt, false, storeEn.zavedoPending(), false},
+      {"out of range", Json(7), false, storeEn.unknown(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json order{{"trade_no", "ODD1"}, {"period", "month_price"}, {"total_amount", 1200}};
+    if (c.status) order["status"] = *c.status;
+    s.panel.setOrders(Json::array({order}));
+    test::PanelThemedHost h;
+
+    auto* purchase = host(h, new ZAvedoPurchasePage(*s.container, test::storePlan(0), QStringLiteral("month_price"), QStringLiteral("CNY"),
+                                                    s.controller, h.theme));
+    test::runSync(purchase->purchase());
+    EXPECT_EQ(purchase->blockingOrders().size(), c.blocking ? 1u : 0u);
+    EXPECT_EQ(purchase->errorText().has_value(), !c.blocking) << "without open orders the refusal stays";
+    delete purchase;
+
+    auto* list = host(h, new ZAvedoOrdersPage(*s.container, h.theme));
+    ASSERT_TRUE(spinUntil([&] { return loaded(list->dataPage()); }));
+    auto* line = storeChild<QLabel>(storeChild(list, "zavedo-order-row-ODD1"), QStringLiteral("zavedo-order-status-line"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->accessibleName(), c.label);
+    delete list;
+
+    auto* page = host(h, new ZAvedoOrderPage(*s.container, QStringLiteral("ODD1"), QString(), true, h.theme));
+    ASSERT_TRUE(spinUntil([&] { return !page->dataPage()->loading() && (page->dataPage()->data() || page->dataPage()->errorText()); }));
+    EXPECT_EQ(loaded(page->dataPage()), c.orderLoads);
+    EXPECT_EQ(page->status(), c.orderLoads ? std::optional(ZAvedoOrderStatus::processing) : std::nullopt);
+    if (c.orderLoads) EXPECT_TRUE(showsText(storeChild(page, "zavedo-order-status"), c.label));
+    EXPECT_EQ(page->dataPage()->errorText().has_value(), !c.orderLoads);
+    delete page;
+  }
 }
 
 // The selected period tile and payment card take the card's selected fill.
 TEST(ZAvedoPurchase, SelectedPeriodAndPaymentCardsAreFilled) {
   StoreRig s;
   test::PanelThemedHost h(orvia::Brightness::dark, QSize(1280, 800));
-  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+  auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlan(0), QStringLiteral("month_price"), QStringLiteral("CNY"),
                                               s.controller, h.theme));
   const auto selected = [](QWidget* w) {
     auto* card = dynamic_cast<orvia::Card*>(w);
@@ -1009,7 +1061,7 @@ TEST(ZAvedoPurchase, PeriodTilesKeepTheirHeightAndVerifyIsCentredOnTheField) {
   for (const int width : {1280, 320}) {
     StoreRig s;
     test::PanelThemedHost h(orvia::Brightness::light, QSize(width, 800));
-    auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+    auto* page = host(h, new ZAvedoPurchasePage(*s.container, test::storePlan(0), QStringLiteral("month_price"), QStringLiteral("CNY"),
                                                 s.controller, h.theme));
     const auto heightOf = [&](const char* name) {
       QApplication::processEvents();
@@ -1045,7 +1097,7 @@ TEST(ZAvedoPurchase, TheConfirmButtonFollowsTheWidthClass) {
   StoreRig s;
   ZAvedoPurchasePage* page = nullptr;
   test::PanelNavigatorHost h(QSize(1280, 800), [&](QWidget* parent) {
-    return page = new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+    return page = new ZAvedoPurchasePage(*s.container, test::storePlan(0), QStringLiteral("month_price"), QStringLiteral("CNY"),
                                          s.controller, parent);
   });
   ASSERT_NE(page, nullptr);
@@ -1086,7 +1138,7 @@ TEST(ZAvedoPurchase, BlockingOrdersOpenAsASheetAndAreReadAgainAfterwards) {
     s.panel.setOrders(c.orders);
     ZAvedoPurchasePage* page = nullptr;
     test::PanelNavigatorHost h(c.size, [&](QWidget* parent) {
-      return page = new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+      return page = new ZAvedoPurchasePage(*s.container, test::storePlan(0), QStringLiteral("month_price"), QStringLiteral("CNY"),
                                            s.controller, parent);
     });
     orvia::Route* first = h.navigator->current();
@@ -1109,7 +1161,7 @@ TEST(ZAvedoPurchase, BlockingOrdersOpenAsASheetAndAreReadAgainAfterwards) {
     if (std::string(c.opened) == "zavedo-order") {
       auto* order = static_cast<ZAvedoOrderPage*>(sheet->page()->findChild<QWidget*>(QStringLiteral("zavedo-order")));
       ASSERT_TRUE(spinUntil([&] { return loaded(order->dataPage()); })) << tag;
-      EXPECT_EQ(order->status(), 1) << tag;
+      EXPECT_EQ(order->status(), ZAvedoOrderStatus::processing) << tag;
     }
     // Meanwhile every order was settled: closing the sheet reads them again, and the banner goes.
     Json settled = c.orders;

@@ -62,7 +62,7 @@ TEST(ZAvedoStoreShots, ShopPurchaseOrderSuccessOrdersAndInvite) {
   shootStore(
       QStringLiteral("purchase"),
       [](test::StoreRig& s, QWidget* parent) {
-        auto* page = new ZAvedoPurchasePage(*s.container, test::storePlans()[0], QStringLiteral("month_price"), QStringLiteral("CNY"),
+        auto* page = new ZAvedoPurchasePage(*s.container, test::storePlan(0), QStringLiteral("month_price"), QStringLiteral("CNY"),
                                             s.controller, parent);
         page->setCouponText(QStringLiteral("SAVE15"));
         (void)Completion<>::from(page->verifyCoupon());
@@ -92,8 +92,8 @@ TEST(ZAvedoStoreShots, ShopPurchaseOrderSuccessOrdersAndInvite) {
       [](test::StoreRig& s, QWidget* p) {
         auto* order = static_cast<ZAvedoOrderPage*>(p);
         if (!pageLoaded(order->dataPage())) return false;
-        if (order->status() == 0) {
-          s.panel.setOrderStatus("202600002", 3);
+        if (order->status() == ZAvedoOrderStatus::pending) {
+          s.panel.setOrderStatus("202600002", devpanel::OrderStatus::completed);
           (void)Completion<>::from(order->poll([] { return true; }));
         }
         return order->successShown() && !order->dataPage()->loading();

@@ -97,7 +97,7 @@ TEST(PanelStoreX11, BuyAPlanPayByQrThenByPageAndByWallet) {
   const QImage qr = shot(QStringLiteral("program_order_qr"));
   EXPECT_EQ(storeDecode(qr), QStringLiteral("https://qr.example/pay/1"));
   // The watch (every 5 s) sees the payment.
-  panel.setOrderStatus(trade, 3);
+  panel.setOrderStatus(trade, veldra::devpanel::OrderStatus::completed);
   ASSERT_TRUE(desk.act(QStringLiteral("^Subscription activated$"), QStringLiteral("exists"), 20));
   shot(QStringLiteral("program_success"));
   ASSERT_TRUE(desk.act(QStringLiteral("^Done$")));

@@ -11,22 +11,12 @@
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "panel/zavedo_controller.h"
+#include "panel/zavedo_store_service.h"
 #include "views/zavedo/zavedo_store_pages.h"
 #include "views/zavedo/zavedo_store_views.h"
 #include "views/zavedo/zavedo_text.h"
 
 namespace veldra {
-
-namespace {
-
-bool isOff(const Json& v, bool falseText) {
-  if (v.is_boolean()) return !v.get<bool>();
-  if (v.is_number_integer()) return v.get<qint64>() == 0;
-  if (v.is_string()) return v.get<std::string>() == "0" || (falseText && v.get<std::string>() == "false");
-  return false;
-}
-
-}  // namespace
 
 ZAvedoPlanPurchaseSheet::ZAvedoPlanPurchaseSheet(state::Container& container, std::shared_ptr<ZAvedoController> controller,
                                                  bool trafficReset, bool shopWhenUnavailable, bool skipExpiredRenewal, QWidget* parent)
@@ -51,15 +41,11 @@ QCoro::Task<void> ZAvedoPlanPurchaseSheet::load() {
     const qint64 planId = subscription && subscription->planId ? *subscription->planId : 0;
     bool available = planId > 0;
     if (available && (reset_ || skipExpired_) && subscription->statusAt(store::now()) == ZAvedoSubscriptionStatus::expired) available = false;
-    std::optional<Json> plan;
+    std::optional<ZAvedoPlan> plan;
     if (available) {
       try {
-        const Json answer = co_await controller_->request(QStringLiteral("user/plan/fetch"), std::nullopt, Json{{"id", planId}}, true);
-        if (!answer.contains("data") || answer["data"].is_null()) {
-          available = false;
-        } else {
-          plan = zavedoMap(answer["data"]);
-        }
+        plan = co_await ZAvedoStoreService(controller_).plan(planId);
+        if (!plan) available = false;
       } catch (const ZAvedoException& e) {
         // A refusal with the panel's own words (a plan that is gone) is no error.
         if (e.failure() != ZAvedoFailure::response || !e.serverMessage()) throw;
@@ -67,12 +53,9 @@ QCoro::Task<void> ZAvedoPlanPurchaseSheet::load() {
       }
     }
     if (!alive) co_return;
-    if (available && zavedoInt(plan->value("id", Json())) != planId) throw ZAvedoException(ZAvedoFailure::response);
-    if (available && plan->contains("renew") && isOff((*plan)["renew"], false)) available = false;
-    if (available && shopWhenUnavailable_ &&
-        ((plan->contains("show") && isOff((*plan)["show"], true)) || (plan->contains("sell") && isOff((*plan)["sell"], true)))) {
-      available = false;
-    }
+    if (available && plan->number != planId) throw ZAvedoException(ZAvedoFailure::response);
+    if (available && plan->renewOff) available = false;
+    if (available && shopWhenUnavailable_ && plan->offSale) available = false;
     std::optional<QString> period;
     if (available) {
       for (const auto& [key, amount] : zavedoPurchasePrices(*plan, subscription, store::now())) {
@@ -85,10 +68,9 @@ QCoro::Task<void> ZAvedoPlanPurchaseSheet::load() {
       if (!period) available = false;
     }
     if (available) {
-      const Json settings = (co_await controller_->request(QStringLiteral("user/comm/config"), std::nullopt, std::nullopt, true)).value("data", Json());
+      const std::optional<ZAvedoCommConfig> settings = co_await ZAvedoStoreService(controller_).commConfig();
       if (!alive) co_return;
-      const Json currency = settings.is_object() ? settings.value("currency", Json()) : Json();
-      currency_ = currency.is_string() ? fromStd(currency.get<std::string>()) : currency.is_null() ? QString() : fromStd(currency.dump());
+      currency_ = settings ? settings->currency : QString();
       plan_ = plan;
       period_ = period;
     }

@@ -101,11 +101,12 @@ QWidget* column(std::vector<QWidget*> widgets, int spacing, QMargins margins) {
   return box;
 }
 
-std::optional<QColor> orderStatusColor(const orvia::ColorScheme& scheme, const Json& status) {
-  switch (zavedoInt(status)) {
-    case 0:
-    case 2: return scheme.error.shiftTone(6).toQColor();
-    case 3: return scheme.success().toQColor();
+std::optional<QColor> orderStatusColor(const orvia::ColorScheme& scheme, ZAvedoOrderStatus status) {
+  switch (status) {
+    case ZAvedoOrderStatus::unreadable:  // read as awaiting payment, as its label is
+    case ZAvedoOrderStatus::pending:
+    case ZAvedoOrderStatus::cancelled: return scheme.error.shiftTone(6).toQColor();
+    case ZAvedoOrderStatus::completed: return scheme.success().toQColor();
     default: return std::nullopt;
   }
 }
@@ -116,8 +117,8 @@ namespace {
 // the row's width.
 class OrderStatusLine : public QLabel {
  public:
-  OrderStatusLine(Json status, std::optional<QString> time)
-      : status_(std::move(status)), time_(std::move(time)), theme_(this, [this] { apply(); }) {
+  OrderStatusLine(ZAvedoOrderStatus status, std::optional<QString> time)
+      : status_(status), time_(std::move(time)), theme_(this, [this] { apply(); }) {
     setTextFormat(Qt::RichText);
     setWordWrap(false);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -148,13 +149,13 @@ class OrderStatusLine : public QLabel {
     if (html != text()) setText(html);
     setAccessibleName(full);
   }
-  Json status_;
+  ZAvedoOrderStatus status_;
   std::optional<QString> time_;
   orvia::WidgetThemeContext theme_;
 };
 }  // namespace
 
-QWidget* orderStatusLine(const Json& status, const std::optional<QString>& time) { return new OrderStatusLine(status, time); }
+QWidget* orderStatusLine(ZAvedoOrderStatus status, const std::optional<QString>& time) { return new OrderStatusLine(status, time); }
 
 QWidget* centredText(const QString& text) {
   auto* label = new ZAvedoText(text, orvia::AppTextStyle::body, false, ZAvedoText::Ink::secondary);

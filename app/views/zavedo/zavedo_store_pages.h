@@ -73,7 +73,7 @@ class ZAvedoOrdersPage : public QWidget {
 
  private:
   ZAvedoDataPage* page_;
-  std::optional<Json> orders_;
+  std::optional<std::vector<std::optional<ZAvedoOrder>>> orders_;
   QString currency_;
 };
 

@@ -14,6 +14,7 @@
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/surfaces/card.h"
 #include "panel/zavedo_controller.h"
+#include "panel/zavedo_store_service.h"
 #include "views/zavedo/zavedo_data_page.h"
 #include "views/zavedo/zavedo_store_pages.h"
 #include "views/zavedo/zavedo_store_views.h"
@@ -24,9 +25,8 @@ namespace veldra {
 namespace {
 
 struct InviteData {
-  std::optional<QString> code;
+  ZAvedoInvitation invitation;
   QString currency;
-  Json pending, rate, total;  // null: none
 };
 
 QWidget* figureRow(const QString& title, const QString& value, const QString& name) {
@@ -43,28 +43,13 @@ ZAvedoInvitePage::ZAvedoInvitePage(state::Container& container, QWidget* parent)
   ZAvedoDataPageConfig config;
   config.title = [] { return AppLocalizations().zavedoInvite(); };
   config.loader = [](std::shared_ptr<ZAvedoController> c, int) -> QCoro::Task<std::any> {
-    const Json fetched = zavedoMap((co_await c->request(QStringLiteral("user/invite/fetch"), std::nullopt, std::nullopt, true)).value("data", Json()));
-    const Json codes = zavedoList(fetched.contains("codes") && !fetched["codes"].is_null() ? fetched["codes"] : Json::array());
-    InviteData data;
-    for (const Json& entry : codes) {
-      if (zavedoInt(entry.value("status", Json())) != 0) continue;
-      const Json code = entry.value("code", Json());
-      if (!code.is_string()) continue;
-      const QString text = fromStd(code.get<std::string>()).trimmed();
-      if (!text.isEmpty()) data.code = text;
-    }
+    const ZAvedoStoreService service(c);
+    InviteData data{co_await service.invitation(), QString()};
     try {
-      const Json settings = (co_await c->request(QStringLiteral("user/comm/config"), std::nullopt, std::nullopt, true)).value("data", Json());
-      const Json currency = settings.is_object() ? settings.value("currency", Json()) : Json();
-      if (currency.is_string()) data.currency = fromStd(currency.get<std::string>()).trimmed();
+      const std::optional<ZAvedoCommConfig> settings = co_await service.commConfig();
+      if (settings && settings->currencyIsText) data.currency = settings->currency.trimmed();
     } catch (const ZAvedoException& e) {
       if (e.failure() == ZAvedoFailure::unauthorized) throw;
-    }
-    const Json stat = fetched.value("stat", Json());
-    if (stat.is_array()) {
-      if (stat.size() > 1) data.total = stat[1];
-      if (stat.size() > 2) data.pending = stat[2];
-      if (stat.size() > 3) data.rate = stat[3];
     }
     co_return std::any(std::move(data));
   };
@@ -78,7 +63,7 @@ ZAvedoInvitePage::ZAvedoInvitePage(state::Container& container, QWidget* parent)
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     const bool busy = page.loading();
-    if (!data.code) {
+    if (!data.invitation.code) {
       std::function<void()> generate;
       if (!busy) generate = [this] { (void)Completion<>::from(page_->run([this] { return this->generate(); }, false)); };
       auto* button = orvia::makeFilledButton({.label = l10n.zavedoGenerateInvite(), .onPressed = generate});
@@ -86,7 +71,7 @@ ZAvedoInvitePage::ZAvedoInvitePage(state::Container& container, QWidget* parent)
       button->setMinimumHeight(40);
       v->addWidget(button);
     } else {
-      const QString code = *data.code;
+      const QString code = *data.invitation.code;
       const std::optional<QString> link =
           page.controller() ? zavedoInviteLink(page.controller()->config().website, code) : std::nullopt;
       auto* label = new ZAvedoText(l10n.zavedoInviteCode(), orvia::AppTextStyle::subheadline, false, ZAvedoText::Ink::secondary);
@@ -150,13 +135,11 @@ ZAvedoInvitePage::ZAvedoInvitePage(state::Container& container, QWidget* parent)
     }
     auto* card = new orvia::Card(orvia::CardConfig{.padding = QMarginsF(20, 20, 20, 20), .radius = 24, .childFills = true}, inner);
     items.push_back(store::column({card}, 0, QMargins(0, 0, 0, 16)));
-    const QString rate = data.rate.is_null() ? l10n.noData()
-                                             : (data.rate.is_string() ? fromStd(data.rate.get<std::string>()) : fromStd(data.rate.dump())) +
-                                                   QStringLiteral("%");
+    const QString rate = data.invitation.rate ? *data.invitation.rate + QStringLiteral("%") : l10n.noData();
     items.push_back(settingsGroup({figureRow(l10n.zavedoCommissionRate(), rate, QStringLiteral("zavedo-commission-rate")),
-                                   figureRow(l10n.zavedoCommissionPending(), zavedoCommission(l10n, data.pending, data.currency),
+                                   figureRow(l10n.zavedoCommissionPending(), zavedoCommission(l10n, data.invitation.pending, data.currency),
                                              QStringLiteral("zavedo-commission-pending")),
-                                   figureRow(l10n.zavedoCommissionTotal(), zavedoCommission(l10n, data.total, data.currency),
+                                   figureRow(l10n.zavedoCommissionTotal(), zavedoCommission(l10n, data.invitation.total, data.currency),
                                              QStringLiteral("zavedo-commission-total"))}));
     return items;
   };
@@ -178,7 +161,7 @@ void ZAvedoInvitePage::clearCopyNotice() {
 QCoro::Task<void> ZAvedoInvitePage::generate() {
   clearCopyNotice();
   QPointer<ZAvedoInvitePage> self = this;
-  co_await page_->controller()->request(QStringLiteral("user/invite/save"));
+  co_await ZAvedoStoreService(page_->controller()).createInvitation();
   if (!self) co_return;
   co_await page_->reload();
 }

@@ -8,6 +8,7 @@
 #include "orvia_ui/lists/decoration_list_item.h"
 #include "l10n/app_localizations.h"
 #include "panel/zavedo_controller.h"
+#include "panel/zavedo_store_service.h"
 #include "views/zavedo/zavedo_data_page.h"
 #include "views/zavedo/zavedo_store_pages.h"
 #include "views/zavedo/zavedo_store_views.h"
@@ -19,10 +20,8 @@ namespace {
 struct OrdersData {
   QString currency;
   bool hasNext = false;
-  std::vector<Json> orders;
+  std::vector<ZAvedoOrder> orders;
 };
-
-QString plainText(const Json& v) { return v.is_null() ? QString() : v.is_string() ? fromStd(v.get<std::string>()) : fromStd(v.dump()); }
 
 }  // namespace
 
@@ -33,14 +32,13 @@ ZAvedoOrdersPage::ZAvedoOrdersPage(state::Container& container, QWidget* parent)
   config.paged = true;
   config.loader = [this](std::shared_ptr<ZAvedoController> c, int page) -> QCoro::Task<std::any> {
     QPointer<ZAvedoOrdersPage> self = this;
-    std::optional<Json> orders = orders_;
+    std::optional<std::vector<std::optional<ZAvedoOrder>>> orders = orders_;
     QString currency = currency_;
     if (!orders) {
-      const Json list = (co_await c->request(QStringLiteral("user/order/fetch"), std::nullopt, std::nullopt, true)).value("data", Json());
-      if (!list.is_array()) throw ZAvedoException(ZAvedoFailure::response);
-      const Json settings = (co_await c->request(QStringLiteral("user/comm/config"), std::nullopt, std::nullopt, true)).value("data", Json());
-      currency = settings.is_object() ? plainText(settings.value("currency", Json())) : QString();
-      orders = list;
+      const ZAvedoStoreService service(c);
+      orders = co_await service.orders();
+      const std::optional<ZAvedoCommConfig> settings = co_await service.commConfig();
+      currency = settings ? settings->currency : QString();
       if (self) {
         self->orders_ = orders;
         self->currency_ = currency;
@@ -49,7 +47,12 @@ ZAvedoOrdersPage::ZAvedoOrdersPage(state::Container& container, QWidget* parent)
     OrdersData data;
     data.currency = currency;
     const int count = int(orders->size());
-    for (int i = (page - 1) * 10; i < std::min(count, page * 10); ++i) data.orders.push_back(zavedoMap((*orders)[std::size_t(i)]));
+    for (int i = (page - 1) * 10; i < std::min(count, page * 10); ++i) {
+      // An entry that is no order fails only the page that shows it.
+      const std::optional<ZAvedoOrder>& o = (*orders)[std::size_t(i)];
+      if (!o) throw ZAvedoException(ZAvedoFailure::response);
+      data.orders.push_back(*o);
+    }
     data.hasNext = page * 10 < count;
     co_return std::any(std::move(data));
   };
@@ -61,11 +64,10 @@ ZAvedoOrdersPage::ZAvedoOrdersPage(state::Container& container, QWidget* parent)
     std::vector<QWidget*> items;
     if (data.orders.empty()) items.push_back(store::centredText(l10n.noData()));
     std::vector<QWidget*> rows;
-    for (const Json& o : data.orders) {
-      const Json plan = o.value("plan", Json());
-      const QString tradeNo = plainText(o.value("trade_no", Json()));
-      const QString name = plan.is_object() && plan.contains("name") ? plainText(plan["name"]) : tradeNo;
-      const QString period = plainText(o.value("period", Json())).trimmed();
+    for (const ZAvedoOrder& o : data.orders) {
+      const QString tradeNo = o.tradeNo;
+      const QString name = o.planName.value_or(tradeNo);
+      const QString period = o.period.trimmed();
       QString title = name;
       if (!period.isEmpty()) title += QStringLiteral(" · ") + zavedoPeriod(l10n, period);
       const QString currency = data.currency;
@@ -77,10 +79,10 @@ ZAvedoOrdersPage::ZAvedoOrdersPage(state::Container& container, QWidget* parent)
       auto* lines = new QVBoxLayout(subtitle);
       lines->setContentsMargins(0, 0, 0, 0);
       lines->setSpacing(0);
-      auto* amount = new QLabel(zavedoMoney(o.value("total_amount", Json()), data.currency));
+      auto* amount = new QLabel(zavedoMoney(Json(o.total.value_or(0)), data.currency));
       amount->setTextFormat(Qt::PlainText);
       lines->addWidget(amount);
-      lines->addWidget(store::orderStatusLine(o.value("status", Json()), zavedoOrderTime(o.value("created_at", Json()))));
+      lines->addWidget(store::orderStatusLine(o.status, zavedoOrderTime(o.createdAt)));
       row->row()->setSubtitle(subtitle);
       row->setObjectName(QStringLiteral("zavedo-order-row-") + tradeNo);
       rows.push_back(row);

@@ -23,6 +23,7 @@
 #include "orvia_ui/theme/theme.h"
 #include "panel/zavedo_commerce.h"
 #include "panel/zavedo_controller.h"
+#include "panel/zavedo_store_service.h"
 #include "views/zavedo/zavedo_data_page.h"
 #include "views/zavedo/zavedo_store_pages.h"
 #include "views/zavedo/zavedo_store_views.h"
@@ -51,7 +52,7 @@ std::size_t piecesOf(std::size_t features) {
 // their display rows, and where each plan's rows start in the page's list.
 struct ShopData {
   QString currency;
-  std::shared_ptr<const std::vector<Json>> plans;
+  std::shared_ptr<const std::vector<ZAvedoPlan>> plans;
   std::shared_ptr<const std::vector<ZAvedoPlanRows>> rows;
   std::shared_ptr<const std::vector<std::size_t>> firstItem;  // one per plan, then the total
 };
@@ -59,17 +60,16 @@ struct ShopData {
 // Off the UI thread: the plans answer read into the records the shop keeps.
 ShopData readShopPlans(Json answer) {
   Json plans = zavedoList(answer.contains("data") ? std::move(answer["data"]) : Json());
-  auto records = std::make_shared<std::vector<Json>>();
+  auto records = std::make_shared<std::vector<ZAvedoPlan>>();
   auto rows = std::make_shared<std::vector<ZAvedoPlanRows>>();
   auto first = std::make_shared<std::vector<std::size_t>>();
   records->reserve(plans.size());
   rows->reserve(plans.size());
   first->reserve(plans.size() + 1);
   std::size_t items = 0;
-  for (Json& plan : plans) {
+  for (const Json& plan : plans) {
     rows->push_back(zavedoPlanRows(plan.value("content", Json())));
-    plan.erase("content");
-    records->push_back(std::move(plan));
+    records->push_back(ZAvedoPlan::fromJson(plan));
     first->push_back(items);
     items += piecesOf(rows->back().size());
   }
@@ -452,15 +452,11 @@ struct Render {
   bool taps = true;  // none while the page loads
 };
 
-QString planName(const Json& plan) {
-  return plan.value("name", Json()).is_string() ? fromStd(plan["name"].get<std::string>()) : QString();
-}
-
 // The card of plan `i` with its first features: centred, at most the shop's width, 12 units
 // above the next card.
 QWidget* planCard(const Render& how, std::size_t i, const std::function<void()>& tap, bool available) {
   const AppLocalizations l10n;
-  const Json& plan = (*how.data.plans)[i];
+  const ZAvedoPlan& plan = (*how.data.plans)[i];
   const ZAvedoPlanRows& rows = (*how.data.rows)[i];
   const ZAvedoPriceMap prices = zavedoPurchasePrices(plan, how.subscription, how.now);
   const bool isSelected = i == how.selected;
@@ -472,7 +468,7 @@ QWidget* planCard(const Render& how, std::size_t i, const std::function<void()>&
   row->addWidget(new SelectionMark(isSelected), 0, Qt::AlignTop);
   auto* text = new QVBoxLayout;
   text->setSpacing(kRowSpacing);
-  const QString name = planName(plan);
+  const QString& name = plan.name;
   auto* title = new ZAvedoText(name, orvia::AppTextStyle::headline, true, available ? ZAvedoText::Ink::normal : ZAvedoText::Ink::secondary);
   title->setObjectName(QStringLiteral("zavedo-plan-name"));
   QWidget* price = nullptr;
@@ -489,10 +485,7 @@ QWidget* planCard(const Render& how, std::size_t i, const std::function<void()>&
   if (!rows.text.isEmpty()) text->addWidget(new ZAvedoText(rows.text, orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary));
   addFeatureRows(text, rows, 0, std::min(rows.size(), kCardFeatures), !tap);
   if (rows.text.isEmpty() && rows.size() == 0) {
-    const Json traffic = plan.value("transfer_enable", Json(0));
-    text->addWidget(new ZAvedoText((traffic.is_string() ? fromStd(traffic.get<std::string>()) : QString::fromStdString(traffic.dump())) +
-                                       QStringLiteral(" GB"),
-                                   orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary));
+    text->addWidget(new ZAvedoText(plan.traffic + QStringLiteral(" GB"), orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary));
   }
   row->addLayout(text, 1);
   orvia::CardConfig config{.selected = isSelected, .onPressed = tap, .padding = QMarginsF(16, 14, 16, continued ? 0 : 14), .childFills = true};
@@ -500,8 +493,7 @@ QWidget* planCard(const Render& how, std::size_t i, const std::function<void()>&
   auto* card = new PlanCard(std::move(config), content, isSelected, continued);
   card->setEnabled(bool(tap));
   card->setAccessibleName(name);
-  const QString key = plan.contains("id") ? (plan["id"].is_string() ? fromStd(plan["id"].get<std::string>()) : fromStd(plan["id"].dump()))
-                                           : QString::number(i);
+  const QString key = plan.idText.value_or(QString::number(i));
   card->setObjectName(QStringLiteral("zavedo-shop-plan-") + key);
   // The keyboard on a plan stays on it as the page shows the choice anew.
   orvia::setFocusId(card, QStringLiteral("shop/plan/") + key);
@@ -531,25 +523,26 @@ ZAvedoShopPage::ZAvedoShopPage(state::Container& container, QWidget* parent) : Q
   ZAvedoDataPageConfig config;
   config.title = [] { return AppLocalizations().zavedoShop(); };
   config.loader = [](std::shared_ptr<ZAvedoController> c, int) -> QCoro::Task<std::any> {
-    Json plans = co_await c->request(QStringLiteral("user/plan/fetch"), std::nullopt, std::nullopt, true);
-    const Json settings = zavedoMap((co_await c->request(QStringLiteral("user/comm/config"), std::nullopt, std::nullopt, true)).value("data", Json()));
+    const ZAvedoStoreService service(c);
+    Json plans = co_await service.planAnswer();
+    const std::optional<ZAvedoCommConfig> settings = co_await service.commConfig();
+    if (!settings) throw ZAvedoException(ZAvedoFailure::response);
     // The plans and their descriptions are read in a worker: an answer of one plan with a
     // million features holds the UI thread for no turn.
     ShopData data = co_await runInWorker([answer = std::move(plans)]() mutable { return readShopPlans(std::move(answer)); });
-    const Json currency = settings.value("currency", Json());
-    data.currency = currency.is_null() ? QString() : currency.is_string() ? fromStd(currency.get<std::string>()) : fromStd(currency.dump());
+    data.currency = settings->currency;
     co_return std::any(std::move(data));
   };
   // The selected plan: the chosen one, else the first available, else the first.
-  auto selectedOf = [this](const ShopData& data, const std::shared_ptr<ZAvedoController>& c) -> const Json* {
+  auto selectedOf = [this](const ShopData& data, const std::shared_ptr<ZAvedoController>& c) -> const ZAvedoPlan* {
     const auto subscription = c ? c->subscription() : std::nullopt;
     if (selected_) {
-      for (const Json& p : *data.plans) {
-        if (zavedoInt(p.value("id", Json())) == *selected_) return &p;
+      for (const ZAvedoPlan& p : *data.plans) {
+        if (p.number == *selected_) return &p;
       }
     }
     const QDateTime now = store::now();
-    for (const Json& p : *data.plans) {
+    for (const ZAvedoPlan& p : *data.plans) {
       if (!zavedoPurchasePrices(p, subscription, now).empty()) return &p;
     }
     return data.plans->empty() ? nullptr : &data.plans->front();
@@ -559,7 +552,7 @@ ZAvedoShopPage::ZAvedoShopPage(state::Container& container, QWidget* parent) : Q
     if (data.plans->empty()) return ZAvedoDataPageConfig::LazyItems{.count = 1, .build = [](std::size_t) {
                                                                      return store::centredText(AppLocalizations().noData());
                                                                    }};
-    const Json* selected = selectedOf(data, page.controller());
+    const ZAvedoPlan* selected = selectedOf(data, page.controller());
     // The cards and their pieces are built as they come into view, from the plans this
     // render was given.
     Render how{.data = data,
@@ -576,11 +569,11 @@ ZAvedoShopPage::ZAvedoShopPage(state::Container& container, QWidget* parent) : Q
             [how, select](std::size_t item) -> QWidget* {
               const auto& first = *how.data.firstItem;
               const std::size_t i = std::size_t(std::upper_bound(first.begin(), first.end() - 1, item) - first.begin()) - 1;
-              const Json& plan = (*how.data.plans)[i];
+              const ZAvedoPlan& plan = (*how.data.plans)[i];
               // Only an available plan takes a tap: it becomes the selected one.
               const bool available = !zavedoPurchasePrices(plan, how.subscription, how.now).empty();
               std::function<void()> tap;
-              if (available && how.taps) tap = [select, id = zavedoInt(plan.value("id", Json()))] { select(id); };
+              if (available && how.taps) tap = [select, id = plan.number] { select(id); };
               const std::size_t piece = item - first[i];
               return piece == 0 ? planCard(how, i, tap, available) : planCardPiece(how, i, piece, tap);
             },
@@ -590,11 +583,11 @@ ZAvedoShopPage::ZAvedoShopPage(state::Container& container, QWidget* parent) : Q
   config.footer = [this, c, selectedOf](ZAvedoDataPage& page, const std::any& any) -> QWidget* {
     const AppLocalizations l10n;
     const ShopData& data = std::any_cast<const ShopData&>(any);
-    const Json* plan = selectedOf(data, page.controller());
+    const ZAvedoPlan* plan = selectedOf(data, page.controller());
     if (!plan) return nullptr;
     const auto subscription = page.controller() ? page.controller()->subscription() : std::nullopt;
     const ZAvedoPriceMap prices = zavedoPurchasePrices(*plan, subscription, store::now());
-    const QString name = planName(*plan);
+    const QString& name = plan->name;
     auto* footer = new QWidget;
     footer->setObjectName(QStringLiteral("zavedo-shop-footer"));
     auto* v = new QVBoxLayout(footer);
@@ -611,8 +604,8 @@ ZAvedoShopPage::ZAvedoShopPage(state::Container& container, QWidget* parent) : Q
     }
     std::function<void()> buy;
     if (!prices.empty() && !page.loading() && !page.errorText()) {
-      // The record as the panel gave it: the purchase page reads no description.
-      const Json chosen = *plan;
+      // The purchase page reads no description.
+      const ZAvedoPlan chosen = *plan;
       const QString period = prices.front().first;
       const QString currency = data.currency;
       std::shared_ptr<ZAvedoController> controller = page.controller();

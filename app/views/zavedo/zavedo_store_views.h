@@ -58,10 +58,10 @@ QWidget* centredText(const QString& text);
 QDateTime now();
 // The colour of an order's status label: awaiting payment and cancelled in the error colour a
 // little shifted, completed in the success colour; none (the text colour) for the others.
-std::optional<QColor> orderStatusColor(const orvia::ColorScheme& scheme, const Json& status);
+std::optional<QColor> orderStatusColor(const orvia::ColorScheme& scheme, ZAvedoOrderStatus status);
 // The order list's second subtitle line: the status label in its colour, then " · " and the
 // creation time when there is one. Follows theme changes.
-QWidget* orderStatusLine(const Json& status, const std::optional<QString>& time);
+QWidget* orderStatusLine(ZAvedoOrderStatus status, const std::optional<QString>& time);
 // The confirm or question dialog of the store hooks.
 QCoro::Task<std::optional<bool>> ask(QString message, std::optional<QString> title, QWidget* context);
 // The other hooks, each falling back to the application's own. The address opens in the
@@ -99,7 +99,7 @@ QCoro::Task<void> showZAvedoPurchaseForm(QWidget* context, state::Container& con
 // Turns a plan into an order, then shows the order page in its place.
 class ZAvedoPurchasePage : public QWidget {
  public:
-  ZAvedoPurchasePage(state::Container& container, Json plan, std::optional<QString> initialPeriod, QString currency,
+  ZAvedoPurchasePage(state::Container& container, ZAvedoPlan plan, std::optional<QString> initialPeriod, QString currency,
                      std::shared_ptr<ZAvedoController> controller, QWidget* parent = nullptr);
   ~ZAvedoPurchasePage() override;
 
@@ -118,7 +118,7 @@ class ZAvedoPurchasePage : public QWidget {
   const std::optional<QString>& couponError() const { return couponError_; }
   const std::optional<QString>& verifiedCoupon() const { return verified_; }
   const std::optional<QString>& tradeNo() const { return tradeNo_; }
-  const std::vector<Json>& blockingOrders() const { return blocking_; }
+  const std::vector<ZAvedoOrder>& blockingOrders() const { return blocking_; }
   qint64 discount() const { return discount_; }
   bool busy() const { return busy_; }
   bool verifying() const { return verifying_; }
@@ -145,14 +145,14 @@ class ZAvedoPurchasePage : public QWidget {
   void showOrder();
 
   state::Container& container_;
-  Json plan_;
+  ZAvedoPlan plan_;
   QString currency_;
   std::shared_ptr<ZAvedoController> controller_;
   std::optional<QString> period_;
   QString couponText_;
   bool busy_ = false, dialog_ = false, verifying_ = false, uncertain_ = false;
   std::optional<QString> error_, couponError_, verified_, tradeNo_;
-  std::vector<Json> blocking_;
+  std::vector<ZAvedoOrder> blocking_;
   qint64 discount_ = 0;
   int couponGeneration_ = 0;
   std::optional<std::tuple<ZAvedoPriceMap, std::optional<QString>, bool>> shownTiles_;
@@ -222,7 +222,7 @@ class ZAvedoOrderPage : public QWidget {
   ZAvedoDataPage* dataPage() const { return page_; }
   const std::optional<QString>& selectedMethod() const { return method_; }
   const std::optional<ZAvedoPayment>& payment() const { return payment_; }
-  std::optional<int> status() const { return status_; }
+  std::optional<ZAvedoOrderStatus> status() const { return status_; }
   bool paymentUncertain() const { return uncertain_; }
   bool successShown() const { return successShown_; }
   bool successRequested() const { return successRequested_; }
@@ -245,8 +245,8 @@ class ZAvedoOrderPage : public QWidget {
 
  private:
   struct Loaded {
-    Json order;
-    std::vector<Json> methods;
+    ZAvedoOrder order;
+    std::vector<ZAvedoPaymentMethod> methods;
   };
   QCoro::Task<std::any> load(std::shared_ptr<ZAvedoController> controller);
   std::vector<QWidget*> items(const Loaded& data);
@@ -261,7 +261,7 @@ class ZAvedoOrderPage : public QWidget {
   std::optional<QString> method_;
   std::optional<ZAvedoPayment> payment_;
   bool uncertain_ = false;
-  std::optional<int> status_;
+  std::optional<ZAvedoOrderStatus> status_;
   bool successRequested_ = false;
   bool successShown_ = false;
   bool addressCopied_ = false;  // the copy button says so for 2 s
@@ -280,7 +280,7 @@ class ZAvedoPlanPurchaseSheet : public QWidget {
   QCoro::Task<void> load();
   bool loading() const { return loading_; }
   const std::optional<QString>& error() const { return error_; }
-  const std::optional<Json>& plan() const { return plan_; }
+  const std::optional<ZAvedoPlan>& plan() const { return plan_; }
   const std::optional<QString>& period() const { return period_; }
   QWidget* content() const { return content_; }
   bool trafficReset() const { return reset_; }
@@ -299,7 +299,7 @@ class ZAvedoPlanPurchaseSheet : public QWidget {
   bool reset_, shopWhenUnavailable_, skipExpired_;
   bool loading_ = true;
   std::optional<QString> error_;
-  std::optional<Json> plan_;
+  std::optional<ZAvedoPlan> plan_;
   std::optional<QString> period_;
   QString currency_;
   QWidget* content_ = nullptr;

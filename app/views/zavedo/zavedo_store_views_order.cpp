@@ -31,6 +31,7 @@
 #include "orvia_ui/widgets/emoji_text.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "panel/zavedo_controller.h"
+#include "panel/zavedo_store_service.h"
 #include "orvia_ui/navigation/route.h"
 #include "state/providers/runtime_providers.h"
 #include "components/zavedo_desktop_form.h"
@@ -57,15 +58,6 @@ class OneLineText : public ZAvedoText {
     return QSize(width, heightForWidth(width));
   }
 };
-
-std::optional<qint64> strictInt(const Json& v) {
-  if (v.is_number_integer()) return zavedoInt(v);
-  bool ok = false;
-  const qint64 n = (v.is_string() ? fromStd(v.get<std::string>()) : fromStd(v.dump())).trimmed().toLongLong(&ok);
-  return ok ? std::optional<qint64>(n) : std::nullopt;
-}
-
-QString idText(const Json& v) { return v.is_string() ? fromStd(v.get<std::string>()) : fromStd(v.dump()); }
 
 // A payment method's icon from the application's images.
 class PaymentIcon : public QWidget {
@@ -272,7 +264,7 @@ ZAvedoOrderPage::ZAvedoOrderPage(state::Container& container, QString tradeNo, Q
   config.footer = [this](ZAvedoDataPage&, const std::any& data) { return paymentBar(std::any_cast<const Loaded&>(data)); };
   config.actions = [this](ZAvedoDataPage& page) {
     std::vector<orvia::IconButtonData> actions;
-    if (status_ == 0 || status_ == 1) {
+    if (status_ && zavedoOpenStatus(*status_)) {
       std::function<void()> press;
       if (!page.loading()) press = [this] { (void)Completion<>::from(page_->run([this]() { return checkPayment(); })); };
       actions.push_back(orvia::IconButtonData{.glyph = AppGlyphs::refresh(),
@@ -287,7 +279,7 @@ ZAvedoOrderPage::ZAvedoOrderPage(state::Container& container, QString tradeNo, Q
       this, ActivePolling::Config{.hostName = QStringLiteral("ZAvedoOrderPage"),
                                   .interval = Millis(5000),
                                   .poll = [this](ActivePolling::IsCurrent isCurrent) { return poll(std::move(isCurrent)); },
-                                  .hostCondition = [this] { return status_ == 0 || status_ == 1; }});
+                                  .hostCondition = [this] { return status_ && zavedoOpenStatus(*status_); }});
 }
 
 ZAvedoOrderPage::~ZAvedoOrderPage() { polling_.reset(); }
@@ -296,36 +288,25 @@ void ZAvedoOrderPage::resizeEvent(QResizeEvent*) { page_->setGeometry(rect()); }
 
 QCoro::Task<std::any> ZAvedoOrderPage::load(std::shared_ptr<ZAvedoController> controller) {
   const LifeWatch alive = lifetime_.watch();
-  const Json answer =
-      co_await controller->request(QStringLiteral("user/order/detail"), std::nullopt, Json{{"trade_no", toStd(tradeNo_)}}, true);
-  const Json order = answer.value("data", Json());
-  if (!order.is_object()) throw ZAvedoException(ZAvedoFailure::response);
-  const auto total = strictInt(order.value("total_amount", Json()));
-  const auto status = strictInt(order.value("status", Json()));
-  if (!total || *total < 0 || !status || *status < 0 || *status > 4) throw ZAvedoException(ZAvedoFailure::response);
-  Loaded loaded{order, {}};
-  if (*status == 0 && *total >= 1) {
-    const Json methods =
-        zavedoList((co_await controller->request(QStringLiteral("user/order/getPaymentMethod"), std::nullopt, std::nullopt, true))
-                       .value("data", Json()));
-    for (const Json& m : methods) loaded.methods.push_back(m);
-  }
+  const ZAvedoStoreService service(controller);
+  ZAvedoOrder order = co_await service.orderDetail(tradeNo_);
+  if (!order.total || *order.total < 0 || !zavedoKnownStatus(order.status)) throw ZAvedoException(ZAvedoFailure::response);
+  const qint64 total = *order.total;
+  const ZAvedoOrderStatus status = order.status;
+  Loaded loaded{std::move(order), {}};
+  if (status == ZAvedoOrderStatus::pending && total >= 1) loaded.methods = co_await service.paymentMethods();
   if (!alive) co_return std::any(std::move(loaded));
-  for (const Json& m : loaded.methods) {
-    if (!m.contains("id") || m["id"].is_null()) throw ZAvedoException(ZAvedoFailure::response);
-    (void)zavedoPaymentFee(*total, m);
-  }
-  const std::optional<QString> candidate =
-      method_ ? method_ : (order.contains("payment_id") && !order["payment_id"].is_null() ? std::optional(idText(order["payment_id"])) : std::nullopt);
+  for (const ZAvedoPaymentMethod& m : loaded.methods) (void)m.fee(total);
+  const std::optional<QString> candidate = method_ ? method_ : loaded.order.paymentId;
   const bool offered = candidate && std::any_of(loaded.methods.begin(), loaded.methods.end(),
-                                                [&](const Json& m) { return idText(m["id"]) == *candidate; });
-  method_ = offered ? candidate : loaded.methods.empty() ? std::nullopt : std::optional(idText(loaded.methods.front()["id"]));
-  if (*status == 3 && (status_ == 0 || status_ == 1) && !successShown_) {
+                                                [&](const ZAvedoPaymentMethod& m) { return m.key == *candidate; });
+  method_ = offered ? candidate : loaded.methods.empty() ? std::nullopt : std::optional(loaded.methods.front().key);
+  if (status == ZAvedoOrderStatus::completed && status_ && zavedoOpenStatus(*status_) && !successShown_) {
     successRequested_ = true;
     successShown_ = true;
   }
-  status_ = int(*status);
-  if (*status == 0 || *status == 1) {
+  status_ = status;
+  if (zavedoOpenStatus(status)) {
     polling_->startPolling();
   } else {
     polling_->stopPolling();
@@ -335,9 +316,8 @@ QCoro::Task<std::any> ZAvedoOrderPage::load(std::shared_ptr<ZAvedoController> co
 
 qint64 ZAvedoOrderPage::selectedFee(const Loaded& data) const {
   if (!method_) return 0;
-  const qint64 total = zavedoInt(data.order.value("total_amount", Json()));
-  for (const Json& m : data.methods) {
-    if (idText(m["id"]) == *method_) return zavedoPaymentFee(total, m);
+  for (const ZAvedoPaymentMethod& m : data.methods) {
+    if (m.key == *method_) return m.fee(data.order.total.value_or(0));
   }
   return 0;
 }
@@ -345,9 +325,9 @@ qint64 ZAvedoOrderPage::selectedFee(const Loaded& data) const {
 std::vector<QWidget*> ZAvedoOrderPage::items(const Loaded& data) {
   const AppLocalizations l10n;
   std::vector<QWidget*> out;
-  const Json& o = data.order;
-  const int status = int(zavedoInt(o.value("status", Json())));
-  if (successRequested_ && status == 3) {
+  const ZAvedoOrder& o = data.order;
+  const ZAvedoOrderStatus status = o.status;
+  if (successRequested_ && status == ZAvedoOrderStatus::completed) {
     std::shared_ptr<ZAvedoController> controller = page_->controller();
     QWidget* notice = controller ? new ZAvedoRefreshNotice(controller) : nullptr;
     out.push_back(new ZAvedoPaymentSuccess(
@@ -358,35 +338,35 @@ std::vector<QWidget*> ZAvedoOrderPage::items(const Loaded& data) {
         }));
     return out;
   }
-  const bool pending = status == 0;
-  const qint64 total = zavedoInt(o.value("total_amount", Json()));
+  const bool pending = status == ZAvedoOrderStatus::pending;
+  const qint64 total = o.total.value_or(0);
   const auto money = [&](qint64 amount) { return zavedoPlanMoney(l10n, Json(amount), currency_); };
   std::vector<QWidget*> rows;
   rows.push_back(detailRow(l10n.zavedoOrderNumber(), tradeNo_, false, true));
-  const Json plan = o.value("plan", Json());
-  rows.push_back(detailRow(l10n.zavedoPlan(), plan.is_object() && plan.contains("name") ? idText(plan["name"]) : QString()));
-  rows.push_back(detailRow(l10n.zavedoOrderPeriod(), zavedoPeriod(l10n, o.contains("period") ? idText(o["period"]) : QString())));
+  rows.push_back(detailRow(l10n.zavedoPlan(), o.planName.value_or(QString())));
+  rows.push_back(detailRow(l10n.zavedoOrderPeriod(), zavedoPeriod(l10n, o.period)));
   if (!(pending && existing_)) {
-    rows.push_back(detailRow(l10n.status(), zavedoOrderStatus(l10n, o.value("status", Json()))));
+    rows.push_back(detailRow(l10n.status(), zavedoOrderStatus(l10n, status)));
     rows.back()->setObjectName(QStringLiteral("zavedo-order-status"));
   }
   if (existing_) {
-    rows.push_back(detailRow(l10n.creationTime(), zavedoOrderTime(o.value("created_at", Json())).value_or(QStringLiteral("—"))));
+    rows.push_back(detailRow(l10n.creationTime(), zavedoOrderTime(o.createdAt).value_or(QStringLiteral("—"))));
     if (!pending) {
-      const auto paid = zavedoOrderTime(o.value("paid_at", Json()));
-      rows.push_back(detailRow(l10n.zavedoPaymentTime(), paid ? *paid : status == 2 ? l10n.zavedoUnpaid() : QStringLiteral("—")));
+      const auto paid = zavedoOrderTime(o.paidAt);
+      rows.push_back(detailRow(l10n.zavedoPaymentTime(),
+                               paid ? *paid : status == ZAvedoOrderStatus::cancelled ? l10n.zavedoUnpaid() : QStringLiteral("—")));
     }
   }
   rows.push_back(new orvia::Divider(12));
   rows.push_back(detailRow(l10n.zavedoTotal(), money(total), true));
   rows.back()->setObjectName(QStringLiteral("zavedo-order-total"));
-  rows.push_back(detailRow(l10n.zavedoOrderDiscount(), money(-zavedoInt(o.value("discount_amount", Json())))));
-  if (const qint64 balance = zavedoInt(o.value("balance_amount", Json()))) rows.push_back(detailRow(l10n.zavedoBalanceUsed(), money(-balance)));
-  if (const qint64 surplus = zavedoInt(o.value("surplus_amount", Json()))) {
-    const qint64 credit = std::clamp(surplus - zavedoInt(o.value("surplus_credit", Json())), std::min<qint64>(0, surplus), std::max<qint64>(0, surplus));
+  rows.push_back(detailRow(l10n.zavedoOrderDiscount(), money(-o.discount)));
+  if (o.balance) rows.push_back(detailRow(l10n.zavedoBalanceUsed(), money(-o.balance)));
+  if (const qint64 surplus = o.surplus) {
+    const qint64 credit = std::clamp(surplus - o.surplusCredit, std::min<qint64>(0, surplus), std::max<qint64>(0, surplus));
     rows.push_back(detailRow(l10n.zavedoPlanCredit(), money(-credit)));
   }
-  rows.push_back(detailRow(l10n.zavedoHandlingFee(), money(pending ? selectedFee(data) : zavedoInt(o.value("handling_amount", Json())))));
+  rows.push_back(detailRow(l10n.zavedoHandlingFee(), money(pending ? selectedFee(data) : o.handling)));
   rows.back()->setObjectName(QStringLiteral("zavedo-order-fee"));
   out.push_back(new orvia::Card(orvia::CardConfig{.padding = QMarginsF(16, 12, 16, 12), .childFills = true}, store::column(rows)));
 
@@ -395,15 +375,15 @@ std::vector<QWidget*> ZAvedoOrderPage::items(const Loaded& data) {
     heading->setContentsMargins(4, 20, 0, 10);
     out.push_back(heading);
     if (data.methods.empty()) out.push_back(new ZAvedoText(l10n.zavedoNoPaymentMethods(), orvia::AppTextStyle::body, false, ZAvedoText::Ink::secondary));
-    for (const Json& m : data.methods) {
-      const QString id = idText(m["id"]);
+    for (const ZAvedoPaymentMethod& m : data.methods) {
+      const QString id = m.key;
       const bool selected = method_ && *method_ == id;
       auto* content = new QWidget;
       auto* h = new QHBoxLayout(content);
       h->setContentsMargins(0, 0, 0, 0);
       h->setSpacing(12);
-      h->addWidget(new PaymentIcon(zavedoPaymentIconAsset(m)));
-      h->addWidget(new ZAvedoText(m.contains("name") && !m["name"].is_null() ? idText(m["name"]) : QString(), orvia::AppTextStyle::body, false,
+      h->addWidget(new PaymentIcon(m.iconAsset));
+      h->addWidget(new ZAvedoText(m.name, orvia::AppTextStyle::body, false,
                                   selected ? ZAvedoText::Ink::onPrimary : ZAvedoText::Ink::normal),
                    1);
       if (selected) h->addWidget(new orvia::SelectionCheck);
@@ -417,7 +397,7 @@ std::vector<QWidget*> ZAvedoOrderPage::items(const Loaded& data) {
       card->setMinimumHeight(52);
       card->setObjectName(QStringLiteral("zavedo-payment-") + id);
       orvia::setFocusId(card, QStringLiteral("order/method/") + id);
-      card->setAccessibleName(selected ? idText(m.value("name", Json(""))) + QStringLiteral(" (selected)") : idText(m.value("name", Json(""))));
+      card->setAccessibleName(selected ? m.name + QStringLiteral(" (selected)") : m.name);
       auto* spaced = store::column({card}, 0, QMargins(0, 0, 0, 8));
       out.push_back(spaced);
     }
@@ -490,9 +470,9 @@ std::vector<QWidget*> ZAvedoOrderPage::items(const Loaded& data) {
 
 QWidget* ZAvedoOrderPage::paymentBar(const Loaded& data) {
   const AppLocalizations l10n;
-  if (zavedoInt(data.order.value("status", Json())) != 0) return nullptr;
+  if (data.order.status != ZAvedoOrderStatus::pending) return nullptr;
   if (successRequested_) return nullptr;
-  const qint64 total = zavedoInt(data.order.value("total_amount", Json()));
+  const qint64 total = data.order.total.value_or(0);
   const qint64 due = total + selectedFee(data);
   std::function<void()> pay;
   if (!uncertain_ && !page_->loading() && !page_->errorText() && (total == 0 || method_)) {
@@ -518,17 +498,16 @@ void ZAvedoOrderPage::selectMethod(const QString& id) {
 
 QCoro::Task<void> ZAvedoOrderPage::pay() {
   const LifeWatch alive = lifetime_.watch();
-  Json body{{"trade_no", toStd(tradeNo_)}};
+  std::optional<Json> methodId;
   if (method_ && page_->data()) {
     // The id exactly as the panel gave it.
-    for (const Json& m : std::any_cast<const Loaded&>(*page_->data()).methods) {
-      if (idText(m["id"]) == *method_) body["method"] = m["id"];
+    for (const ZAvedoPaymentMethod& m : std::any_cast<const Loaded&>(*page_->data()).methods) {
+      if (m.key == *method_) methodId = m.id;
     }
   }
   try {
     std::shared_ptr<ZAvedoController> controller = page_->controller();
-    const Json answer = co_await controller->request(QStringLiteral("user/order/checkout"), body);
-    const ZAvedoPayment payment = ZAvedoPayment::fromJson(answer);
+    const ZAvedoPayment payment = co_await ZAvedoStoreService(controller).checkout(tradeNo_, methodId);
     if (!alive) co_return;
     payment_ = payment;
     if (payment.type == 0) page_->revealAfterRender(QStringLiteral("zavedo-payment-qr"));
@@ -577,7 +556,7 @@ QCoro::Task<void> ZAvedoOrderPage::cancelOrder() {
   const LifeWatch alive = lifetime_.watch();
   const std::optional<bool> answer = co_await store::ask(AppLocalizations().zavedoCancelOrderConfirm(), std::nullopt, this);
   if (!alive || answer != true) co_return;
-  co_await page_->controller()->request(QStringLiteral("user/order/cancel"), Json{{"trade_no", toStd(tradeNo_)}});
+  (void)co_await ZAvedoStoreService(page_->controller()).cancelOrder(tradeNo_);
   if (!alive) co_return;
   co_await page_->reload();
 }
@@ -595,11 +574,9 @@ QCoro::Task<void> ZAvedoOrderPage::poll(std::function<bool()> isCurrent) {
   if (!page_->data() || page_->loading() || !page_->controller()) co_return;
   ++polls_;
   const LifeWatch alive = lifetime_.watch();
-  const Json answer = co_await page_->controller()->request(QStringLiteral("user/order/detail"), std::nullopt,
-                                                             Json{{"trade_no", toStd(tradeNo_)}}, true);
+  const ZAvedoOrder order = co_await ZAvedoStoreService(page_->controller()).orderDetail(tradeNo_);
   if (!alive || !isCurrent() || page_->loading()) co_return;
-  const auto status = strictInt(answer.value("data", Json::object()).value("status", Json()));
-  if (status && *status >= 0 && *status <= 4 && status_ != int(*status)) {
+  if (zavedoKnownStatus(order.status) && status_ != order.status) {
     co_await page_->run([this]() { return checkPayment(); });
   }
 }

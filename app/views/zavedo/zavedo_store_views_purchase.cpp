@@ -22,6 +22,7 @@
 #include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "panel/zavedo_controller.h"
+#include "panel/zavedo_store_service.h"
 #include "views/zavedo/zavedo_store_pages.h"
 #include "views/zavedo/zavedo_store_views.h"
 #include "views/zavedo/zavedo_text.h"
@@ -30,14 +31,6 @@
 namespace veldra {
 
 namespace {
-
-int orderStatusOf(const Json& order) {
-  const Json s = order.value("status", Json());
-  if (s.is_number_integer()) return int(zavedoInt(s));
-  bool ok = false;
-  const int n = (s.is_string() ? fromStd(s.get<std::string>()) : fromStd(s.dump())).trimmed().toInt(&ok);
-  return ok ? n : -1;
-}
 
 QHBoxLayout* amountRow(QVBoxLayout* into, const QString& label, ZAvedoText** value, bool emphasized) {
   auto* row = new QHBoxLayout;
@@ -81,12 +74,12 @@ class FieldBoxCentre : public QObject {
 
 }  // namespace
 
-ZAvedoPurchasePage::ZAvedoPurchasePage(state::Container& container, Json plan, std::optional<QString> initialPeriod, QString currency,
+ZAvedoPurchasePage::ZAvedoPurchasePage(state::Container& container, ZAvedoPlan plan, std::optional<QString> initialPeriod, QString currency,
                                        std::shared_ptr<ZAvedoController> controller, QWidget* parent)
     : QWidget(parent), container_(container), plan_(std::move(plan)), currency_(std::move(currency)), controller_(std::move(controller)) {
   setObjectName(QStringLiteral("zavedo-purchase"));
   const AppLocalizations l10n;
-  const ZAvedoPriceMap full = zavedoPrices(plan_);
+  const ZAvedoPriceMap& full = plan_.prices;
   if (initialPeriod && std::any_of(full.begin(), full.end(), [&](const auto& e) { return e.first == *initialPeriod; })) {
     period_ = initialPeriod;
   } else if (!full.empty()) {
@@ -190,7 +183,7 @@ ZAvedoPurchasePage::ZAvedoPurchasePage(state::Container& container, Json plan, s
   widthClass_ = orvia::Scope<orvia::ViewFacts>::watch(
       this, [this](const orvia::ViewFacts* facts, orvia::AspectMask) { placeConfirm(facts && facts->isMobile); }, orvia::kViewIsMobile);
 
-  const QString name = plan_.value("name", Json()).is_string() ? fromStd(plan_["name"].get<std::string>()) : QString();
+  const QString& name = plan_.name;
   scaffold_ = new Scaffold(ScaffoldConfig{.title = l10n.zavedoBuy() + QStringLiteral(" · ") + name}, this);
   if (controller_) {
     listening_ = controller_->listen([this, alive = lifetime_.watch()] {
@@ -317,8 +310,9 @@ void ZAvedoPurchasePage::sync() {
   // Blocking orders.
   blockingHolder_->setVisible(!blocking_.empty());
   if (!blocking_.empty()) {
-    const bool singleUnpaid = blocking_.size() == 1 && orderStatusOf(blocking_.front()) == 0;
-    const bool allProcessing = std::all_of(blocking_.begin(), blocking_.end(), [](const Json& o) { return orderStatusOf(o) == 1; });
+    const bool singleUnpaid = blocking_.size() == 1 && blocking_.front().status == ZAvedoOrderStatus::pending;
+    const bool allProcessing =
+        std::all_of(blocking_.begin(), blocking_.end(), [](const ZAvedoOrder& o) { return o.status == ZAvedoOrderStatus::processing; });
     blockingBanner_->setMessage(singleUnpaid ? l10n.zavedoUnpaidOrderExists()
                                 : allProcessing ? l10n.zavedoProcessingOrderExists()
                                                 : l10n.zavedoOpenOrdersExist());
@@ -379,7 +373,7 @@ void ZAvedoPurchasePage::sync() {
   confirm_->setLabelConfig(
       {.label = l10n.zavedoConfirmOrder() + QStringLiteral("  ") + (total ? zavedoPlanMoney(l10n, Json(*total), currency_) : QString()),
        .onPressed = confirm});
-  const QString name = plan_.value("name", Json()).is_string() ? fromStd(plan_["name"].get<std::string>()) : QString();
+  const QString& name = plan_.name;
   // The scaffold is built again only when its loading bar changes: a rebuild re-parents the
   // body, which would take the keyboard focus from the coupon field while the user types.
   const bool loading = busy_ && !dialog_;
@@ -431,10 +425,7 @@ QCoro::Task<void> ZAvedoPurchasePage::verifyCoupon() {
   discount_ = 0;
   sync();
   try {
-    const Json answer = co_await controller_->request(
-        QStringLiteral("user/coupon/check"), Json{{"code", toStd(code)}, {"plan_id", plan_.value("id", Json())}, {"period", toStd(*period_)}},
-        std::nullopt, true);
-    const qint64 discount = zavedoCouponDiscount(zavedoMap(answer.value("data", Json())), *p);
+    const qint64 discount = co_await ZAvedoStoreService(controller_).couponDiscount(code, plan_.id, *period_, *p);
     if (alive && generation == couponGeneration_) {
       verified_ = code;
       discount_ = discount;
@@ -467,14 +458,14 @@ QCoro::Task<void> ZAvedoPurchasePage::purchase() {
   try {
     std::optional<ZAvedoSubscription> subscription = controller_->subscription();
     if (!subscription) {
-      const Json answer = co_await controller_->request(QStringLiteral("user/getSubscribe"), std::nullopt, std::nullopt, true);
+      ZAvedoSubscription fetched = co_await ZAvedoStoreService(controller_).subscription();
       if (!alive) co_return;
-      subscription = ZAvedoSubscription::fromJson(zavedoMap(answer.value("data", Json())));
+      subscription = std::move(fetched);
     }
     const bool reset = *period_ == QLatin1String("reset_price");
     if (reset) checkTrafficResetAvailable(subscription);
     const bool change = subscription && subscription->planId && *subscription->planId >= 1 &&
-                        *subscription->planId != zavedoInt(plan_.value("id", Json()));
+                        *subscription->planId != plan_.number;
     bool go = true;
     if (reset || change) {
       const AppLocalizations l10n;
@@ -489,13 +480,9 @@ QCoro::Task<void> ZAvedoPurchasePage::purchase() {
     }
     if (go) {
       ordering = true;
-      Json body{{"plan_id", plan_.value("id", Json())}, {"period", toStd(*period_)}};
-      if (verified_) body["coupon_code"] = toStd(*verified_);
-      const Json answer = co_await controller_->request(QStringLiteral("user/order/save"), body);
-      const Json data = answer.value("data", Json());
-      if (!data.is_string() || data.get<std::string>().empty()) throw ZAvedoException(ZAvedoFailure::uncertain);
+      QString tradeNo = co_await ZAvedoStoreService(controller_).placeOrder(plan_.id, *period_, verified_);
       if (!alive) co_return;
-      tradeNo_ = fromStd(data.get<std::string>());
+      tradeNo_ = std::move(tradeNo);
     }
   } catch (...) {
     failure = std::current_exception();
@@ -546,23 +533,21 @@ void ZAvedoPurchasePage::showOrder() {
 
 QCoro::Task<void> ZAvedoPurchasePage::loadBlockingOrders() {
   const LifeWatch alive = lifetime_.watch();
-  const Json answer = co_await controller_->request(QStringLiteral("user/order/fetch"), std::nullopt, std::nullopt, true);
-  const Json orders = zavedoList(answer.value("data", Json()));
-  std::vector<Json> kept;
-  for (const Json& o : orders) {
-    const int status = orderStatusOf(o);
-    if (status != 0 && status != 1) continue;
-    const Json trade = o.value("trade_no", Json());
-    if (!trade.is_string() || trade.get<std::string>().empty()) throw ZAvedoException(ZAvedoFailure::response);
-    kept.push_back(o);
+  const std::vector<std::optional<ZAvedoOrder>> orders = co_await ZAvedoStoreService(controller_).orders();
+  if (std::find(orders.begin(), orders.end(), std::nullopt) != orders.end()) throw ZAvedoException(ZAvedoFailure::response);
+  std::vector<ZAvedoOrder> kept;
+  for (const std::optional<ZAvedoOrder>& o : orders) {
+    if (!zavedoOpenStatus(o->status)) continue;
+    if (!o->tradeNoIsText) throw ZAvedoException(ZAvedoFailure::response);
+    kept.push_back(*o);
   }
   if (alive) blocking_ = std::move(kept);
 }
 
 QCoro::Task<void> ZAvedoPurchasePage::cancelBlockingOrder() {
-  if (busy_ || !(blocking_.size() == 1 && orderStatusOf(blocking_.front()) == 0)) co_return;
+  if (busy_ || !(blocking_.size() == 1 && blocking_.front().status == ZAvedoOrderStatus::pending)) co_return;
   const LifeWatch alive = lifetime_.watch();
-  const QString tradeNo = fromStd(blocking_.front().value("trade_no", ""));
+  const QString tradeNo = blocking_.front().tradeNo;
   busy_ = true;
   dialog_ = true;
   error_.reset();
@@ -575,17 +560,16 @@ QCoro::Task<void> ZAvedoPurchasePage::cancelBlockingOrder() {
     if (answer == true) {
       dialog_ = false;
       sync();
-      const Json detail = zavedoMap((co_await controller_->request(QStringLiteral("user/order/detail"), std::nullopt,
-                                                                    Json{{"trade_no", toStd(tradeNo)}}, true))
-                                        .value("data", Json()));
+      const ZAvedoStoreService service(controller_);
+      const ZAvedoOrder detail = co_await service.orderDetail(tradeNo);
       if (!alive) co_return;
-      if (detail.value("trade_no", Json()) != Json(toStd(tradeNo))) throw ZAvedoException(ZAvedoFailure::response);
-      if (orderStatusOf(detail) != 0) {
+      if (!detail.tradeNoIsText || detail.tradeNo != tradeNo) throw ZAvedoException(ZAvedoFailure::response);
+      if (detail.status != ZAvedoOrderStatus::pending) {
         co_await loadBlockingOrders();
       } else {
-        const Json cancelled = co_await controller_->request(QStringLiteral("user/order/cancel"), Json{{"trade_no", toStd(tradeNo)}});
+        const bool cancelled = co_await service.cancelOrder(tradeNo);
         if (!alive) co_return;
-        if (cancelled.value("data", Json()) != Json(true)) throw ZAvedoException(ZAvedoFailure::response);
+        if (!cancelled) throw ZAvedoException(ZAvedoFailure::response);
         co_await loadBlockingOrders();
       }
     }
@@ -603,7 +587,7 @@ QCoro::Task<void> ZAvedoPurchasePage::viewBlockingOrders() {
   const LifeWatch alive = lifetime_.watch();
   state::Container* c = &container_;
   if (blocking_.size() == 1) {
-    const QString tradeNo = fromStd(blocking_.front().value("trade_no", ""));
+    const QString tradeNo = blocking_.front().tradeNo;
     const QString currency = currency_;
     co_await orvia::showExtend(this, [c, tradeNo, currency](QWidget* parent) -> QWidget* {
       return new ZAvedoOrderPage(*c, tradeNo, currency, true, parent);

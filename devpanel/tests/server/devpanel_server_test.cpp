@@ -139,7 +139,7 @@ TEST(DevPanelServer, SessionsAndPaymentLinksBelongToTheirAccount) {
   const std::string path = url.substr(url.find("/pay/"));
   auto c = rig.client();
   EXPECT_EQ(c->Get((path.substr(0, path.find("?t=")) + "?t=wrong").c_str())->status, 404);
-  EXPECT_EQ(rig.get("user/order/detail?trade_no=" + tradeNo, alice)["body"]["data"]["status"], 0);
+  EXPECT_EQ(rig.get("user/order/detail?trade_no=" + tradeNo, alice)["body"]["data"]["status"], int(OrderStatus::pending));
   EXPECT_EQ(rig.post("passport/auth/register", {{"email", "ALICE@example.com"}, {"password", "other-pass"},
                                                 {"email_code", "000000"}})["code"], 422);
 }
@@ -169,7 +169,7 @@ TEST(DevPanelServer, RegisterBuyPayAndThePlanIsApplied) {
   const Json detail = rig.get("user/order/detail?trade_no=" + tradeNo, auth)["body"]["data"];
   EXPECT_EQ(detail["total_amount"], 5400 - 540);
   EXPECT_EQ(detail["discount_amount"], 540);
-  EXPECT_EQ(detail["status"], 0);
+  EXPECT_EQ(detail["status"], int(OrderStatus::pending));
 
   const Json methods = rig.get("user/order/getPaymentMethod", auth)["body"]["data"];
   ASSERT_EQ(methods.size(), 1u);
@@ -179,7 +179,7 @@ TEST(DevPanelServer, RegisterBuyPayAndThePlanIsApplied) {
   const std::string url = checkout["body"].value("data", "");
   const std::string prefix = rig.panel->origin(0) + "/pay/" + tradeNo + "?t=";
   ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
-  EXPECT_EQ(rig.get("user/order/detail?trade_no=" + tradeNo, auth)["body"]["data"]["status"], 0) << "not paid before the page";
+  EXPECT_EQ(rig.get("user/order/detail?trade_no=" + tradeNo, auth)["body"]["data"]["status"], int(OrderStatus::pending)) << "not paid before the page";
 
   auto c = rig.client();
   auto page = c->Get(url.substr(rig.panel->origin(0).size()).c_str());
@@ -187,7 +187,7 @@ TEST(DevPanelServer, RegisterBuyPayAndThePlanIsApplied) {
   EXPECT_EQ(page->status, 200);
   EXPECT_NE(page->body.find("Payment received"), std::string::npos);
   const Json paid = rig.get("user/order/detail?trade_no=" + tradeNo, auth)["body"]["data"];
-  EXPECT_EQ(paid["status"], 3);
+  EXPECT_EQ(paid["status"], int(OrderStatus::completed));
   EXPECT_TRUE(paid["paid_at"].is_number());
   EXPECT_EQ(rig.post("user/order/cancel", {{"trade_no", tradeNo}}, auth)["code"], 400) << "a paid order stays paid";
 
