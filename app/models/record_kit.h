@@ -59,9 +59,22 @@ struct RecordFacet {
   bool offered = true;
   QStringList preferredOrder;
   std::function<QString(const QString&)> label;  // none: the value is its own label
+  // Set for a facet of at most one value a record (none when empty): the value read without
+  // a list made for it, which counting the options of a long live list does for every record.
+  std::function<QString(const R&)> value;
 
   QString labelOf(const QString& value) const { return label ? label(value) : value; }
 };
+
+template <typename R>
+RecordFacet<R> singleValueFacet(RecordFacetKind kind, std::function<QString(const R&)> value, bool offered,
+                                QStringList preferredOrder = {}, std::function<QString(const QString&)> label = {}) {
+  auto values = [value](const R& record) {
+    QString v = value(record);
+    return v.isEmpty() ? QStringList{} : QStringList{std::move(v)};
+  };
+  return RecordFacet<R>{kind, std::move(values), offered, std::move(preferredOrder), std::move(label), std::move(value)};
+}
 
 template <typename R>
 struct RecordGrouper {

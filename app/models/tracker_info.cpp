@@ -194,12 +194,14 @@ const std::vector<RecordGrouper<TrackerInfo>>& trackerInfoGroupers() {
 
 const std::vector<RecordFacet<TrackerInfo>>& trackerInfoFacets() {
   static const std::vector<RecordFacet<TrackerInfo>> facets{
-      {RecordFacetKind::network, [](const TrackerInfo& t) { return QStringList{t.metadata.network}; }, true,
-       {"tcp", "udp"}, [](const QString& v) { return v.toUpper(); }},
-      {RecordFacetKind::rule, [](const TrackerInfo& t) { return QStringList{t.rule}; }, true, {}, {}},
-      {RecordFacetKind::mitm, [](const TrackerInfo& t) { return t.metadata.mitm ? QStringList{"MITM"} : QStringList{}; },
-       true, {}, {}},
-      {RecordFacetKind::app, [](const TrackerInfo& t) { return QStringList{t.metadata.process}; }, false, {}, {}},
+      singleValueFacet<TrackerInfo>(
+          RecordFacetKind::network, [](const TrackerInfo& t) { return t.metadata.network; }, true, {"tcp", "udp"},
+          [](const QString& v) { return v.toUpper(); }),
+      singleValueFacet<TrackerInfo>(RecordFacetKind::rule, [](const TrackerInfo& t) { return t.rule; }, true),
+      singleValueFacet<TrackerInfo>(
+          RecordFacetKind::mitm, [](const TrackerInfo& t) { return t.metadata.mitm ? QStringLiteral("MITM") : QString(); },
+          true),
+      singleValueFacet<TrackerInfo>(RecordFacetKind::app, [](const TrackerInfo& t) { return t.metadata.process; }, false),
       {RecordFacetKind::proxy, [](const TrackerInfo& t) { return t.chains; }, false, {}, {}},
   };
   return facets;

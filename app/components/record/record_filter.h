@@ -50,17 +50,22 @@ template <typename T>
 QStringList recordFacetOptions(const RecordFacet<T>& facet, const QList<T>& records, const QStringList& selected) {
   QHash<QString, int> counts;
   QStringList seen;  // first-met order keeps the cut at twelve stable among equal counts
-  for (const T& record : records) {
-    for (const QString& v : facet.values(record)) {
-      if (v.isEmpty()) continue;
-      auto it = counts.find(v);
-      if (it == counts.end()) {
-        counts.insert(v, 1);
-        seen.push_back(v);
-      } else {
-        ++*it;
-      }
+  const auto count = [&](const QString& v) {
+    if (v.isEmpty()) return;
+    auto it = counts.find(v);
+    if (it == counts.end()) {
+      counts.insert(v, 1);
+      seen.push_back(v);
+    } else {
+      ++*it;
     }
+  };
+  for (const T& record : records) {
+    if (facet.value) {
+      count(facet.value(record));
+      continue;
+    }
+    for (const QString& v : facet.values(record)) count(v);
   }
   std::stable_sort(seen.begin(), seen.end(), [&](const QString& a, const QString& b) { return counts[a] > counts[b]; });
   QStringList out = seen.mid(0, 12);

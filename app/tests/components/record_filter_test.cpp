@@ -18,7 +18,7 @@ struct Rec {
 std::vector<RecordFacet<Rec>> facets() {
   return {
       {RecordFacetKind::network, [](const Rec& r) { return QStringList{r.net}; }, true, {"tcp", "udp"}, {}},
-      {RecordFacetKind::app, [](const Rec& r) { return QStringList{r.app}; }, true, {}, {}},
+      singleValueFacet<Rec>(RecordFacetKind::app, [](const Rec& r) { return r.app; }, true),
       {RecordFacetKind::proxy, [](const Rec& r) { return r.proxies; }, false, {}, {}},
   };
 }
