@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <algorithm>
 
+#include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/sheets/sheet_clip.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -117,10 +118,10 @@ void NestedPagedSheet::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const ThemeDataPtr theme = Theme::of(WidgetThemeContext(this));
-  const double r = SheetProvider::typeOf(this) == SheetType::bottomSheet ? bottomSheetRadius().top : 0.0;
+  const SheetRadius r = SheetProvider::typeOf(this) == SheetType::bottomSheet ? bottomSheetRadius() : SheetRadius{0, 0};
   p.setPen(Qt::NoPen);
   p.setBrush(colorOf(SurfaceLevel::page, theme->colorScheme()).toQColor());
-  p.drawRoundedRect(QRectF(rect()), r, r);
+  p.drawPath(AppShape::vertical(r.top, r.bottom).toPath(QRectF(rect())));
 }
 
 void NestedPagedSheet::handlePop() {
@@ -228,11 +229,7 @@ class FormSheetCard : public QWidget {
   FormSheetCard(std::optional<QColor> colour, QWidget* parent) : QWidget(parent), colour_(colour) {
     // The content is cut to the card's rounded shape when painted.
     setGraphicsEffect(new SheetShapeClip(
-        [](const QRectF& bounds) {
-          QPainterPath path;
-          path.addRoundedRect(bounds, kFormSheetRadius, kFormSheetRadius);
-          return path;
-        },
+        [](const QRectF& bounds) { return AppShape::all(kFormSheetRadius).toPath(bounds); },
         this));
   }
   void resizeEvent(QResizeEvent*) override {
@@ -246,7 +243,7 @@ class FormSheetCard : public QWidget {
     const ThemeDataPtr theme = Theme::of(WidgetThemeContext(this));
     p.setPen(Qt::NoPen);
     p.setBrush(colour_.value_or(colorOf(SurfaceLevel::page, theme->colorScheme()).toQColor()));
-    p.drawRoundedRect(QRectF(rect()), kFormSheetRadius, kFormSheetRadius);
+    p.drawPath(AppShape::all(kFormSheetRadius).toPath(QRectF(rect())));
   }
   void mousePressEvent(QMouseEvent* e) override { e->accept(); }
 

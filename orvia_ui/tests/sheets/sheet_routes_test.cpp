@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/sheets/paged_sheet.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/sheets/side_sheet.h"
@@ -130,6 +133,50 @@ TEST(FormSheet, ComesAndGoesWithTheAlertMotion) {
   EXPECT_LT(box->contentOpacity(), alertSpringCurve(v));
   h.settle();
   EXPECT_EQ(h.navigator->depth(), 1);
+}
+
+// The form sheet's card has the kit's rounded-superellipse corners, not circular ones: its
+// corner is drawn as the superellipse outline covers it.
+TEST(FormSheet, TheCardHasSuperellipseCorners) {
+  SheetHarness h(QSize(1000, 900));
+  auto route = std::make_unique<FormSheetRoute>(
+      QColor(0, 0, 0, 0), QStringLiteral("Close"),
+      [](QWidget* parent) {
+        auto* content = new QWidget(parent);
+        content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        return content;
+      },
+      FormSheetLayout::centered, QColor(255, 0, 0));
+  FormSheetRoute* form = route.get();
+  h.navigator->push(std::move(route));
+  h.settle();
+  QWidget* card = form->viewport()->card();
+  const QImage shot = card->grab().toImage();
+  ASSERT_TRUE(shot.hasAlphaChannel());
+  const QRectF bounds(QPointF(0, 0), QSizeF(card->size()));
+  // How much of each pixel an outline covers, painted as the card paints.
+  const auto coverage = [&](const QPainterPath& path) {
+    QImage image(card->size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(path, Qt::white);
+    return image;
+  };
+  QPainterPath circular;
+  circular.addRoundedRect(bounds, 34, 34);
+  const QImage super = coverage(AppShape::all(34).toPath(bounds));
+  const QImage circle = coverage(circular);
+  // Outside the card the grab is transparent: its alpha is the card's coverage.
+  const auto error = [&](const QImage& cover) {
+    int sum = 0;
+    for (int y = 0; y < 80; ++y) {
+      for (int x = 0; x < 80; ++x) sum += std::abs(shot.pixelColor(x, y).alpha() - cover.pixelColor(x, y).red());
+    }
+    return sum;
+  };
+  const int toSuper = error(super), toCircle = error(circle);
+  EXPECT_LT(toSuper * 2, toCircle) << toSuper << " " << toCircle;
 }
 
 // Pages pushed inside a sheet move as cards with the sheet's corners.
