@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/sheets/sheet_clip.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/theme.h"
@@ -103,18 +104,7 @@ void SnapSheetRoute::refresh() {
 // Surface ---------------------------------------------------------------------------------
 
 QPainterPath sheetShapeOf(QRectF r, SheetRadius radius) {
-  QPainterPath path;
-  const double t = std::min(radius.top, r.height() / 2), b = std::min(radius.bottom, r.height() / 2);
-  path.moveTo(r.left(), r.top() + t);
-  path.quadTo(r.topLeft(), QPointF(r.left() + t, r.top()));
-  path.lineTo(r.right() - t, r.top());
-  path.quadTo(r.topRight(), QPointF(r.right(), r.top() + t));
-  path.lineTo(r.right(), r.bottom() - b);
-  path.quadTo(r.bottomRight(), QPointF(r.right() - b, r.bottom()));
-  path.lineTo(r.left() + b, r.bottom());
-  path.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - b));
-  path.closeSubpath();
-  return path;
+  return AppShape::vertical(radius.top, radius.bottom).toPath(r);
 }
 
 

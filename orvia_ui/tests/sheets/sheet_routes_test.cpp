@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QPainter>
 #include <QPainterPath>
 
 #include "orvia_ui/frame/view_scope.h"
@@ -154,28 +153,38 @@ TEST(FormSheet, TheCardHasSuperellipseCorners) {
   const QImage shot = card->grab().toImage();
   ASSERT_TRUE(shot.hasAlphaChannel());
   const QRectF bounds(QPointF(0, 0), QSizeF(card->size()));
-  // How much of each pixel an outline covers, painted as the card paints.
-  const auto coverage = [&](const QPainterPath& path) {
-    QImage image(card->size(), QImage::Format_ARGB32);
-    image.fill(Qt::black);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(path, Qt::white);
-    return image;
-  };
   QPainterPath circular;
   circular.addRoundedRect(bounds, 34, 34);
-  const QImage super = coverage(AppShape::all(34).toPath(bounds));
-  const QImage circle = coverage(circular);
-  // Outside the card the grab is transparent: its alpha is the card's coverage.
-  const auto error = [&](const QImage& cover) {
-    int sum = 0;
-    for (int y = 0; y < 80; ++y) {
-      for (int x = 0; x < 80; ++x) sum += std::abs(shot.pixelColor(x, y).alpha() - cover.pixelColor(x, y).red());
-    }
-    return sum;
-  };
-  const int toSuper = error(super), toCircle = error(circle);
+  const int toSuper = sheettest::outlineError(shot, AppShape::all(34).toPath(bounds), 80);
+  const int toCircle = sheettest::outlineError(shot, circular, 80);
+  EXPECT_LT(toSuper * 2, toCircle) << toSuper << " " << toCircle;
+}
+
+// A bottom sheet is cut to the same outline, with its own top and bottom radii.
+TEST(SnapSheetSurface, IsCutToTheSuperellipseOutline) {
+  SheetHarness h;
+  auto route = std::make_unique<SnapSheetRoute>(
+      [](QWidget* parent, SheetScrollController*) -> QWidget* {
+        auto* content = new QWidget(parent);
+        content->setAutoFillBackground(true);
+        return content;
+      },
+      QColor(0, 0, 0, 0), QStringLiteral("Close"));
+  SnapSheetRoute* sheet = route.get();
+  h.navigator->push(std::move(route));
+  h.settle();
+  SnapSheetSurface* surface = sheet->viewport()->surface();
+  const SheetRadius r = surface->radius();
+  ASSERT_GT(r.top, 20);
+  const QImage shot = surface->grab().toImage();
+  ASSERT_TRUE(shot.hasAlphaChannel());
+  const QRectF bounds(QPointF(0, 0), QSizeF(surface->size()));
+  const QPainterPath super = AppShape::vertical(r.top, r.bottom).toPath(bounds);
+  QPainterPath circular;
+  circular.addRoundedRect(bounds, r.top, r.top);
+  const int side = int(r.top) * 2;
+  const int toSuper = sheettest::outlineError(shot, super, side);
+  const int toCircle = sheettest::outlineError(shot, circular, side);
   EXPECT_LT(toSuper * 2, toCircle) << toSuper << " " << toCircle;
 }
 
