@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/sheets/sheet_clip.h"
@@ -69,7 +70,10 @@ NestedPagedSheet::NestedPagedSheet(PageBuilder builder, std::function<void()> on
   if (outer && outer->type == SheetType::bottomSheet) handle_ = new SheetDragHandle(this);
   pages()->push(std::make_unique<PagedSheetRoute>(builder_));
   // The sheet is as large as the page shown: whoever places it hears of every change.
-  resized_ = resizable_->listenSize([this]() { updateGeometry(); });
+  resized_ = resizable_->listenSize([this]() {
+    updateGeometry();
+    if (standsAtTheFoot()) placeCard();
+  });
   didChangeDependencies();
 }
 
@@ -107,10 +111,37 @@ void NestedPagedSheet::showEvent(QShowEvent*) { didChangeDependencies(); }
 
 void NestedPagedSheet::resizeEvent(QResizeEvent*) {
   resizable_->setGeometry(rect());
+  if (standsAtTheFoot()) placeCard();
   if (handle_) {
     handle_->setGeometry(0, 0, width(), 16);
     handle_->raise();
   }
+}
+
+void NestedPagedSheet::placeCard() {
+  const int h = std::min(height(), static_cast<int>(std::ceil(resizable_->currentHeight())));
+  const QRect card(0, height() - h, width(), h);
+  if (resizable_->geometry() != card) resizable_->setGeometry(card);
+  update();
+}
+
+// The room above a card at the foot is the sheet's to dismiss; the card takes its own taps.
+void NestedPagedSheet::mousePressEvent(QMouseEvent* e) {
+  e->accept();
+  pressedAbove_ = standsAtTheFoot() && e->button() == Qt::LeftButton &&
+                  !resizable_->geometry().contains(e->position().toPoint());
+  if (!standsAtTheFoot()) e->ignore();
+}
+
+void NestedPagedSheet::mouseReleaseEvent(QMouseEvent* e) {
+  const bool tapped = pressedAbove_ && !resizable_->geometry().contains(e->position().toPoint());
+  pressedAbove_ = false;
+  if (!standsAtTheFoot()) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+  if (tapped) (void)handleDismiss();
 }
 
 // In a bottom sheet the card takes the docked sheet's shape; elsewhere it is square.
@@ -121,7 +152,8 @@ void NestedPagedSheet::paintEvent(QPaintEvent*) {
   const SheetRadius r = SheetProvider::typeOf(this) == SheetType::bottomSheet ? bottomSheetRadius() : SheetRadius{0, 0};
   p.setPen(Qt::NoPen);
   p.setBrush(colorOf(SurfaceLevel::page, theme->colorScheme()).toQColor());
-  p.drawPath(AppShape::vertical(r.top, r.bottom).toPath(QRectF(rect())));
+  const QRectF card = standsAtTheFoot() ? QRectF(resizable_->geometry()) : QRectF(rect());
+  p.drawPath(AppShape::vertical(r.top, r.bottom).toPath(card));
 }
 
 void NestedPagedSheet::handlePop() {

@@ -359,6 +359,44 @@ TEST(NestedPagedSheet, ScrimWithoutOnDismissClosesTheSheet) {
   EXPECT_EQ(rig.h.navigator->depth(), 1);
 }
 
+// In a side sheet a paged sheet shorter than the panel sits at its foot; a tap above it
+// dismisses the sheet (through onDismiss when given), a tap on it does not.
+TEST(NestedPagedSheet, InASideSheetItSitsAtTheFootAndATapAboveDismisses) {
+  for (const bool withOnDismiss : {false, true}) {
+    SheetHarness h(QSize(1200, 800));
+    NestedPagedSheet* paged = nullptr;
+    int dismissals = 0;
+    std::function<RouteFuture<bool>(bool)> onDismiss;
+    if (withOnDismiss) {
+      onDismiss = [&](bool) {
+        ++dismissals;
+        return RouteFuture<bool>::ready(false);
+      };
+    }
+    showModalSideSheet(
+        h.navigator->current()->page(),
+        [&](QWidget* parent) {
+          paged = new NestedPagedSheet([](QWidget* p) { return new SizedFormPage(300, p); }, {}, onDismiss, parent);
+          return paged;
+        },
+        std::nullopt, QColor(0, 0, 0, 80));
+    h.settle();
+    ASSERT_NE(paged, nullptr);
+    ASSERT_EQ(paged->height(), 800);
+    EXPECT_EQ(paged->resizable()->geometry(), QRect(0, 500, paged->width(), 300)) << withOnDismiss;
+    const auto tap = [&](QPointF at) {
+      sheettest::sendSheetMouse(paged, QEvent::MouseButtonPress, at, 1000);
+      sheettest::sendSheetMouse(paged, QEvent::MouseButtonRelease, at, 1050, Qt::NoButton);
+      h.settle();
+    };
+    tap(QPointF(100, 600));
+    EXPECT_EQ(h.navigator->depth(), 2);
+    tap(QPointF(100, 200));
+    EXPECT_EQ(h.navigator->depth(), withOnDismiss ? 2 : 1);
+    EXPECT_EQ(dismissals, withOnDismiss ? 1 : 0);
+  }
+}
+
 TEST(SheetNavigator, LookupsOutsideAnyNavigatorAndCover) {
   QWidget lone;
   EXPECT_FALSE(isSheetPage(&lone));
