@@ -240,13 +240,15 @@ void SnapSheetViewport::place() {
   const double first = model_->minHeight();
   const double sheetHeight = model_->height();
   const double b = std::max(sheetHeight, first);
+  // A spring that swings below the lowest stop lowers the top edge, not the foot.
+  const double f = std::max(first - sheetHeight, 0.0);
   double cover = 0;
   if (auto* above = dynamic_cast<SnapSheetRoute*>(route_->next())) cover = above->animation().value();
   const double k = cover * route_->coverReach() * model_->reach();
   const double e = W > 0 ? 1 - 16 * a / W : 1.0;
   const double g = (1 - 0.0796 * k) * e;
-  const double top = H - b + (1 - v) * b - 10 * k;
-  const double visible = std::max(b + 10 * k - 8 * a, 0.0);
+  const double top = H - b + f + (1 - v) * b - 10 * k;
+  const double visible = std::max(b - f + 10 * k - 8 * a, 0.0);
   const double w = W * g;
   sheetRect_ = QRectF((W - w) / 2, top, w, visible);
   const QRect r = sheetRect_.toAlignedRect();

@@ -188,6 +188,39 @@ TEST(SnapSheetSurface, IsCutToTheSuperellipseOutline) {
   EXPECT_LT(toSuper * 2, toCircle) << toSuper << " " << toCircle;
 }
 
+// A sheet that springs past its lowest stop on the way down shows the undershoot: its top edge
+// follows the sheet's height while its foot stays where it rests.
+TEST(SnapSheetViewport, AnUndershootBelowTheLowestStopShows) {
+  SheetHarness h;
+  auto route = std::make_unique<SnapSheetRoute>(
+      [](QWidget* parent, SheetScrollController*) -> QWidget* { return new QWidget(parent); }, QColor(0, 0, 0, 0),
+      QStringLiteral("Close"), SnapSheetOptions{.initiallyExpanded = true});
+  SnapSheetRoute* sheet = route.get();
+  h.navigator->push(std::move(route));
+  h.settle();
+  SheetModel* model = sheet->model();
+  const double lowest = model->minHeight();
+  ASSERT_GT(model->height(), lowest + 100);
+  model->fingerDown();
+  model->dragBy(-100, true);
+  model->dragEnd(-2000);
+  double deepest = lowest;
+  QRect atDeepest;
+  for (int i = 0; i < 60; ++i) {
+    h.clock.pump(milliseconds(16));
+    if (model->height() < deepest) {
+      deepest = model->height();
+      atDeepest = sheet->viewport()->surface()->geometry();
+    }
+  }
+  ASSERT_LT(deepest, lowest - 1);
+  h.settle();
+  const QRect resting = sheet->viewport()->surface()->geometry();
+  ASSERT_NEAR(resting.top(), sheet->viewport()->height() - lowest, 1);
+  EXPECT_NEAR(atDeepest.top(), resting.top() + (lowest - deepest), 1);
+  EXPECT_EQ(atDeepest.bottom(), resting.bottom());
+}
+
 // Pages pushed inside a sheet move as cards with the sheet's corners.
 TEST(PagedSheetRoute, ThePageCardTakesTheSheetsCorners) {
   {
