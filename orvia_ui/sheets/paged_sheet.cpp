@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
+#include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/sheets/sheet_clip.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -68,7 +70,10 @@ NestedPagedSheet::NestedPagedSheet(PageBuilder builder, std::function<void()> on
   if (outer && outer->type == SheetType::bottomSheet) handle_ = new SheetDragHandle(this);
   pages()->push(std::make_unique<PagedSheetRoute>(builder_));
   // The sheet is as large as the page shown: whoever places it hears of every change.
-  resized_ = resizable_->listenSize([this]() { updateGeometry(); });
+  resized_ = resizable_->listenSize([this]() {
+    updateGeometry();
+    if (standsAtTheFoot()) placeCard();
+  });
   didChangeDependencies();
 }
 
@@ -106,10 +111,37 @@ void NestedPagedSheet::showEvent(QShowEvent*) { didChangeDependencies(); }
 
 void NestedPagedSheet::resizeEvent(QResizeEvent*) {
   resizable_->setGeometry(rect());
+  if (standsAtTheFoot()) placeCard();
   if (handle_) {
     handle_->setGeometry(0, 0, width(), 16);
     handle_->raise();
   }
+}
+
+void NestedPagedSheet::placeCard() {
+  const int h = std::min(height(), static_cast<int>(std::ceil(resizable_->currentHeight())));
+  const QRect card(0, height() - h, width(), h);
+  if (resizable_->geometry() != card) resizable_->setGeometry(card);
+  update();
+}
+
+// The room above a card at the foot is the sheet's to dismiss; the card takes its own taps.
+void NestedPagedSheet::mousePressEvent(QMouseEvent* e) {
+  e->accept();
+  pressedAbove_ = standsAtTheFoot() && e->button() == Qt::LeftButton &&
+                  !resizable_->geometry().contains(e->position().toPoint());
+  if (!standsAtTheFoot()) e->ignore();
+}
+
+void NestedPagedSheet::mouseReleaseEvent(QMouseEvent* e) {
+  const bool tapped = pressedAbove_ && !resizable_->geometry().contains(e->position().toPoint());
+  pressedAbove_ = false;
+  if (!standsAtTheFoot()) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+  if (tapped) (void)handleDismiss();
 }
 
 // In a bottom sheet the card takes the docked sheet's shape; elsewhere it is square.
@@ -117,10 +149,11 @@ void NestedPagedSheet::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const ThemeDataPtr theme = Theme::of(WidgetThemeContext(this));
-  const double r = SheetProvider::typeOf(this) == SheetType::bottomSheet ? bottomSheetRadius().top : 0.0;
+  const SheetRadius r = SheetProvider::typeOf(this) == SheetType::bottomSheet ? bottomSheetRadius() : SheetRadius{0, 0};
   p.setPen(Qt::NoPen);
   p.setBrush(colorOf(SurfaceLevel::page, theme->colorScheme()).toQColor());
-  p.drawRoundedRect(QRectF(rect()), r, r);
+  const QRectF card = standsAtTheFoot() ? QRectF(resizable_->geometry()) : QRectF(rect());
+  p.drawPath(AppShape::vertical(r.top, r.bottom).toPath(card));
 }
 
 void NestedPagedSheet::handlePop() {
@@ -228,11 +261,7 @@ class FormSheetCard : public QWidget {
   FormSheetCard(std::optional<QColor> colour, QWidget* parent) : QWidget(parent), colour_(colour) {
     // The content is cut to the card's rounded shape when painted.
     setGraphicsEffect(new SheetShapeClip(
-        [](const QRectF& bounds) {
-          QPainterPath path;
-          path.addRoundedRect(bounds, kFormSheetRadius, kFormSheetRadius);
-          return path;
-        },
+        [](const QRectF& bounds) { return AppShape::all(kFormSheetRadius).toPath(bounds); },
         this));
   }
   void resizeEvent(QResizeEvent*) override {
@@ -246,7 +275,7 @@ class FormSheetCard : public QWidget {
     const ThemeDataPtr theme = Theme::of(WidgetThemeContext(this));
     p.setPen(Qt::NoPen);
     p.setBrush(colour_.value_or(colorOf(SurfaceLevel::page, theme->colorScheme()).toQColor()));
-    p.drawRoundedRect(QRectF(rect()), kFormSheetRadius, kFormSheetRadius);
+    p.drawPath(AppShape::all(kFormSheetRadius).toPath(QRectF(rect())));
   }
   void mousePressEvent(QMouseEvent* e) override { e->accept(); }
 

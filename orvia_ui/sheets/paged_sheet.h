@@ -65,9 +65,14 @@ class NestedPagedSheet : public QWidget {
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void closeSheet(const QVariant& result = QVariant());
+  // Outside a bottom or form sheet the card is as tall as the page shown, at the foot.
+  bool standsAtTheFoot() const { return !isCompactSheet(SheetProvider::typeOf(this)); }
+  void placeCard();
   void releaseSlot();
 
   PageBuilder builder_;
@@ -78,6 +83,7 @@ class NestedPagedSheet : public QWidget {
   std::shared_ptr<DismissSlot> slot_;
   std::unique_ptr<PopGuard> guard_;
   Subscription resized_;
+  bool pressedAbove_ = false;
 };
 
 // Opens `builder` as a page of the sheet `context` is in, else as a new sheet.

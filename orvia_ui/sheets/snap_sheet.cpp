@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "orvia_ui/navigation/navigator.h"
+#include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/sheets/sheet_clip.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/theme.h"
@@ -103,18 +104,7 @@ void SnapSheetRoute::refresh() {
 // Surface ---------------------------------------------------------------------------------
 
 QPainterPath sheetShapeOf(QRectF r, SheetRadius radius) {
-  QPainterPath path;
-  const double t = std::min(radius.top, r.height() / 2), b = std::min(radius.bottom, r.height() / 2);
-  path.moveTo(r.left(), r.top() + t);
-  path.quadTo(r.topLeft(), QPointF(r.left() + t, r.top()));
-  path.lineTo(r.right() - t, r.top());
-  path.quadTo(r.topRight(), QPointF(r.right(), r.top() + t));
-  path.lineTo(r.right(), r.bottom() - b);
-  path.quadTo(r.bottomRight(), QPointF(r.right() - b, r.bottom()));
-  path.lineTo(r.left() + b, r.bottom());
-  path.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - b));
-  path.closeSubpath();
-  return path;
+  return AppShape::vertical(radius.top, radius.bottom).toPath(r);
 }
 
 
@@ -250,13 +240,15 @@ void SnapSheetViewport::place() {
   const double first = model_->minHeight();
   const double sheetHeight = model_->height();
   const double b = std::max(sheetHeight, first);
+  // A spring that swings below the lowest stop lowers the top edge, not the foot.
+  const double f = std::max(first - sheetHeight, 0.0);
   double cover = 0;
   if (auto* above = dynamic_cast<SnapSheetRoute*>(route_->next())) cover = above->animation().value();
   const double k = cover * route_->coverReach() * model_->reach();
   const double e = W > 0 ? 1 - 16 * a / W : 1.0;
   const double g = (1 - 0.0796 * k) * e;
-  const double top = H - b + (1 - v) * b - 10 * k;
-  const double visible = std::max(b + 10 * k - 8 * a, 0.0);
+  const double top = H - b + f + (1 - v) * b - 10 * k;
+  const double visible = std::max(b - f + 10 * k - 8 * a, 0.0);
   const double w = W * g;
   sheetRect_ = QRectF((W - w) / 2, top, w, visible);
   const QRect r = sheetRect_.toAlignedRect();

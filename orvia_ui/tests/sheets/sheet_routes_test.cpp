@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPainterPath>
 
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/sheets/paged_sheet.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/sheets/side_sheet.h"
@@ -130,6 +132,93 @@ TEST(FormSheet, ComesAndGoesWithTheAlertMotion) {
   EXPECT_LT(box->contentOpacity(), alertSpringCurve(v));
   h.settle();
   EXPECT_EQ(h.navigator->depth(), 1);
+}
+
+// The form sheet's card has the kit's rounded-superellipse corners, not circular ones: its
+// corner is drawn as the superellipse outline covers it.
+TEST(FormSheet, TheCardHasSuperellipseCorners) {
+  SheetHarness h(QSize(1000, 900));
+  auto route = std::make_unique<FormSheetRoute>(
+      QColor(0, 0, 0, 0), QStringLiteral("Close"),
+      [](QWidget* parent) {
+        auto* content = new QWidget(parent);
+        content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        return content;
+      },
+      FormSheetLayout::centered, QColor(255, 0, 0));
+  FormSheetRoute* form = route.get();
+  h.navigator->push(std::move(route));
+  h.settle();
+  QWidget* card = form->viewport()->card();
+  const QImage shot = card->grab().toImage();
+  ASSERT_TRUE(shot.hasAlphaChannel());
+  const QRectF bounds(QPointF(0, 0), QSizeF(card->size()));
+  QPainterPath circular;
+  circular.addRoundedRect(bounds, 34, 34);
+  const int toSuper = sheettest::outlineError(shot, AppShape::all(34).toPath(bounds), 80);
+  const int toCircle = sheettest::outlineError(shot, circular, 80);
+  EXPECT_LT(toSuper * 2, toCircle) << toSuper << " " << toCircle;
+}
+
+// A bottom sheet is cut to the same outline, with its own top and bottom radii.
+TEST(SnapSheetSurface, IsCutToTheSuperellipseOutline) {
+  SheetHarness h;
+  auto route = std::make_unique<SnapSheetRoute>(
+      [](QWidget* parent, SheetScrollController*) -> QWidget* {
+        auto* content = new QWidget(parent);
+        content->setAutoFillBackground(true);
+        return content;
+      },
+      QColor(0, 0, 0, 0), QStringLiteral("Close"));
+  SnapSheetRoute* sheet = route.get();
+  h.navigator->push(std::move(route));
+  h.settle();
+  SnapSheetSurface* surface = sheet->viewport()->surface();
+  const SheetRadius r = surface->radius();
+  ASSERT_GT(r.top, 20);
+  const QImage shot = surface->grab().toImage();
+  ASSERT_TRUE(shot.hasAlphaChannel());
+  const QRectF bounds(QPointF(0, 0), QSizeF(surface->size()));
+  const QPainterPath super = AppShape::vertical(r.top, r.bottom).toPath(bounds);
+  QPainterPath circular;
+  circular.addRoundedRect(bounds, r.top, r.top);
+  const int side = int(r.top) * 2;
+  const int toSuper = sheettest::outlineError(shot, super, side);
+  const int toCircle = sheettest::outlineError(shot, circular, side);
+  EXPECT_LT(toSuper * 2, toCircle) << toSuper << " " << toCircle;
+}
+
+// A sheet that springs past its lowest stop on the way down shows the undershoot: its top edge
+// follows the sheet's height while its foot stays where it rests.
+TEST(SnapSheetViewport, AnUndershootBelowTheLowestStopShows) {
+  SheetHarness h;
+  auto route = std::make_unique<SnapSheetRoute>(
+      [](QWidget* parent, SheetScrollController*) -> QWidget* { return new QWidget(parent); }, QColor(0, 0, 0, 0),
+      QStringLiteral("Close"), SnapSheetOptions{.initiallyExpanded = true});
+  SnapSheetRoute* sheet = route.get();
+  h.navigator->push(std::move(route));
+  h.settle();
+  SheetModel* model = sheet->model();
+  const double lowest = model->minHeight();
+  ASSERT_GT(model->height(), lowest + 100);
+  model->fingerDown();
+  model->dragBy(-100, true);
+  model->dragEnd(-2000);
+  double deepest = lowest;
+  QRect atDeepest;
+  for (int i = 0; i < 60; ++i) {
+    h.clock.pump(milliseconds(16));
+    if (model->height() < deepest) {
+      deepest = model->height();
+      atDeepest = sheet->viewport()->surface()->geometry();
+    }
+  }
+  ASSERT_LT(deepest, lowest - 1);
+  h.settle();
+  const QRect resting = sheet->viewport()->surface()->geometry();
+  ASSERT_NEAR(resting.top(), sheet->viewport()->height() - lowest, 1);
+  EXPECT_NEAR(atDeepest.top(), resting.top() + (lowest - deepest), 1);
+  EXPECT_EQ(atDeepest.bottom(), resting.bottom());
 }
 
 // Pages pushed inside a sheet move as cards with the sheet's corners.
@@ -301,6 +390,44 @@ TEST(NestedPagedSheet, ScrimWithoutOnDismissClosesTheSheet) {
   sheettest::sendSheetMouse(sheet->viewport(), QEvent::MouseButtonPress, QPointF(200, 10), 1000);
   rig.h.settle();
   EXPECT_EQ(rig.h.navigator->depth(), 1);
+}
+
+// In a side sheet a paged sheet shorter than the panel sits at its foot; a tap above it
+// dismisses the sheet (through onDismiss when given), a tap on it does not.
+TEST(NestedPagedSheet, InASideSheetItSitsAtTheFootAndATapAboveDismisses) {
+  for (const bool withOnDismiss : {false, true}) {
+    SheetHarness h(QSize(1200, 800));
+    NestedPagedSheet* paged = nullptr;
+    int dismissals = 0;
+    std::function<RouteFuture<bool>(bool)> onDismiss;
+    if (withOnDismiss) {
+      onDismiss = [&](bool) {
+        ++dismissals;
+        return RouteFuture<bool>::ready(false);
+      };
+    }
+    showModalSideSheet(
+        h.navigator->current()->page(),
+        [&](QWidget* parent) {
+          paged = new NestedPagedSheet([](QWidget* p) { return new SizedFormPage(300, p); }, {}, onDismiss, parent);
+          return paged;
+        },
+        std::nullopt, QColor(0, 0, 0, 80));
+    h.settle();
+    ASSERT_NE(paged, nullptr);
+    ASSERT_EQ(paged->height(), 800);
+    EXPECT_EQ(paged->resizable()->geometry(), QRect(0, 500, paged->width(), 300)) << withOnDismiss;
+    const auto tap = [&](QPointF at) {
+      sheettest::sendSheetMouse(paged, QEvent::MouseButtonPress, at, 1000);
+      sheettest::sendSheetMouse(paged, QEvent::MouseButtonRelease, at, 1050, Qt::NoButton);
+      h.settle();
+    };
+    tap(QPointF(100, 600));
+    EXPECT_EQ(h.navigator->depth(), 2);
+    tap(QPointF(100, 200));
+    EXPECT_EQ(h.navigator->depth(), withOnDismiss ? 2 : 1);
+    EXPECT_EQ(dismissals, withOnDismiss ? 1 : 0);
+  }
 }
 
 TEST(SheetNavigator, LookupsOutsideAnyNavigatorAndCover) {

@@ -3,6 +3,8 @@
 // fake frame clock, a small scroll pane over a scroll position, and mouse events with times.
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -36,6 +38,23 @@ struct FakeSheetRoute : SheetRouteLink {
     lastCloseVelocity = velocity;
   }
 };
+
+// How far a grabbed surface's coverage (its alpha: around it the grab is transparent) is from
+// an outline's, summed over a square of `side` px at the top left corner.
+inline int outlineError(const QImage& shot, const QPainterPath& outline, int side) {
+  QImage cover(shot.size(), QImage::Format_ARGB32);
+  cover.fill(Qt::black);
+  {
+    QPainter p(&cover);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(outline, Qt::white);
+  }
+  int sum = 0;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) sum += std::abs(shot.pixelColor(x, y).alpha() - cover.pixelColor(x, y).red());
+  }
+  return sum;
+}
 
 struct SheetHarness {
   FakeFrameClock clock;
