@@ -38,6 +38,7 @@
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "pages/editor_page.h"
+#include "components/text_scale_probe.h"
 #include "pages/editor_view.h"
 #include <QKeyEvent>
 #include <QTest>
@@ -614,6 +615,33 @@ TEST(ScriptsScreen, RowsMenusSortingAndEmptyState) {
   r.settle();
   EXPECT_EQ(r.labels(), (QStringList{"remote", "local"}));
   EXPECT_EQ(r.view->shownLabels(), (QStringList{"remote", "local"}));
+}
+
+// The painted rows take the frame's text scale: taller at 140 %, live, as a list opened there.
+TEST(ScriptsScreen, RowsFollowTheTextScale) {
+  ScriptsRig r;
+  (void)runSync(r.view->importText("l", "local.js", std::nullopt));
+  r.settle();
+  std::vector<std::unique_ptr<orvia::Theme>> hosts;
+  test::expectFollowsTextScale({
+      .name = "scripts",
+      .open = [&](double scale) -> QWidget* {
+        if (scale == 1.0) return r.theme;  // the rig's list, opened at 100 %
+        auto* theme = new orvia::Theme(r.theme->data());
+        hosts.emplace_back(theme);
+        test::installComponentTexts(theme);
+        orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(800, 600), false, QSizeF()});
+        test::publishTextScale(theme, scale);
+        theme->resize(800, 600);
+        theme->setChild(new ScriptsView(r.c(), envOf(r.asked), theme));
+        theme->show();
+        return theme;
+      },
+      .measure = [](QWidget* host) -> std::vector<double> {
+        const auto rect = test::childOf<ScriptsView>(host)->list()->view().itemRect(0);
+        return {rect ? rect->height() : -1};
+      },
+  });
 }
 
 }  // namespace

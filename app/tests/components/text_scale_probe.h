@@ -1,0 +1,67 @@
+#pragma once
+// A screen's texts and rows at the frame's text scale: opened at 100 %, changed live to 140 %,
+// compared with the same screen opened at 140 %, and changed back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "orvia_ui/runtime/scope.h"
+#include "orvia_ui/runtime/text_scale.h"
+
+namespace veldra::test {
+
+// Lets posted layouts, queued rebuilds and deferred deletes run.
+inline void settleScreen(int ms = 80) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// Publishes `scale` to everything below `host`, as the frame does.
+inline void publishTextScale(QWidget* host, double scale) { orvia::Scope<orvia::TextScale>::provide(host, orvia::TextScale{scale}); }
+
+struct TextScaleProbe {
+  std::string name;
+  // Opens the screen in a shown host of its own at `scale` (publishTextScale first) and returns
+  // the host; the caller owns it.
+  std::function<QWidget*(double scale)> open;
+  // Sizes of the screen's texts or rows, each of which grows with the scale.
+  std::function<std::vector<double>(QWidget* host)> measure;
+  std::function<void()> settle = [] { settleScreen(); };
+};
+
+inline void expectFollowsTextScale(const TextScaleProbe& probe) {
+  SCOPED_TRACE(probe.name);
+  QWidget* host = probe.open(1.0);
+  probe.settle();
+  const std::vector<double> plain = probe.measure(host);
+  ASSERT_FALSE(plain.empty());
+  publishTextScale(host, 1.4);
+  probe.settle();
+  const std::vector<double> live = probe.measure(host);
+  QWidget* built = probe.open(1.4);
+  probe.settle();
+  const std::vector<double> scaled = probe.measure(built);
+  ASSERT_EQ(live.size(), plain.size());
+  ASSERT_EQ(scaled.size(), plain.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_GT(live[i], plain[i]) << "size " << i << ": a live change lays the screen out again";
+    EXPECT_NEAR(live[i], scaled[i], 1.0) << "size " << i << ": as the screen opened at 140 %";
+  }
+  publishTextScale(host, 1.0);
+  probe.settle();
+  const std::vector<double> back = probe.measure(host);
+  ASSERT_EQ(back.size(), plain.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_NEAR(back[i], plain[i], 1.0) << "size " << i << ": back at 100 %";
+}
+
+}  // namespace veldra::test
