@@ -147,20 +147,12 @@ TEST(AddedRulesPage, RowsFollowTheTextScale) {
   rig.open();
   rig.rules().putAll({Rule::parse("DOMAIN-SUFFIX,google.com,DIRECT", 1), Rule::parse("DOMAIN,ads.example,REJECT", 2)});
   rig.settle();
-  std::vector<std::unique_ptr<orvia::Theme>> hosts;
+  test::ScaledHosts hosts;
   test::expectFollowsTextScale({
       .name = "added rules",
       .open = [&](double scale) -> QWidget* {
         if (scale == 1.0) return rig.theme;  // the rig's page, opened at 100 %
-        auto* theme = new orvia::Theme(rig.theme->data());
-        hosts.emplace_back(theme);
-        test::installComponentTexts(theme);
-        orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(rig.theme->size()), false, QSizeF()});
-        test::publishTextScale(theme, scale);
-        theme->resize(rig.theme->size());
-        theme->setChild(new AddedRulesView(rig.c, theme));
-        theme->show();
-        return theme;
+        return hosts.open(scale, rig.theme->size(), [&](QWidget* h) { return new AddedRulesView(rig.c, h); }, rig.theme->data());
       },
       .measure = [](QWidget* host) -> std::vector<double> {
         const auto rect = test::childOf<AddedRulesView>(host)->list()->view().itemRect(0);

@@ -537,17 +537,9 @@ TEST(ProfilesScreens, CardsAndRuleRowsFollowTheTextScale) {
   ProfilesRig rig({sub, local}, sub.id);
   auto& rules = rig.c->notifier(state::profileRulesProvider(local.id));
   for (const char* line : {"DOMAIN,a.test,DIRECT", "DOMAIN,b.test,REJECT"}) rules.put(Rule::parse(QString::fromLatin1(line)));
-  std::vector<std::unique_ptr<orvia::Theme>> hosts;
-  const auto host = [&](double scale, const std::function<QWidget*(QWidget*)>& make) -> QWidget* {
-    auto* theme = new orvia::Theme(rig.theme->data());
-    hosts.emplace_back(theme);
-    test::installComponentTexts(theme);
-    orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(1280, 800), false, QSizeF()});
-    test::publishTextScale(theme, scale);
-    theme->resize(1280, 800);
-    theme->setChild(make(theme));
-    theme->show();
-    return theme;
+  test::ScaledHosts hosts;
+  const auto host = [&](double scale, const std::function<QWidget*(QWidget*)>& make) {
+    return hosts.open(scale, QSize(1280, 800), make, rig.theme->data());
   };
   const auto settle = [] { test::settleScreen(150); };
   const auto rowOf = [](orvia::OrviaReorderableListView* list) {

@@ -763,19 +763,13 @@ TEST(ProxiesList, ALiftedHeaderCastsSoftShadows) {
 // The painted cards and group headers are measured at the frame's text scale, live.
 TEST(ProxiesList, CardsAndHeadersFollowTheTextScale) {
   ProxiesRig rig(fixtureGroups(), {QStringLiteral("Sel")});
-  std::vector<std::unique_ptr<orvia::Theme>> hosts;
+  test::ScaledHosts hosts;
   test::expectFollowsTextScale({
       .name = "proxies list",
-      .open = [&](double scale) -> QWidget* {
-        auto* theme = new orvia::Theme(rig.theme->data());
-        hosts.emplace_back(theme);
-        test::installComponentTexts(theme);
-        orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(1280, 800), false, QSizeF()});
-        test::publishTextScale(theme, scale);
-        theme->resize(1280, 800);
-        theme->setChild(new ProxiesListView(*rig.c, ProxiesListView::Options{.topPadding = 0.0}, theme));
-        theme->show();
-        return theme;
+      .open = [&](double scale) {
+        return hosts.open(
+            scale, QSize(1280, 800), [&](QWidget* h) { return new ProxiesListView(*rig.c, ProxiesListView::Options{.topPadding = 0.0}, h); },
+            rig.theme->data());
       },
       .measure = [](QWidget* host) -> std::vector<double> {
         auto* list = test::childOf<ProxiesListView>(host);

@@ -3,7 +3,6 @@
 // detail chips and the record rows.
 #include <gtest/gtest.h>
 
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -15,11 +14,9 @@
 #include "components/record/record_table.h"
 #include "components/rule_presets.h"
 #include "orvia_ui/controls/chips.h"
-#include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/reorderable_list_view.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/popups/popup_anchor.h"
-#include "orvia_ui/theme/seeded_color_scheme.h"
 #include "pages/edit_views.h"
 #include "state/container/provider.h"
 #include "views/added_rules_view.h"
@@ -29,37 +26,19 @@ using namespace veldra;
 
 namespace {
 
-// Shown hosts, one per opening; gone with the test.
+// A host at a scale showing `widget` at the top of a column, or a page filling it.
 struct Hosts {
-  std::vector<std::unique_ptr<orvia::Theme>> all;
-  orvia::Theme* open(double scale, QSize size = QSize(440, 760)) {
-    const auto scheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF));
-    auto* theme = new orvia::Theme(orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = scheme}));
-    all.emplace_back(theme);
-    test::installComponentTexts(theme);
-    orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
-    test::publishTextScale(theme, scale);
-    theme->resize(size);
-    return theme;
-  }
-  // `widget` at the top of a column in a host at `scale`.
+  test::ScaledHosts hosts;
   QWidget* column(double scale, QWidget* widget) {
-    orvia::Theme* theme = open(scale);
-    auto* column = new QWidget;
-    auto* layout = new QVBoxLayout(column);
-    layout->addWidget(widget);
-    layout->addStretch(1);
-    theme->setChild(column);
-    theme->show();
-    return theme;
+    return hosts.open(scale, QSize(440, 760), [widget](QWidget*) {
+      auto* column = new QWidget;
+      auto* layout = new QVBoxLayout(column);
+      layout->addWidget(widget);
+      layout->addStretch(1);
+      return column;
+    });
   }
-  // `page` filling a host at `scale`.
-  QWidget* page(double scale, const std::function<QWidget*(QWidget*)>& make) {
-    orvia::Theme* theme = open(scale);
-    theme->setChild(make(theme));
-    theme->show();
-    return theme;
-  }
+  QWidget* page(double scale, const std::function<QWidget*(QWidget*)>& make) { return hosts.open(scale, QSize(440, 760), make); }
 };
 
 double rowHeight(orvia::OrviaReorderableListView* list, std::size_t index) {

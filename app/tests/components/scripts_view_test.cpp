@@ -622,20 +622,12 @@ TEST(ScriptsScreen, RowsFollowTheTextScale) {
   ScriptsRig r;
   (void)runSync(r.view->importText("l", "local.js", std::nullopt));
   r.settle();
-  std::vector<std::unique_ptr<orvia::Theme>> hosts;
+  test::ScaledHosts hosts;
   test::expectFollowsTextScale({
       .name = "scripts",
       .open = [&](double scale) -> QWidget* {
         if (scale == 1.0) return r.theme;  // the rig's list, opened at 100 %
-        auto* theme = new orvia::Theme(r.theme->data());
-        hosts.emplace_back(theme);
-        test::installComponentTexts(theme);
-        orvia::ViewScope::provide(theme, orvia::ViewFacts{QSizeF(800, 600), false, QSizeF()});
-        test::publishTextScale(theme, scale);
-        theme->resize(800, 600);
-        theme->setChild(new ScriptsView(r.c(), envOf(r.asked), theme));
-        theme->show();
-        return theme;
+        return hosts.open(scale, QSize(800, 600), [&](QWidget* h) { return new ScriptsView(r.c(), envOf(r.asked), h); }, r.theme->data());
       },
       .measure = [](QWidget* host) -> std::vector<double> {
         const auto rect = test::childOf<ScriptsView>(host)->list()->view().itemRect(0);

@@ -8,11 +8,16 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "components/components_test_support.h"
+#include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/runtime/text_scale.h"
+#include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/theme.h"
 
 namespace veldra::test {
 
@@ -28,6 +33,26 @@ inline void settleScreen(int ms = 80) {
 
 // Publishes `scale` to everything below `host`, as the frame does.
 inline void publishTextScale(QWidget* host, double scale) { orvia::Scope<orvia::TextScale>::provide(host, orvia::TextScale{scale}); }
+
+// Shown hosts opened at a text scale, gone with the set.
+struct ScaledHosts {
+  std::vector<std::unique_ptr<orvia::Theme>> all;
+  // A host of `size` in `theme` (a light one when none) at `scale`, filled by what `make` builds in it.
+  QWidget* open(double scale, QSize size, const std::function<QWidget*(QWidget* host)>& make, orvia::ThemeDataPtr theme = {}) {
+    if (!theme) {
+      theme = orvia::ThemeData::create(orvia::ThemeDataParams{
+          .colorScheme = orvia::seededColorScheme(orvia::Brightness::light, orvia::Color::fromArgb(0xFF007AFF))});
+    }
+    auto* host = all.emplace_back(std::make_unique<orvia::Theme>(std::move(theme))).get();
+    installComponentTexts(host);
+    orvia::ViewScope::provide(host, orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(size.width()), QSizeF()});
+    publishTextScale(host, scale);
+    host->resize(size);
+    host->setChild(make(host));
+    host->show();
+    return host;
+  }
+};
 
 struct TextScaleProbe {
   std::string name;
