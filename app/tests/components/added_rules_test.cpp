@@ -154,10 +154,7 @@ TEST(AddedRulesPage, RowsFollowTheTextScale) {
         if (scale == 1.0) return rig.theme;  // the rig's page, opened at 100 %
         return hosts.open(scale, rig.theme->size(), [&](QWidget* h) { return new AddedRulesView(rig.c, h); }, rig.theme->data());
       },
-      .measure = [](QWidget* host) -> std::vector<double> {
-        const auto rect = test::childOf<AddedRulesView>(host)->list()->view().itemRect(0);
-        return {rect ? rect->height() : -1};
-      },
+      .measure = [](QWidget* host) -> std::vector<double> { return {test::rowHeightOf(test::childOf<AddedRulesView>(host)->list())}; },
   });
 }
 

@@ -542,10 +542,6 @@ TEST(ProfilesScreens, CardsAndRuleRowsFollowTheTextScale) {
     return hosts.open(scale, QSize(1280, 800), make, rig.theme->data());
   };
   const auto settle = [] { test::settleScreen(150); };
-  const auto rowOf = [](orvia::OrviaReorderableListView* list) {
-    const auto rect = list ? list->view().itemRect(0) : std::nullopt;
-    return rect ? rect->height() : -1.0;
-  };
   const std::vector<test::TextScaleProbe> probes{
       {.name = "profile cards",
        .open = [&](double s) { return host(s, [&](QWidget* h) { return new ProfilesView(*rig.c, true, h); }); },
@@ -560,7 +556,7 @@ TEST(ProfilesScreens, CardsAndRuleRowsFollowTheTextScale) {
        .measure = [&](QWidget* h) -> std::vector<double> {
          auto* page = test::childOf<ExtendView>(h);
          test::spinUntil([&] { return page->standard() && page->standard()->rules().size() == 2; });
-         return {rowOf(page->standard()->list()), double(page->standard()->list()->height())};
+         return {test::rowHeightOf(page->standard()->list()), double(page->standard()->list()->height())};
        },
        .settle = settle},
       {.name = "profile's rule list",
@@ -568,7 +564,7 @@ TEST(ProfilesScreens, CardsAndRuleRowsFollowTheTextScale) {
        .measure = [&](QWidget* h) -> std::vector<double> {
          auto* page = test::childOf<CustomRulesView>(h);
          test::spinUntil([&] { return page->page()->visible().size() == 2; });
-         return {rowOf(page->page()->list())};
+         return {test::rowHeightOf(page->page()->list())};
        },
        .settle = settle},
   };

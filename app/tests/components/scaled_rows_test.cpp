@@ -41,11 +41,6 @@ struct Hosts {
   QWidget* page(double scale, const std::function<QWidget*(QWidget*)>& make) { return hosts.open(scale, QSize(440, 760), make); }
 };
 
-double rowHeight(orvia::OrviaReorderableListView* list, std::size_t index) {
-  const auto rect = list->view().itemRect(index);
-  return rect ? rect->height() : -1;
-}
-
 // Holds a record look that follows its theme and text scale, as the record screens do.
 class LookHolder : public QWidget {
  public:
@@ -70,7 +65,7 @@ TEST(ScaledRows, PaintedRowsAndTextsFollowTheTextScaleLive) {
        },
        .measure = [](QWidget* host) -> std::vector<double> {
          auto* view = test::childOf<EditView>(host);
-         return {rowHeight(view->list(), 0), rowHeight(view->list(), 1)};
+         return {test::rowHeightOf(view->list(), 0), test::rowHeightOf(view->list(), 1)};
        }},
       {.name = "options row value",
        .open = [&](double s) {

@@ -629,10 +629,7 @@ TEST(ScriptsScreen, RowsFollowTheTextScale) {
         if (scale == 1.0) return r.theme;  // the rig's list, opened at 100 %
         return hosts.open(scale, QSize(800, 600), [&](QWidget* h) { return new ScriptsView(r.c(), envOf(r.asked), h); }, r.theme->data());
       },
-      .measure = [](QWidget* host) -> std::vector<double> {
-        const auto rect = test::childOf<ScriptsView>(host)->list()->view().itemRect(0);
-        return {rect ? rect->height() : -1};
-      },
+      .measure = [](QWidget* host) -> std::vector<double> { return {test::rowHeightOf(test::childOf<ScriptsView>(host)->list())}; },
   });
 }
 

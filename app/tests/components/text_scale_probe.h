@@ -14,6 +14,7 @@
 
 #include "components/components_test_support.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/lists/reorderable_list_view.h"
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/runtime/text_scale.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
@@ -29,6 +30,12 @@ inline void settleScreen(int ms = 80) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// The height of a painted list's row as laid out now; -1 when it is not.
+inline double rowHeightOf(orvia::OrviaReorderableListView* list, std::size_t index = 0) {
+  const auto rect = list ? list->view().itemRect(index) : std::nullopt;
+  return rect ? rect->height() : -1.0;
 }
 
 // Publishes `scale` to everything below `host`, as the frame does.
