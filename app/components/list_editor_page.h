@@ -163,6 +163,12 @@ class ListEditorPage : public QWidget {
   orvia::NullStatusSwitcher* switcher() const { return switcher_; }
   orvia::ContextMenuRegion* menuRegion() const { return region_; }
 
+  // Rows of a new fixed height (the text scale changed): laid out again.
+  void setItemExtent(std::optional<double> extent) {
+    if (extent == config_.itemExtent) return;
+    config_.itemExtent = extent;
+    rebuild();
+  }
   void handleSearch(const QString& text) {
     query_ = SearchQuery(text);
     rebuild();

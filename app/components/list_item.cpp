@@ -36,7 +36,10 @@ QLabel* textLabel(const QString& text, int lines = 0) {
 class OptionsValueButton : public QWidget {
  public:
   OptionsValueButton(QString text, std::function<void()> open, QWidget* parent)
-      : QWidget(parent), text_(std::move(text)), theme_(this, [this] { update(); }) {
+      : QWidget(parent), text_(std::move(text)), theme_(this, [this] {
+          updateGeometry();
+          update();
+        }) {
     // The row is the keyboard's stop (its ring shows, its Return opens the menu); this press
     // area only takes the pointer, or it would be a second stop with no ring.
     region_ = new orvia::PressRegion(orvia::PressRegionConfig{.onPressed = std::move(open),
@@ -67,7 +70,7 @@ class OptionsValueButton : public QWidget {
  private:
   orvia::TextStyle style() const {
     const auto theme = orvia::Theme::of(theme_);
-    orvia::TextStyle s = orvia::themeTextStyle(*theme, orvia::AppTextStyle::body);
+    orvia::TextStyle s = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::body));
     s.color = theme->colorScheme().onSurfaceVariant.toQColor();
     return s;
   }

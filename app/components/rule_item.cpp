@@ -50,12 +50,14 @@ std::optional<QString> ruleTargetText(const Rule& rule, bool allowMatch) {
   return ruleTargetLabel(*target, allowMatch);
 }
 
-double ruleItemHeight(const orvia::ThemeData& theme) {
-  return orvia::themeTextStyle(theme, orvia::AppTextStyle::body).lineHeight() +
-         orvia::themeTextStyle(theme, orvia::AppTextStyle::subheadline).lineHeight() + 14;
+double ruleItemHeight(const orvia::ThemeContext& context) {
+  const orvia::ThemeDataPtr theme = orvia::Theme::of(context);
+  return orvia::laidOutTextStyle(context, orvia::themeTextStyle(*theme, orvia::AppTextStyle::body)).lineHeight() +
+         orvia::laidOutTextStyle(context, orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline)).lineHeight() + 14;
 }
 
-RuleRowLook RuleRowLook::of(const orvia::ThemeData& theme) {
+RuleRowLook RuleRowLook::of(const orvia::ThemeContext& context) {
+  const orvia::ThemeData& theme = *orvia::Theme::of(context);
   const auto& s = theme.colorScheme();
   RuleRowLook look;
   look.card = orvia::colorOf(orvia::SurfaceLevel::card, s).toQColor();
@@ -71,15 +73,15 @@ RuleRowLook RuleRowLook::of(const orvia::ThemeData& theme) {
   look.warning = QColor(0xFF, 0x95, 0x00);
   look.tertiary = s.tertiary.toQColor();
   look.error = s.error.toQColor();
-  const auto body = toJetBrainsMono(orvia::themeTextStyle(theme, orvia::AppTextStyle::body));
-  const auto subtitle = toJetBrainsMono(orvia::themeTextStyle(theme, orvia::AppTextStyle::subheadline));
+  const auto body = toJetBrainsMono(orvia::laidOutTextStyle(context, orvia::themeTextStyle(theme, orvia::AppTextStyle::body)));
+  const auto subtitle = toJetBrainsMono(orvia::laidOutTextStyle(context, orvia::themeTextStyle(theme, orvia::AppTextStyle::subheadline)));
   look.typeFont = body.toFont();
   look.payloadFont = subtitle.toFont();
   look.targetFont = subtitle.toFont();
   look.typeLine = body.lineHeight();
   look.payloadLine = subtitle.lineHeight();
   look.targetLine = subtitle.lineHeight();
-  look.height = ruleItemHeight(theme);
+  look.height = ruleItemHeight(context);
   return look;
 }
 

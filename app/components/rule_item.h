@@ -17,7 +17,7 @@
 #include "orvia_ui/theme/color_scheme.h"
 
 namespace orvia {
-class ThemeData;
+class ThemeContext;
 class Switch;
 }  // namespace orvia
 
@@ -42,9 +42,10 @@ QString ruleTipMessage(const Rule& rule, const RuleValidity& validity);
 std::optional<QString> ruleTargetText(const Rule& rule, bool allowMatch);
 
 // Body line + subheadline line + 14, at the theme's text scale.
-double ruleItemHeight(const orvia::ThemeData& theme);
+double ruleItemHeight(const orvia::ThemeContext& context);
 
-// What every row of one list shares: colours and fonts taken from the theme once.
+// What every row of one list shares: colours and fonts taken from the theme once, at the
+// context's text scale (a list takes it again when the scale changes).
 struct RuleRowLook {
   QColor card, cardPressed, cardError, onSurface, divider, checkInk, accent, onAccent;
   QColor success, warning, tertiary, error;
@@ -52,7 +53,7 @@ struct RuleRowLook {
   double typeLine = 22, payloadLine = 20, targetLine = 20;
   double height = 56;
   double devicePixelRatio = 2;
-  static RuleRowLook of(const orvia::ThemeData& theme);
+  static RuleRowLook of(const orvia::ThemeContext& context);
   bool operator==(const RuleRowLook&) const = default;
 };
 

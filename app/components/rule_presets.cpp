@@ -54,7 +54,10 @@ GlyphPtr loopGlyph() {
 class PresetSubtitle : public QWidget {
  public:
   PresetSubtitle(QStringList lines, std::optional<QString> mark, QWidget* parent = nullptr)
-      : QWidget(parent), lines_(std::move(lines)), mark_(std::move(mark)), theme_(this, [this] { update(); }) {
+      : QWidget(parent), lines_(std::move(lines)), mark_(std::move(mark)), theme_(this, [this] {
+          updateGeometry();
+          update();
+        }) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   }
   QSize sizeHint() const override { return QSize(100, int(std::ceil(lineHeight() * (lines_.size() + (mark_ ? 1 : 0))))); }
@@ -63,12 +66,12 @@ class PresetSubtitle : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const auto theme = orvia::Theme::of(theme_);
-    const auto style = toJetBrainsMono(orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote));
+    const auto style = toJetBrainsMono(orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote)));
     const QFont font = style.toFont();
     const QFontMetricsF metrics(font);
     double y = 0;
     if (mark_) {
-      p.setFont(orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote, true).toFont());
+      p.setFont(orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote, true)).toFont());
       p.setPen(theme->colorScheme().primary.toQColor());
       p.drawText(QRectF(0, y, width(), lineHeight()), Qt::AlignVCenter | Qt::AlignLeft, *mark_);
       y += lineHeight();
@@ -85,7 +88,7 @@ class PresetSubtitle : public QWidget {
  private:
   double lineHeight() const {
     const auto theme = orvia::Theme::of(theme_);
-    return theme ? orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote).lineHeight() : 18;
+    return theme ? orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote)).lineHeight() : 18;
   }
   QStringList lines_;
   std::optional<QString> mark_;

@@ -41,7 +41,8 @@ struct SelectableRowLook {
   QFont titleFont, subtitleFont;
   double titleLine = 22, subtitleLine = 20;
   double devicePixelRatio = 2;
-  static SelectableRowLook of(const orvia::ThemeData& theme) {
+  static SelectableRowLook of(const orvia::ThemeContext& context) {
+    const orvia::ThemeData& theme = *orvia::Theme::of(context);
     const auto& s = theme.colorScheme();
     SelectableRowLook look;
     look.card = orvia::colorOf(orvia::SurfaceLevel::card, s).toQColor();
@@ -53,8 +54,8 @@ struct SelectableRowLook {
     look.onAccent = s.onPrimary.toQColor();
     look.error = s.error.toQColor();
     look.subtitle = s.onSurfaceVariant.toQColor();
-    const auto title = orvia::themeTextStyle(theme, orvia::AppTextStyle::body);
-    const auto subtitle = orvia::themeTextStyle(theme, orvia::AppTextStyle::subheadline);
+    const auto title = orvia::laidOutTextStyle(context, orvia::themeTextStyle(theme, orvia::AppTextStyle::body));
+    const auto subtitle = orvia::laidOutTextStyle(context, orvia::themeTextStyle(theme, orvia::AppTextStyle::subheadline));
     look.titleFont = title.toFont();
     look.subtitleFont = subtitle.toFont();
     look.titleLine = title.lineHeight();
@@ -563,8 +564,13 @@ void EditView::rebuild() {
   }
   scaffold_->setConfig(std::move(c));
 
-  orvia::WidgetThemeContext context(this);
-  if (const auto theme = orvia::Theme::of(context)) *look_ = SelectableRowLook::of(*theme);
+  if (!theme_) {
+    // A new theme or text scale gives the rows their look and height again.
+    theme_ = std::make_unique<orvia::WidgetThemeContext>(this, [this] {
+      QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    });
+  }
+  *look_ = SelectableRowLook::of(*theme_);
   const auto entries = entries_.entries();
   const std::size_t count = entries.size();
   auto options = list_->options();

@@ -25,6 +25,7 @@ class OrviaReorderableListView;
 class NullStatusSwitcher;
 class BackLayerScope;
 class PopGuard;
+class WidgetThemeContext;
 }  // namespace orvia
 
 namespace veldra {
@@ -186,6 +187,7 @@ class EditView : public QWidget {
   orvia::NullStatusSwitcher* switcher_ = nullptr;
   orvia::OrviaReorderableListView* list_ = nullptr;
   std::unique_ptr<SelectableRowLook> look_;
+  std::unique_ptr<orvia::WidgetThemeContext> theme_;
   std::unique_ptr<orvia::BackLayerScope> backLayer_;
   std::unique_ptr<orvia::PopGuard> guard_;
   std::optional<QPointF> pressAt_;

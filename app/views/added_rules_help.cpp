@@ -49,7 +49,7 @@ class StyledText : public QLabel {
   void apply() {
     const auto theme = orvia::Theme::of(theme_);
     if (!theme) return;
-    orvia::TextStyle s = orvia::themeTextStyle(*theme, style_, emphasized_);
+    orvia::TextStyle s = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, style_, emphasized_));
     if (mono_) s = toJetBrainsMono(s);
     setFont(s.toFont());
     const auto& scheme = theme->colorScheme();
@@ -172,6 +172,14 @@ class CentredColumn : public QWidget {
   void resizeEvent(QResizeEvent*) override {
     const int w = std::min(width(), 560);
     content_->setGeometry((width() - w) / 2, 0, w, height());
+  }
+  // Placed by hand: texts laid out anew (a new text scale) make the column ask for its height.
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      resizeEvent(nullptr);
+    }
+    return QWidget::event(event);
   }
 
  private:

@@ -296,11 +296,14 @@ void AddedRulesView::applyBar() {
 }
 
 void AddedRulesView::applyList() {
-  orvia::WidgetThemeContext context(this);
-  if (const auto theme = orvia::Theme::of(context)) {
-    *look_ = RuleRowLook::of(*theme);
-    look_->devicePixelRatio = devicePixelRatioF();
+  if (!theme_) {
+    // A new theme or text scale gives the rows their look and height again.
+    theme_ = std::make_unique<orvia::WidgetThemeContext>(this, [this] {
+      QMetaObject::invokeMethod(this, [this] { applyList(); }, Qt::QueuedConnection);
+    });
   }
+  *look_ = RuleRowLook::of(*theme_);
+  look_->devicePixelRatio = devicePixelRatioF();
   const QSet<qint64> selected = selection();
   const bool selecting = !selected.isEmpty();
   const std::size_t count = std::size_t(visible_.size());

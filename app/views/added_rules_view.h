@@ -22,6 +22,7 @@ namespace orvia {
 class OrviaReorderableListView;
 class NullStatusSwitcher;
 class BackLayerScope;
+class WidgetThemeContext;
 }  // namespace orvia
 
 namespace veldra {
@@ -86,6 +87,7 @@ class AddedRulesView : public QWidget {
   orvia::NullStatusSwitcher* switcher_ = nullptr;
   orvia::OrviaReorderableListView* list_ = nullptr;
   std::unique_ptr<RuleRowLook> look_;
+  std::unique_ptr<orvia::WidgetThemeContext> theme_;
   std::unique_ptr<orvia::BackLayerScope> backLayer_;
   std::optional<QPointF> pressAt_;
   Subscription rulesSub_;

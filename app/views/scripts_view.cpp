@@ -64,15 +64,16 @@ struct ScriptRowLook {
   QElapsedTimer clock;
   double fadeMs = 300;  // the spinner and the update time cross-fade (0: switch at once)
 
-  void follow(const orvia::ThemeData& theme) {
+  void follow(const orvia::ThemeContext& context) {
+    const orvia::ThemeData& theme = *orvia::Theme::of(context);
     const auto& s = theme.colorScheme();
     card = orvia::colorOf(orvia::SurfaceLevel::card, s).toQColor();
     onSurface = s.onSurface.toQColor();
     caption = s.onSurfaceVariant.toQColor();
     divider = s.outlineVariant.toQColor();
     accent = s.primary.toQColor();
-    const auto title = orvia::themeTextStyle(theme, orvia::AppTextStyle::body);
-    const auto subtitle = orvia::themeTextStyle(theme, orvia::AppTextStyle::caption1);
+    const auto title = orvia::laidOutTextStyle(context, orvia::themeTextStyle(theme, orvia::AppTextStyle::body));
+    const auto subtitle = orvia::laidOutTextStyle(context, orvia::themeTextStyle(theme, orvia::AppTextStyle::caption1));
     titleFont = title.toFont();
     subtitleFont = subtitle.toFont();
     titleLine = title.lineHeight();
@@ -282,7 +283,7 @@ ScriptsView::ScriptsView(state::Container& container, ScriptsViewEnv env, QWidge
   if (!env_.download) env_.download = defaults.download;
   if (!env_.reviewText) env_.reviewText = defaults.reviewText;
   look_->clock.start();
-  // A new theme repaints the rows in its colours.
+  // A new theme repaints the rows in its colours; a new text scale lays them out again.
   theme_ = std::make_unique<orvia::WidgetThemeContext>(this, [this] {
     if (list_) rebuild();
   });
@@ -385,7 +386,7 @@ void ScriptsView::rebuild() {
     shown_ << script.label;
     if (keys.contains(script.updatingKey())) updating_.insert(script.updatingKey());
   }
-  if (const auto theme = orvia::Theme::of(*theme_)) look_->follow(*theme);
+  look_->follow(*theme_);
   look_->devicePixelRatio = devicePixelRatioF();
   look_->calm = orvia::AnimationSwitch::animationsDisabled();
   look_->fadeMs = double(orvia::AnimationSwitch::apply(std::chrono::milliseconds(300)).count());

@@ -448,6 +448,16 @@ QSize DecorationListItem::sizeHint() const { return row_->sizeHint(); }
 
 int DecorationListItem::heightForWidth(int width) const { return row_->heightForWidth(width); }
 
+// The card and its row are placed by hand: a row that asks for a new size (its texts laid out
+// at a new scale) makes the item ask its own layout.
+bool DecorationListItem::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    resizeEvent(nullptr);
+  }
+  return QWidget::event(event);
+}
+
 void DecorationListItem::resizeEvent(QResizeEvent*) {
   card_->setGeometry(rect());
   row_->setGeometry(card_->rect());

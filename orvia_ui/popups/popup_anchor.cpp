@@ -67,6 +67,16 @@ void PopupAnchor::resizeEvent(QResizeEvent*) {
   if (control_) control_->setGeometry(rect());
 }
 
+// The control is placed by hand: when it asks for a new size (its text laid out anew), so does
+// the anchor.
+bool PopupAnchor::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    if (control_) control_->setGeometry(rect());
+  }
+  return QWidget::event(event);
+}
+
 bool PopupAnchor::canOpen() const { return !press_ && !route_ && popupControlEnabled(control_); }
 
 std::optional<QRectF> PopupAnchor::sourceRect() const {

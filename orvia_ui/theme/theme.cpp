@@ -113,8 +113,11 @@ bool WidgetThemeContext::disableAnimations() const { return AnimationSwitch::ani
 
 double WidgetThemeContext::textScale() const {
   const double factor = widget_ ? textScaleOf(widget_) : 1.0;
-  seenScale_ = factor;
   if (onDependencyChanged_ && !scaleDependency_.active() && widget_) {
+    // Compared with the factor the dependant last heard of, not the last one read: a read in
+    // between (a parent measuring this widget during its own notification) leaves what the
+    // dependant keeps from before as it was.
+    seenScale_ = factor;
     scaleDependency_ = Scope<TextScale>::watch(widget_, [this](const TextScale* now, AspectMask) {
       const double next = now ? now->factor : 1.0;
       if (next == seenScale_) return;

@@ -122,8 +122,9 @@ EmojiText::Laid EmojiText::formatsOf(const TextSpan& root) const {
   laid.lineHeight = base.lineHeight();
   int at = 0;
   auto add = [&](const TextSpan& s) {
-    // A run's own size is laid out at the text scale as the base is.
-    const TextStyle style = s.style ? mergedTextStyle(base, laidOutTextStyle(theme_, *s.style)) : base;
+    // The runs carry the laid-out style (`cache` splits the effective style into them): not
+    // scaled a second time.
+    const TextStyle style = s.style ? mergedTextStyle(base, *s.style) : base;
     QTextCharFormat format;
     format.setFont(style.toFont(), QTextCharFormat::FontPropertiesSpecifiedOnly);
     if (style.color) format.setForeground(*style.color);

@@ -149,6 +149,12 @@ QSize DetailChipWrap::sizeHint() const {
 
 bool DetailChipWrap::event(QEvent* e) {
   if (e->type() == QEvent::ParentChange || e->type() == QEvent::Show) watchRow();
+  // The chips are placed by hand: one that asks for a new size (a new text scale) is placed again.
+  if (e->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    place(width(), true);
+    update();
+  }
   return QWidget::event(e);
 }
 
@@ -167,7 +173,7 @@ void DetailChipWrap::paintEvent(QPaintEvent*) {
 
 orvia::TextStyle DetailChipWrap::arrowStyle() const {
   const orvia::ThemeDataPtr theme = orvia::Theme::of(theme_);
-  orvia::TextStyle s = toJetBrainsMono(orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote));
+  orvia::TextStyle s = toJetBrainsMono(orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote)));
   s.color = theme->colorScheme().onSurfaceVariant.toQColor();
   return s;
 }

@@ -105,11 +105,14 @@ RecordLook RecordLook::of(const QWidget* context) {
   look.onWarningContainer = q(cs.onSurface);
   look.errorContainer = q(cs.errorContainer);
   look.onErrorContainer = q(cs.onErrorContainer);
-  look.body = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline).toTabular();
-  look.title = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline, true);
-  look.meta = orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote);
-  look.caption = orvia::themeTextStyle(*theme, orvia::AppTextStyle::caption1).toTabular();
-  look.header = orvia::themeTextStyle(*theme, orvia::AppTextStyle::caption1, true);
+  const auto laidOut = [&](orvia::AppTextStyle style, bool emphasized = false) {
+    return orvia::laidOutTextStyle(ctx, orvia::themeTextStyle(*theme, style, emphasized));
+  };
+  look.body = laidOut(orvia::AppTextStyle::subheadline).toTabular();
+  look.title = laidOut(orvia::AppTextStyle::subheadline, true);
+  look.meta = laidOut(orvia::AppTextStyle::footnote);
+  look.caption = laidOut(orvia::AppTextStyle::caption1).toTabular();
+  look.header = laidOut(orvia::AppTextStyle::caption1, true);
   return look;
 }
 
@@ -120,7 +123,9 @@ std::unique_ptr<orvia::WidgetThemeContext> followRecordLook(QWidget* owner, Reco
     *target = RecordLook::of(owner);
     if (changed) changed();
   });
-  (void)orvia::Theme::of(*theme);  // watches the theme from now on
+  // Watches the theme and the text scale from now on.
+  (void)orvia::Theme::of(*theme);
+  (void)theme->textScale();
   look = RecordLook::of(owner);
   return theme;
 }

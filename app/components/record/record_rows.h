@@ -55,8 +55,9 @@ struct RecordLook {
 };
 
 // Keeps `look` taken from `owner`'s theme: taken now, and again whenever the theme above the
-// owner changes (light to dark, a new seed colour), after which `changed` runs so that the
-// owner's rows and painted parts follow. The owner keeps the result while it keeps `look`.
+// owner changes (light to dark, a new seed colour) or its text scale does, after which
+// `changed` runs so that the owner's rows and painted parts follow. The owner keeps the
+// result while it keeps `look`.
 std::unique_ptr<orvia::WidgetThemeContext> followRecordLook(QWidget* owner, RecordLook& look,
                                                             std::function<void()> changed);
 

@@ -63,10 +63,11 @@ RecordTableFrame::RecordTableFrame(state::Container& container, Config config, Q
     : QWidget(parent), config_(std::move(config)), widths_(container, config_.tableId) {
   header_ = new RecordTableHeader(this);
   header_->hide();
-  // Another theme measures the texts anew.
+  // Another theme or text scale measures the texts anew.
   theme_ = std::make_unique<orvia::WidgetThemeContext>(this, [this] {
     if (table_) relayout();
   });
+  (void)theme_->textScale();
 }
 
 RecordTableFrame::~RecordTableFrame() = default;

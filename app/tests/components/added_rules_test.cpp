@@ -26,6 +26,7 @@
 #include "state/collections/rules.h"
 #include "support/test_support.h"
 #include "views/added_rules_view.h"
+#include "components/text_scale_probe.h"
 
 using namespace veldra;
 using namespace veldra::state;
@@ -138,6 +139,23 @@ TEST(AddedRulesPage, ListsSelectsSearchesDeletesAndReorders) {
   view->handleSearch(QStringLiteral("nothing-like-this"));
   rig.settle();
   EXPECT_EQ(view->switcher()->slot(), orvia::NullStatusSlot::noResults);
+}
+
+// The painted rows take the frame's text scale: taller at 140 %, live, as a page opened there.
+TEST(AddedRulesPage, RowsFollowTheTextScale) {
+  RulesRig rig;
+  rig.open();
+  rig.rules().putAll({Rule::parse("DOMAIN-SUFFIX,google.com,DIRECT", 1), Rule::parse("DOMAIN,ads.example,REJECT", 2)});
+  rig.settle();
+  test::ScaledHosts hosts;
+  test::expectFollowsTextScale({
+      .name = "added rules",
+      .open = [&](double scale) -> QWidget* {
+        if (scale == 1.0) return rig.theme;  // the rig's page, opened at 100 %
+        return hosts.open(scale, rig.theme->size(), [&](QWidget* h) { return new AddedRulesView(rig.c, h); }, rig.theme->data());
+      },
+      .measure = [](QWidget* host) -> std::vector<double> { return {test::rowHeightOf(test::childOf<AddedRulesView>(host)->list())}; },
+  });
 }
 
 TEST(AddedRulesText, LinesBecomeRulesAndBadLinesAreNamed) {

@@ -90,9 +90,7 @@ TEST(CustomEditorProgram, RulesDialersAndOverridesReachTheRunningConfiguration) 
   // The row of the rule naming a missing group is drawn in the error colour.
   {
     orvia::WidgetThemeContext context(rulesPage);
-    const auto theme = orvia::Theme::of(context);
-    ASSERT_TRUE(theme);
-    const RuleRowLook look = RuleRowLook::of(*theme);
+    const RuleRowLook look = RuleRowLook::of(context);
     const QImage list = rulesPage->page()->list()->grab().toImage();
     // The error card is translucent: its colour over the page behind the list.
     const QColor behind = list.pixelColor(2, 2);

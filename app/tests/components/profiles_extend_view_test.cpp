@@ -72,6 +72,9 @@
 #include "components/rule_presets.h"
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/navigation/navigator.h"
+#include "components/list_editor_page.h"
+#include "components/text_scale_probe.h"
+#include "views/profiles/custom_rules_view.h"
 
 #include <QScrollBar>
 
@@ -479,7 +482,7 @@ TEST(ExtendStandard, PaintedRowsSelectDeleteAndReorderByDragging) {
   EXPECT_EQ(payloads(), (QStringList{"a.test", "b.test", "c.test"})) << "a new rule comes first";
   rig.settle();
   orvia::WidgetThemeContext themeOfPage(page);
-  EXPECT_EQ(content->list()->height(), int(std::ceil(3 * ruleItemHeight(*orvia::Theme::of(themeOfPage)))))
+  EXPECT_EQ(content->list()->height(), int(std::ceil(3 * ruleItemHeight(themeOfPage))))
       << "the page scrolls; the list is as tall as its rows";
 
   // Select all, and again to clear; a tap while selecting selects instead of editing.
@@ -524,6 +527,48 @@ TEST(ExtendStandard, PaintedRowsSelectDeleteAndReorderByDragging) {
   test::spinUntil([&] { return payloads() == QStringList{"y.test", "b.test", "x.test"}; }, 3000);
   EXPECT_EQ(payloads(), (QStringList{"y.test", "b.test", "x.test"}));
   delete page;
+}
+
+// The profile cards, the added rules of an extended profile and a profile's rule list are laid
+// out at the frame's text scale, and again when it changes while they are shown.
+TEST(ProfilesScreens, CardsAndRuleRowsFollowTheTextScale) {
+  Profile sub = urlProfile(QStringLiteral("Home"), QStringLiteral("https://a.test/1"));
+  Profile local = Profile::normal(QStringLiteral("Ext"));
+  ProfilesRig rig({sub, local}, sub.id);
+  auto& rules = rig.c->notifier(state::profileRulesProvider(local.id));
+  for (const char* line : {"DOMAIN,a.test,DIRECT", "DOMAIN,b.test,REJECT"}) rules.put(Rule::parse(QString::fromLatin1(line)));
+  test::ScaledHosts hosts;
+  const auto host = [&](double scale, const std::function<QWidget*(QWidget*)>& make) {
+    return hosts.open(scale, QSize(1280, 800), make, rig.theme->data());
+  };
+  const auto settle = [] { test::settleScreen(150); };
+  const std::vector<test::TextScaleProbe> probes{
+      {.name = "profile cards",
+       .open = [&](double s) { return host(s, [&](QWidget* h) { return new ProfilesView(*rig.c, true, h); }); },
+       .measure = [&](QWidget* h) -> std::vector<double> {
+         ProfilesGrid* grid = test::childOf<ProfilesView>(h)->grid();
+         ProfileItem* item = grid->itemFor(sub.id);
+         return {grid->itemHeight(), double(item->card()->height()), double(item->title()->height())};
+       },
+       .settle = settle},
+      {.name = "extended profile's rules",
+       .open = [&](double s) { return host(s, [&](QWidget* h) { return new ExtendView(*rig.c, local.id, h); }); },
+       .measure = [&](QWidget* h) -> std::vector<double> {
+         auto* page = test::childOf<ExtendView>(h);
+         test::spinUntil([&] { return page->standard() && page->standard()->rules().size() == 2; });
+         return {test::rowHeightOf(page->standard()->list()), double(page->standard()->list()->height())};
+       },
+       .settle = settle},
+      {.name = "profile's rule list",
+       .open = [&](double s) { return host(s, [&](QWidget* h) { return new CustomRulesView(*rig.c, local.id, h); }); },
+       .measure = [&](QWidget* h) -> std::vector<double> {
+         auto* page = test::childOf<CustomRulesView>(h);
+         test::spinUntil([&] { return page->page()->visible().size() == 2; });
+         return {test::rowHeightOf(page->page()->list())};
+       },
+       .settle = settle},
+  };
+  for (const auto& probe : probes) test::expectFollowsTextScale(probe);
 }
 
 }  // namespace veldra

@@ -44,6 +44,7 @@
 #include "views/proxies/proxies_tab_view.h"
 #include "views/proxies/proxies_view.h"
 #include "support/test_support.h"
+#include "components/text_scale_probe.h"
 
 using namespace veldra;
 using namespace veldra::state;
@@ -757,4 +758,23 @@ TEST(ProxiesList, ALiftedHeaderCastsSoftShadows) {
   EXPECT_GT(darkness(lifted, bottom + 3), darkness(lifted, bottom + 12)) << "and fades with the distance";
   EXPECT_EQ(darkness(lifted, bottom + 60), 0);
   EXPECT_EQ(darkness(resting, bottom + 8), 0) << "no lift, no shadow";
+}
+
+// The painted cards and group headers are measured at the frame's text scale, live.
+TEST(ProxiesList, CardsAndHeadersFollowTheTextScale) {
+  ProxiesRig rig(fixtureGroups(), {QStringLiteral("Sel")});
+  test::ScaledHosts hosts;
+  test::expectFollowsTextScale({
+      .name = "proxies list",
+      .open = [&](double scale) {
+        return hosts.open(
+            scale, QSize(1280, 800), [&](QWidget* h) { return new ProxiesListView(*rig.c, ProxiesListView::Options{.topPadding = 0.0}, h); },
+            rig.theme->data());
+      },
+      .measure = [](QWidget* host) -> std::vector<double> {
+        auto* list = test::childOf<ProxiesListView>(host);
+        list->repaint();  // lays the list out for what it shows
+        return {list->metrics().getItemHeight(ProxyCardType::standard), list->metrics().listHeaderHeight()};
+      },
+  });
 }

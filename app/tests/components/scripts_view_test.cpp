@@ -38,6 +38,7 @@
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "pages/editor_page.h"
+#include "components/text_scale_probe.h"
 #include "pages/editor_view.h"
 #include <QKeyEvent>
 #include <QTest>
@@ -614,6 +615,22 @@ TEST(ScriptsScreen, RowsMenusSortingAndEmptyState) {
   r.settle();
   EXPECT_EQ(r.labels(), (QStringList{"remote", "local"}));
   EXPECT_EQ(r.view->shownLabels(), (QStringList{"remote", "local"}));
+}
+
+// The painted rows take the frame's text scale: taller at 140 %, live, as a list opened there.
+TEST(ScriptsScreen, RowsFollowTheTextScale) {
+  ScriptsRig r;
+  (void)runSync(r.view->importText("l", "local.js", std::nullopt));
+  r.settle();
+  test::ScaledHosts hosts;
+  test::expectFollowsTextScale({
+      .name = "scripts",
+      .open = [&](double scale) -> QWidget* {
+        if (scale == 1.0) return r.theme;  // the rig's list, opened at 100 %
+        return hosts.open(scale, QSize(800, 600), [&](QWidget* h) { return new ScriptsView(r.c(), envOf(r.asked), h); }, r.theme->data());
+      },
+      .measure = [](QWidget* host) -> std::vector<double> { return {test::rowHeightOf(test::childOf<ScriptsView>(host)->list())}; },
+  });
 }
 
 }  // namespace

@@ -53,6 +53,7 @@
 #include "state/collections/profiles.h"
 #include "state/providers/ip_quality.h"
 #include "support/test_support.h"
+#include "components/text_scale_probe.h"
 #include <QTemporaryDir>
 
 using namespace veldra;
@@ -683,6 +684,32 @@ TEST(IpQualitySheetTest, levelTypeFlagsAndHideIpMasksEveryText) {
   EXPECT_EQ(outside->shownText(), "*****");
   EXPECT_FALSE(texts(sheet).contains("203.0.113.7")) << "every IP text masked at once";
   EXPECT_TRUE(texts(sheet).contains("*****"));
+}
+
+// The sheet's texts are laid out at the frame's text scale, and again when it changes.
+TEST(IpQualitySheetTest, textsFollowTheTextScale) {
+  TrafficQualityFixture f([](QString ip, CancelToken) -> QCoro::Task<IpQuality> {
+    IpQuality q;
+    q.ip = ip;
+    q.type = IpType::residential;
+    co_return q;
+  });
+  std::vector<std::unique_ptr<TrafficHost>> hosts;
+  test::expectFollowsTextScale({
+      .name = "ip quality",
+      .open = [&](double scale) -> QWidget* {
+        hosts.push_back(std::make_unique<TrafficHost>(false, QSize(1280, 800)));
+        test::publishTextScale(hosts.back()->theme, scale);
+        auto* sheet = hosts.back()->host(new IpQualitySheet(*f.c, QStringLiteral("203.0.113.7"), hosts.back()->theme));
+        spinUntil([&] { return texts(sheet).contains("Good"); });
+        return hosts.back()->theme;
+      },
+      .measure = [](QWidget* host) -> std::vector<double> {
+        auto* ip = test::childOf<IpQualityText>(host);
+        return {double(ip->height()), double(ip->width())};
+      },
+      .settle = [] { trafficSettle(); },
+  });
 }
 
 TEST(IpQualitySheetTest, failedLookupListsTheSources) {

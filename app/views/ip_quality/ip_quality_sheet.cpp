@@ -126,6 +126,14 @@ QSize IpQualityText::sizeHint() const { return text_->sizeHint(); }
 void IpQualityText::resizeEvent(QResizeEvent*) { text_->setGeometry(rect()); }
 void IpQualityText::showEvent(QShowEvent*) { refresh(); }
 
+bool IpQualityText::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    text_->setGeometry(rect());
+  }
+  return QWidget::event(event);
+}
+
 IpQualitySheet::IpQualitySheet(state::Container& container, QString ip, QWidget* parent)
     : QWidget(parent), container_(container), ip_(std::move(ip)) {
   setObjectName(QStringLiteral("ipQualitySheet"));

@@ -45,6 +45,8 @@ class IpQualityText : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   // Built before it joins the page: the theme is read again once it is shown there.
   void showEvent(QShowEvent* event) override;
+  // The text inside asks for a new size (a new text scale): this one asks too.
+  bool event(QEvent* event) override;
 
  private:
   void refresh();

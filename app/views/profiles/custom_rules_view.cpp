@@ -21,6 +21,7 @@
 #include "models/rule_list_codec.h"
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/theme/theme.h"
 #include "pages/quick_edit.h"
 #include "state/collections/rules.h"
 #include "state/providers/custom_profile_providers.h"
@@ -65,8 +66,12 @@ CustomRulesView::CustomRulesView(state::Container& container, qint64 profileId, 
   setObjectName(QStringLiteral("customRulesView"));
   ProfileIdProvider::provide(this, profileId_);
   look_ = std::make_unique<RuleRowLook>();
-  orvia::WidgetThemeContext context(this);
-  if (const auto theme = orvia::Theme::of(context)) *look_ = RuleRowLook::of(*theme);
+  // The rows' look and fixed height follow the theme and the text scale.
+  theme_ = std::make_unique<orvia::WidgetThemeContext>(this, [this] {
+    *look_ = RuleRowLook::of(*theme_);
+    if (page_) page_->setItemExtent(look_->height);
+  });
+  *look_ = RuleRowLook::of(*theme_);
   const AppLocalizations t;
   state::Container* c = &container_;
   const qint64 id = profileId_;

@@ -23,6 +23,10 @@
 #include "models/rule.h"
 #include "state/container/provider.h"
 
+namespace orvia {
+class WidgetThemeContext;
+}
+
 namespace veldra {
 
 class AppLocalizations;
@@ -82,6 +86,7 @@ class CustomRulesView : public QWidget {
   qint64 profileId_;
   ListEditorPage<Rule, qint64>* page_ = nullptr;
   std::unique_ptr<RuleRowLook> look_;
+  std::unique_ptr<orvia::WidgetThemeContext> theme_;
   std::optional<QPointF> pressAt_;
   Lifetime lifetime_;
 };

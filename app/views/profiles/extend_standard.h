@@ -24,6 +24,7 @@ namespace orvia {
 class BackLayerScope;
 class ListHeader;
 class OrviaReorderableListView;
+class WidgetThemeContext;
 }  // namespace orvia
 
 namespace veldra {
@@ -94,6 +95,7 @@ class StandardContent : public QWidget {
   ListItem* matchRow_ = nullptr;
   ListItem* globalRow_ = nullptr;
   std::unique_ptr<RuleRowLook> look_;
+  std::unique_ptr<orvia::WidgetThemeContext> theme_;
   std::unique_ptr<orvia::BackLayerScope> backLayer_;
   std::optional<QPointF> pressAt_;
   Lifetime callbacks_;

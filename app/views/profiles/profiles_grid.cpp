@@ -78,18 +78,21 @@ orvia::GlyphPtr menuGlyph(ProfileMenuAction action) {
   return {};
 }
 
-// Card height: headline line + 4 + footnote line + 20.
-double itemHeightOf(const QWidget* context) {
-  orvia::WidgetThemeContext scope(const_cast<QWidget*>(context));
-  const orvia::ThemeDataPtr theme = orvia::Theme::of(scope);
-  return orvia::themeTextStyle(*theme, orvia::AppTextStyle::headline).lineHeight() + 4 +
-         orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote).lineHeight() + 20;
+// Card height: headline line + 4 + footnote line + 20, at the context's text scale.
+double itemHeightOf(const orvia::ThemeContext& context) {
+  const orvia::ThemeDataPtr theme = orvia::Theme::of(context);
+  return orvia::laidOutTextStyle(context, orvia::themeTextStyle(*theme, orvia::AppTextStyle::headline)).lineHeight() + 4 +
+         orvia::laidOutTextStyle(context, orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote)).lineHeight() + 20;
 }
 
 // One line of lighter footnote text, cut with an ellipsis.
 class FootnoteLine : public QWidget {
  public:
-  FootnoteLine(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)), theme_(this, [this] { update(); }) {
+  FootnoteLine(QString text, QWidget* parent)
+      : QWidget(parent), text_(std::move(text)), theme_(this, [this] {
+          updateGeometry();
+          update();
+        }) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(text_);
   }
@@ -111,7 +114,7 @@ class FootnoteLine : public QWidget {
  private:
   orvia::TextStyle style() const {
     const orvia::ThemeDataPtr theme = orvia::Theme::of(theme_);
-    orvia::TextStyle s = orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote);
+    orvia::TextStyle s = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote));
     s.color = theme->colorScheme().onSurface.toQColor();
     return s.toLighter();
   }
@@ -267,7 +270,8 @@ void ProfileItem::rebuild() {
     parts.push_back(spinner);
   } else {
     const orvia::ThemeDataPtr theme = orvia::Theme::of(*theme_);
-    orvia::TextStyle style = orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote);
+    // The time text paints its style as given: laid out here, and built again on a change.
+    orvia::TextStyle style = orvia::laidOutTextStyle(*theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote));
     style.color = theme->colorScheme().onSurface.toQColor();
     auto* time = new LastUpdateTimeText(
         LastUpdateTimeText::Config{.time = profile_.lastUpdateDate, .style = style.toLighter(), .compact = true});
@@ -344,6 +348,12 @@ void ProfileItem::setProfile(const Profile& profile, std::optional<qint64> curre
   rebuild();
 }
 
+void ProfileItem::setItemHeight(double height) {
+  if (height == height_) return;
+  height_ = height;
+  rebuild();
+}
+
 void ProfileItem::resizeEvent(QResizeEvent*) {
   if (region_) region_->setGeometry(rect());
 }
@@ -382,7 +392,11 @@ ProfilesGrid::ProfilesGrid(state::Container& container, ProfileItem::Handlers ha
     placeVisible();
   });
   connect(bar, &QScrollBar::rangeChanged, this, [this] { restoreOffset(); });
-  itemHeight_ = itemHeightOf(this);
+  // The cards' height and the columns follow the text scale.
+  theme_ = std::make_unique<orvia::WidgetThemeContext>(this, [this] {
+    QMetaObject::invokeMethod(this, [this] { relayout(); }, Qt::QueuedConnection);
+  });
+  itemHeight_ = itemHeightOf(*theme_);
 }
 
 void ProfilesGrid::restoreOffset() {
@@ -425,8 +439,8 @@ void ProfilesGrid::resizeEvent(QResizeEvent*) {
 }
 
 void ProfilesGrid::relayout() {
-  itemHeight_ = itemHeightOf(this);
-  columns_ = profilesColumnsFor(width(), spacing_, orvia::adaptiveScale(orvia::textScaleOf(this)));
+  itemHeight_ = itemHeightOf(*theme_);
+  columns_ = profilesColumnsFor(width(), spacing_, orvia::adaptiveScale(theme_->textScale()));
   const int rows = (static_cast<int>(profiles_.size()) + columns_ - 1) / columns_;
   const double height = rows > 0 ? rows * itemHeight_ + (rows - 1) * spacing_ : 0;
   canvas_->contentHeight = static_cast<int>(std::ceil(height));
@@ -454,6 +468,7 @@ void ProfilesGrid::placeVisible() {
       item = new ProfileItem(container_, p, currentId_, handlers_, itemHeight_, canvas_);
       built_.insert(p.id, item);
     } else {
+      item->setItemHeight(itemHeight_);
       item->setProfile(p, currentId_);
     }
     const int row = index / columns_;

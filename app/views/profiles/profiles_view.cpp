@@ -148,6 +148,10 @@ ProfilesView::ProfilesView(state::Container& container, bool inSheet, QWidget* p
       state::loadingProvider(LoadingTag::profiles), [this](const std::optional<bool>&, const bool&) { refresh(); }, false);
   lifetime_ += container_.listen(
       state::viewModeProvider, [this](const std::optional<ViewMode>&, const ViewMode&) { refresh(); }, false);
+  // The spacing between cards follows the text scale.
+  theme_ = std::make_unique<orvia::WidgetThemeContext>(this, [this] {
+    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+  });
   refresh();
 }
 
@@ -163,7 +167,7 @@ void ProfilesView::refresh() {
     config.isLoading = loading;
     scaffold_->setConfig(config);
   }
-  grid_->setSpacing(profilesSpacing(container_.read(state::viewModeProvider), orvia::textScaleOf(this)));
+  grid_->setSpacing(profilesSpacing(container_.read(state::viewModeProvider), theme_->textScale()));
   grid_->setProfiles(s.profiles, s.currentProfileId);
   switcher_->setState(false, s.profiles.isEmpty(), false);
 }

@@ -84,6 +84,8 @@ class ProfileItem : public QWidget {
   void tap();
   // The same profile with new values: rebuilt only when something shown changed.
   void setProfile(const Profile& profile, std::optional<qint64> currentId);
+  // The grid's row height at a new text scale: the card is built again for it.
+  void setItemHeight(double height);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -146,6 +148,7 @@ class ProfilesGrid : public QWidget {
   Canvas* canvas_ = nullptr;
   QWidget* topGap_ = nullptr;
   QHash<qint64, ProfileItem*> built_;
+  std::unique_ptr<orvia::WidgetThemeContext> theme_;
 };
 
 class ProfilesView : public QWidget {
@@ -180,6 +183,7 @@ class ProfilesView : public QWidget {
   ProfilesGrid* grid_ = nullptr;
   orvia::NullStatusSwitcher* switcher_ = nullptr;
   QWidget* addButton_ = nullptr;
+  std::unique_ptr<orvia::WidgetThemeContext> theme_;
   Lifetime lifetime_;
 };
 

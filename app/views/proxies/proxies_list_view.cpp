@@ -17,7 +17,6 @@
 #include "enum/group_type.h"
 #include "l10n/app_localizations.h"
 #include "manager/text_input_limits.h"
-#include "manager/theme_manager.h"
 #include "orvia_ui/controls/tooltip.h"
 #include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/frame/scaffold.h"
@@ -230,18 +229,13 @@ void ProxiesListView::ensureLayout() {
 
 void ProxiesListView::relayout() {
   layoutStale_ = false;
-  std::shared_ptr<orvia::Measure> measure = manager::appMeasure();
-  if (!measure) {
-    static std::shared_ptr<orvia::Measure> local;
-    if (!local) {
-      local = std::make_shared<orvia::Measure>(
-          1.0, [](orvia::AppTextStyle s) { return orvia::themeTextStyle(*orvia::ThemeData::fallback(), s); });
-    }
-    measure = local;
-  }
-  metrics_ = ProxiesMetrics(ProxiesLineHeights::of(*measure));
   if (!style_) {
-    style_ = std::make_unique<ProxiesPaintStyle>(ProxiesPaintStyle::of(*orvia::Theme::of(*theme_), measure->textScaleFactor()));
+    // Fonts and line heights at the text scale above the list; a new theme or scale drops them.
+    const orvia::ThemeDataPtr theme = orvia::Theme::of(*theme_);
+    const double scale = theme_->textScale();
+    orvia::Measure measure(scale, [theme](orvia::AppTextStyle s) { return orvia::themeTextStyle(*theme, s); });
+    metrics_ = ProxiesMetrics(ProxiesLineHeights::of(measure));
+    style_ = std::make_unique<ProxiesPaintStyle>(ProxiesPaintStyle::of(*theme, scale));
   }
   const double spacing = options_.singleGroup ? 8 : cardSpacingOf(this, viewMode_);
   if (options_.singleGroup) {

@@ -2,6 +2,7 @@
 // report that speaks only when the state changes.
 #include <gtest/gtest.h>
 
+#include "orvia_ui/runtime/text_scale.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/emoji_text.h"
 
@@ -25,6 +26,30 @@ TEST(EmojiText, EmojiRunsTakeTheEmojiFamily) {
   Theme bare(ThemeData::create({}));
   EmojiText plain(kSmile, std::nullopt, std::nullopt, std::nullopt, &bare);
   EXPECT_TRUE(plain.span().children.isEmpty());
+}
+
+// Laid out once at the text scale: as wide as the font's growth, with or without emoji runs, and
+// measured again when the scale changes while a parent has already read it.
+TEST(EmojiText, TakesTheTextScaleOnceAndLive) {
+  for (const bool emoji : {false, true}) {
+    SCOPED_TRACE(emoji ? "emoji font" : "no emoji font");
+    Theme host(ThemeData::create({}));
+    if (emoji) Scope<EmojiFont>::provide(&host, testEmojiFont());
+    Scope<TextScale>::provide(&host, TextScale{1.0});
+    auto* row = new QWidget(&host);
+    auto* text = new EmojiText(QStringLiteral("203.0.113.7"), std::nullopt, std::nullopt, std::nullopt, row);
+    // A parent that hears of a new scale first and measures the text then, as a row does.
+    WidgetThemeContext parent(row, [&] { (void)text->heightForWidth(400); });
+    (void)parent.textScale();
+    const QSize plain = text->sizeHint();
+    Theme scaledHost(ThemeData::create({}));
+    if (emoji) Scope<EmojiFont>::provide(&scaledHost, testEmojiFont());
+    Scope<TextScale>::provide(&scaledHost, TextScale{1.4});
+    auto* scaled = new EmojiText(QStringLiteral("203.0.113.7"), std::nullopt, std::nullopt, std::nullopt, &scaledHost);
+    EXPECT_NEAR(double(scaled->sizeHint().width()) / plain.width(), 1.4, 0.12) << "scaled once, not twice";
+    Scope<TextScale>::provide(&host, TextScale{1.4});
+    EXPECT_EQ(text->sizeHint(), scaled->sizeHint()) << "measured again at the new scale";
+  }
 }
 
 TEST(EmojiText, TheCutReporterSpeaksOnlyOnChanges) {
