@@ -366,6 +366,55 @@ TEST(KeyedAnimatedListOnScreen, AChangeRepaintsOnlyTheRowsThatMoveOrChange) {
   }
 }
 
+// The page a list stands on: one colour, its paints counted.
+class PageUnderList : public QWidget {
+ public:
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    QPainter(this).fillRect(rect(), colour);
+  }
+  QColor colour = QColor(240, 236, 228);
+  int paints = 0;
+};
+
+TEST(KeyedAnimatedListOnScreen, AViewOnAnOpaqueColourRepaintsItsRowsWithoutThePageUnderIt) {
+  PageUnderList page;  // outlives the list, whose view it holds
+  ShownKeyedList shown(20);
+  page.resize(300, 500);
+  QWidget& view = shown.list->view();
+  view.setParent(&page);
+  view.move(0, 0);
+  shown.list->view().setBackground([&page] { return page.colour; });
+  page.show();
+  view.show();
+  shown.settle();
+  const auto screen = [&] { return page.screen()->grabWindow(page.winId()).toImage(); };
+  const auto rendered = [&] {
+    QImage image(page.size() * page.devicePixelRatioF(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(page.devicePixelRatioF());
+    page.render(&image);
+    return image;
+  };
+  // Rows 1 and 8 swap: two bands slide over the rows between, which repaint in pieces.
+  page.paints = 0;
+  shown.paints = 0;
+  std::swap(shown.keys[0], shown.keys[7]);
+  shown.list->setKeys(shown.keys);
+  shown.settle();
+  EXPECT_GT(shown.paints, 2);
+  EXPECT_EQ(page.paints, 0);
+  EXPECT_EQ(screen(), rendered());
+  // A see-through colour: the page shows through, and is painted under the rows again.
+  shown.list->view().setBackground([] { return QColor(0, 0, 0, 0); });
+  shown.settle();
+  page.paints = 0;
+  std::swap(shown.keys[0], shown.keys[7]);
+  shown.list->setKeys(shown.keys);
+  shown.settle();
+  EXPECT_GT(page.paints, 0);
+  EXPECT_EQ(screen(), rendered());
+}
+
 // Sort mode -----------------------------------------------------------------------------------
 
 struct ReorderRig {
