@@ -801,19 +801,16 @@ void OrviaListView::paintRowsIn(QPainter& p, const QRegion* region, std::unorder
 void OrviaListView::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   const QRegion region = event->region();
-  if (const QColor fill = background_ ? background_() : QColor(); fill.isValid()) {
-    const bool opaque = fill.alpha() == 255;
-    if (opaque != testAttribute(Qt::WA_OpaquePaintEvent)) {
-      setAttribute(Qt::WA_OpaquePaintEvent, opaque);
-      if (!opaque) update();  // what lies under it shows again
-    }
-    // Rect by rect: a fill that lies inside the painted region takes the plain fill, not the
-    // region's span by span one.
-    for (const QRect& r : region) p.fillRect(r, fill);
-  } else if (testAttribute(Qt::WA_OpaquePaintEvent)) {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    update();
+  const QColor under = background_ ? background_() : QColor();
+  const bool opaque = under.isValid() && under.alpha() == 255;
+  if (opaque != testAttribute(Qt::WA_OpaquePaintEvent)) {
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    if (!opaque) update();  // what lies under it is painted again
   }
+  // Rect by rect: a fill that lies inside the painted region takes the plain fill, not the
+  // region's span by span one.
+  if (opaque)
+    for (const QRect& r : region) p.fillRect(r, under);
   layoutIfNeeded();
   PaintedView view{.pixels = position_->pixels(), .size = size(), .dpr = paintedPixelRatio(p), .left = padLeft_, .width = crossExtent()};
   const bool same = painted_ && painted_->pixels == view.pixels && painted_->size == view.size && painted_->dpr == view.dpr &&

@@ -76,9 +76,9 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   void setCacheExtent(double extent) { cacheExtent_ = extent; markNeedsLayout(); }
   // A raster per row (repaint boundaries): scrolling then only blits.
   void setRowRasters(bool on) { rowRasters_ = on; update(); }
-  // The colour the view stands on, asked at each paint (a theme change recolours it). Filled
-  // under the rows; an opaque one makes the view opaque, so that a repaint of its rows does
-  // not paint what lies under it again.
+  // The colour the view stands on, asked at each paint (a theme change recolours it). An
+  // opaque one the view fills under its rows itself, and is opaque: a repaint of its rows then
+  // paints nothing under it again. A see-through one is left to what lies under the view.
   void setBackground(std::function<QColor()> colour) {
     background_ = std::move(colour);
     update();

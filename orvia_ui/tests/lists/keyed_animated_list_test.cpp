@@ -404,8 +404,9 @@ TEST(KeyedAnimatedListOnScreen, AViewOnAnOpaqueColourRepaintsItsRowsWithoutThePa
   EXPECT_GT(shown.paints, 2);
   EXPECT_EQ(page.paints, 0);
   EXPECT_EQ(screen(), rendered());
+  EXPECT_EQ(screen().pixelColor(5, 0), page.colour);  // between rows: the page's colour
   // A see-through colour: the page shows through, and is painted under the rows again.
-  shown.list->view().setBackground([] { return QColor(0, 0, 0, 0); });
+  shown.list->view().setBackground([] { return QColor(0, 0, 0, 128); });
   shown.settle();
   page.paints = 0;
   std::swap(shown.keys[0], shown.keys[7]);
@@ -413,6 +414,7 @@ TEST(KeyedAnimatedListOnScreen, AViewOnAnOpaqueColourRepaintsItsRowsWithoutThePa
   shown.settle();
   EXPECT_GT(page.paints, 0);
   EXPECT_EQ(screen(), rendered());
+  EXPECT_EQ(screen().pixelColor(5, 0), page.colour);  // not filled over once more
 }
 
 // Sort mode -----------------------------------------------------------------------------------
