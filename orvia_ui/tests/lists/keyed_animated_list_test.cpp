@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <random>
 #include <set>
 
 #include "orvia_ui/lists/keyed_animated_list.h"
@@ -405,6 +406,19 @@ TEST(KeyedAnimatedListOnScreen, AViewOnAnOpaqueColourRepaintsItsRowsWithoutThePa
   EXPECT_EQ(page.paints, 0);
   EXPECT_EQ(screen(), rendered());
   EXPECT_EQ(screen().pixelColor(5, 0), page.colour);  // between rows: the page's colour
+  // Ranks that change again while the rows still slide, as live figures do: nothing stale.
+  std::mt19937 random(7);
+  for (int round = 0; round < 6; ++round) {
+    std::shuffle(shown.keys.begin(), shown.keys.begin() + 12, random);
+    shown.list->setKeys(shown.keys);
+    for (int i = 0; i < 4 + round * 2; ++i) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+      shown.clock.pump(milliseconds(16));
+    }
+  }
+  shown.settle();
+  EXPECT_EQ(page.paints, 0);
+  EXPECT_EQ(screen(), rendered());
   // A see-through colour: the page shows through, and is painted under the rows again.
   shown.list->view().setBackground([] { return QColor(0, 0, 0, 128); });
   shown.settle();
