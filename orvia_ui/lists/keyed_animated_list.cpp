@@ -143,11 +143,6 @@ class KeyedRowItem : public ListItem {
     }
     p.restore();
   }
-  QRegion opaqueArea(const QRectF& rect) const override {
-    // Faded or cut while it grows or shrinks: see-through.
-    if (!content_ || phase_ != EntryPhase::settled) return {};
-    return content_->opaqueArea(QRectF(rect.left(), rect.top(), rect.width(), contentExtent_));
-  }
   double paintShift(double contentOffset) override { return list_->placeRow(key_, contentOffset); }
 
  private:

@@ -696,8 +696,7 @@ void OrviaListView::placeRows() {
 
 void OrviaListView::paintRows(QPainter& p) { paintRowsIn(p, nullptr, nullptr); }
 
-void OrviaListView::paintRowsIn(QPainter& p, const QRegion* region, std::unordered_map<ItemKey, QRectF>* painted,
-                                const Under* under) {
+void OrviaListView::paintRowsIn(QPainter& p, const QRegion* region, std::unordered_map<ItemKey, QRectF>* painted) {
   layoutIfNeeded();
   const double dpr = paintedPixelRatio(p);
   const double pixels = position_->pixels();
@@ -718,19 +717,6 @@ void OrviaListView::paintRowsIn(QPainter& p, const QRegion* region, std::unorder
   }
   const auto away = [](double shift) { return std::abs(shift) < 0.5 ? 0.0 : std::abs(shift); };
   std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) { return away(a.second) < away(b.second); });
-  if (under) {
-    // Not under the opaque parts of the rows drawn now: they cover it whole.
-    QRegion bare = under->region;
-    for (const auto& [child, shift] : order) {
-      if (reorder_ && reorder_->lifted && child->index == reorder_->index) continue;
-      const std::optional<QRectF> drawn = drawnRect(*child, shift, pixels, dpr);
-      if (!drawn || (region && !region->intersects(drawn->toAlignedRect()))) continue;
-      if (const QRegion opaque = child->item->opaqueArea(*drawn); !opaque.isEmpty()) bare -= opaque;
-    }
-    // Rect by rect: a fill that lies inside the painted region takes the plain fill, not the
-    // region's span by span one.
-    for (const QRect& r : bare) p.fillRect(r, under->colour);
-  }
   for (const auto& [child, shift] : order) {
     const ListChild& c = *child;
     const bool lifted = reorder_ && reorder_->lifted && c.index == reorder_->index;
@@ -821,6 +807,10 @@ void OrviaListView::paintEvent(QPaintEvent* event) {
     setAttribute(Qt::WA_OpaquePaintEvent, opaque);
     if (!opaque) update();  // what lies under it is painted again
   }
+  // Rect by rect: a fill that lies inside the painted region takes the plain fill, not the
+  // region's span by span one.
+  if (opaque)
+    for (const QRect& r : region) p.fillRect(r, under);
   layoutIfNeeded();
   PaintedView view{.pixels = position_->pixels(), .size = size(), .dpr = paintedPixelRatio(p), .left = padLeft_, .width = crossExtent()};
   const bool same = painted_ && painted_->pixels == view.pixels && painted_->size == view.size && painted_->dpr == view.dpr &&
@@ -828,8 +818,7 @@ void OrviaListView::paintEvent(QPaintEvent* event) {
   // Rows that meet the region are drawn; the others stand as the last paint drew them. After a
   // move of the whole view a partial paint cannot tell that: all of it again.
   if (!same && !(QRegion(rect()) - region).isEmpty()) update();
-  const Under fill{.colour = under, .region = region};
-  paintRowsIn(p, same ? &region : nullptr, &view.rows, opaque ? &fill : nullptr);
+  paintRowsIn(p, same ? &region : nullptr, &view.rows);
   painted_ = std::move(view);
 }
 

@@ -225,14 +225,8 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   // Where a built child is drawn now, shifted by `shift` (none: off screen or folded away).
   std::optional<QRectF> drawnRect(const ListChild& c, double shift, double pixels, double dpr) const;
   // Paints the rows that meet `region` (all without one); records where each row was drawn
-  // when `painted` is given. With `under`, first fills its region with its colour where no
-  // row drawn now is opaque.
-  struct Under {
-    QColor colour;
-    QRegion region;
-  };
-  void paintRowsIn(QPainter& painter, const QRegion* region, std::unordered_map<ItemKey, QRectF>* painted,
-                   const Under* under = nullptr);
+  // when `painted` is given.
+  void paintRowsIn(QPainter& painter, const QRegion* region, std::unordered_map<ItemKey, QRectF>* painted);
   double viewportExtent() const { return std::max(0.0, double(height()) - padTop_ - padBottom_); }
 
   SuperSliverList list_;

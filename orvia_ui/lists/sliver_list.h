@@ -10,7 +10,6 @@
 // drives it from a scroll position and paints the children. UI thread only.
 
 #include <QImage>
-#include <QRegion>
 #include <QPainter>
 #include <QRectF>
 
@@ -32,12 +31,6 @@ class ListItem {
   // Main-axis extent for the given cross-axis extent.
   virtual double layout(double crossAxisExtent) = 0;
   virtual void paint(QPainter& painter, const QRectF& rect) const = 0;
-  // Where `paint` into `rect` covers every pixel with an opaque colour (what lies under it
-  // there needs no painting); none by default.
-  virtual QRegion opaqueArea(const QRectF& rect) const {
-    (void)rect;
-    return {};
-  }
   // Whether the painted look may be cached between frames (the item marks itself dirty
   // through `markNeedsPaint` otherwise).
   bool needsPaint() const { return needsPaint_; }

@@ -448,38 +448,13 @@ double RecordCardItem::layout(double crossAxisExtent) {
   return h;
 }
 
-namespace {
-
-constexpr double kCardRadius = 24;
-
-QRectF cardFace(const QRectF& rect, double spacingAbove) {
-  return QRectF(rect.left() + 16, rect.top() + spacingAbove, rect.width() - 32, rect.height() - spacingAbove);
-}
-
-// The whole pixels inside `r`, a pixel in from its antialiased edges.
-QRect pixelsInside(const QRectF& r) {
-  const QPoint from(int(std::ceil(r.left() + 1)), int(std::ceil(r.top() + 1)));
-  const QPoint to(int(std::floor(r.right() - 1)) - 1, int(std::floor(r.bottom() - 1)) - 1);
-  return QRect(from, to);
-}
-
-}  // namespace
-
-QRegion RecordCardItem::opaqueArea(const QRectF& rect) const {
-  if (look_->raised.alpha() != 255) return {};
-  const QRectF card = cardFace(rect, data_.spacingAbove);
-  if (card.width() <= 2 * kCardRadius || card.height() <= 2 * kCardRadius) return {};
-  QRegion area(pixelsInside(card.adjusted(0, kCardRadius, 0, -kCardRadius)));
-  area += pixelsInside(card.adjusted(kCardRadius, 0, -kCardRadius, 0));
-  return area;
-}
-
 void RecordCardItem::paint(QPainter& p, const QRectF& rect) const {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF card = cardFace(rect, data_.spacingAbove);
+  const QRectF card = QRectF(rect.left() + 16, rect.top() + data_.spacingAbove, rect.width() - 32,
+                             rect.height() - data_.spacingAbove);
   QPainterPath path;
-  path.addRoundedRect(card, kCardRadius, kCardRadius);
+  path.addRoundedRect(card, 24, 24);
   p.fillPath(path, look_->raised);
   if (pressed_) p.fillPath(path, look_->pressed);
   hits_.clear();

@@ -147,8 +147,6 @@ class RecordCardItem : public RecordRowItem {
   const Data& data() const { return data_; }
   double layout(double crossAxisExtent) override;
   void paint(QPainter& painter, const QRectF& rect) const override;
-  // The card's face less its rounded corners.
-  QRegion opaqueArea(const QRectF& rect) const override;
 
  private:
   // `maxLines` 0: as many as the runs need. `trailing` goes at the far end of the last line.

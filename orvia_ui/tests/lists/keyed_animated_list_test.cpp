@@ -259,7 +259,6 @@ class ColourRow : public ListItem {
  public:
   double layout(double) override { return 50; }
   void paint(QPainter& p, const QRectF& r) const override { p.fillRect(r.adjusted(0, 1, 0, -1), colour); }
-  QRegion opaqueArea(const QRectF& r) const override { return QRegion(r.adjusted(0, 1, 0, -1).toRect()); }
   void setColour(QColor c) {
     if (c == colour) return;
     colour = c;
