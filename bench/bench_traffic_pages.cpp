@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include <malloc.h>
+#include <valgrind/callgrind.h>
 
 #include <benchmark/benchmark.h>
 
@@ -162,7 +163,8 @@ void printMemory(const char* page, const Memory& m) {
 // The live page over `rows` connections updated once a second for `seconds`: each update
 // frame's wall and UI-thread processor time after the first five.
 struct LivePage {
-  explicit LivePage(int rows) : view(new RequestsView(container, RequestFeed::live, &w.window)), list(connections(rows)) {
+  explicit LivePage(int rows, QSize size = QSize(1280, 800))
+      : w(size), view(new RequestsView(container, RequestFeed::live, &w.window)), list(connections(rows)) {
     w.window.setChild(view);
     w.window.show();
     view->applyConnections(list, kStart);
@@ -184,7 +186,7 @@ struct LivePage {
     }
   }
   state::Container container;
-  Window w{QSize(1280, 800)};
+  Window w;
   RequestsView* view;
   std::mt19937 rng{7};
   QList<TrackerInfo> list;
@@ -282,6 +284,41 @@ void BM_RecentRequests(benchmark::State& state) {
   state.counters["scroll_median_ms"] = g_recentScroll.median;
 }
 
+// The live page with 40 connections whose speeds change every simulated second, as real traffic
+// does (a table at 1280 wide, cards at 424): each second the new figures are applied (the rows re-rank and slide for 300 ms), then
+// the second's frames run at 60 Hz, each painting what its motions dirtied as the program's
+// clock does. The process's processor time per second (median, the raster engine's helper
+// threads included); under callgrind the measured seconds alone are collected
+// (`--collect-atstart=no`).
+void BM_LiveConnectionsMotion(benchmark::State& state) {
+  std::vector<double> seconds;
+  for (auto _ : state) {
+    LivePage page(40, QSize(int(state.range(0)), 800));
+    std::mt19937 speeds(97);
+    std::uniform_int_distribution<int> burst(1, 20000);
+    const auto cpuMs = [] {
+      timespec t{};
+      clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+      return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    for (int second = 1; second <= 40; ++second) {
+      for (TrackerInfo& t : page.list) t.download += burst(speeds);
+      const double c0 = cpuMs();
+      if (second > 5) CALLGRIND_TOGGLE_COLLECT;
+      page.view->applyConnections(page.list, kStart.addSecs(second));
+      for (int frame = 0; frame < 60; ++frame) {
+        page.w.clock.pump(orvia::milliseconds(16));
+        QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+      }
+      if (second > 5) {
+        CALLGRIND_TOGGLE_COLLECT;
+        seconds.push_back(cpuMs() - c0);
+      }
+    }
+  }
+  state.counters["cpu_ms_per_second_median"] = veldra::bench::median(seconds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -296,6 +333,13 @@ int main(int argc, char** argv) {
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("TrafficPages/LiveConnections/20000rows/1280x800/DPR2", BM_LiveConnections20000)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  // As a table, and as the cards of the side sheet the program shows it in (424 wide).
+  benchmark::RegisterBenchmark("TrafficPages/LiveConnectionsMotion/40rows/DPR2", BM_LiveConnectionsMotion)
+      ->ArgName("width")
+      ->Arg(1280)
+      ->Arg(424)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
   veldra::bench::runBenchmarks(argc, argv);

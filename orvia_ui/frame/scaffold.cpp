@@ -482,7 +482,7 @@ bool underGraphicsEffect(const QWidget* w) {  // its own or an ancestor's
 }
 }  // namespace
 
-void OrviaScaffold::paintEvent(QPaintEvent*) {
+void OrviaScaffold::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   const QColor fill = backgroundColor();
   // An opaque scaffold fills its whole box: what it repaints does not repaint what lies under
@@ -495,7 +495,9 @@ void OrviaScaffold::paintEvent(QPaintEvent*) {
     setAttribute(Qt::WA_OpaquePaintEvent, opaque);
     if (!opaque) update();
   }
-  p.fillRect(rect(), fill);
+  // Rect by rect: a fill that lies inside the painted region takes the plain fill, not the
+  // region's span by span one (handed to the raster engine's thread pool when tall).
+  for (const QRect& r : event->region()) p.fillRect(r, fill);
 }
 
 // Keyboard focus that lands under the bar scrolls the nearest vertical scroll area.

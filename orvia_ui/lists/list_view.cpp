@@ -707,6 +707,7 @@ void OrviaListView::paintRowsIn(QPainter& p, const QRegion* region, std::unorder
   QRegion heal;
   p.save();
   p.setClipRect(QRectF(0, 0, width(), height()));
+  bool cut = false;  // the clip was set to a piece of the region
   // Rows drawn away from their place (sliding) go over the others, the farthest on top.
   std::vector<std::pair<const ListChild*, double>> order;
   order.reserve(list_.children().size());
@@ -753,8 +754,22 @@ void OrviaListView::paintRowsIn(QPainter& p, const QRegion* region, std::unorder
       item.paint(rp, QRectF(0, 0, w, c.extent));
       item.clearNeedsPaint();
     }
-    p.drawImage(rect.topLeft(), item.raster);
+    if (!region || region->rectCount() <= 1) {
+      p.drawImage(rect.topLeft(), item.raster);
+      continue;
+    }
+    // Under a region of many rects the raster engine blends a picture span by span, handing
+    // the spans to its thread pool; cut to one rect at a time, it blends it at once.
+    const QRect aligned = rect.toAlignedRect();
+    for (const QRect& r : *region) {
+      const QRect piece = r & aligned;
+      if (piece.isEmpty()) continue;
+      p.setClipRect(piece);
+      p.drawImage(rect.topLeft(), item.raster);
+      cut = true;
+    }
   }
+  if (cut) p.setClipRect(QRectF(0, 0, width(), height()));
   if (!heal.isEmpty()) {
     heal_ += heal;
     if (!healQueued_) {
@@ -785,10 +800,19 @@ void OrviaListView::paintRowsIn(QPainter& p, const QRegion* region, std::unorder
 
 void OrviaListView::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  if (background_.isValid()) p.fillRect(rect(), background_);
+  const QRegion region = event->region();
+  const QColor under = background_ ? background_() : QColor();
+  const bool opaque = under.isValid() && under.alpha() == 255;
+  if (opaque != testAttribute(Qt::WA_OpaquePaintEvent)) {
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    if (!opaque) update();  // what lies under it is painted again
+  }
+  // Rect by rect: a fill that lies inside the painted region takes the plain fill, not the
+  // region's span by span one.
+  if (opaque)
+    for (const QRect& r : region) p.fillRect(r, under);
   layoutIfNeeded();
   PaintedView view{.pixels = position_->pixels(), .size = size(), .dpr = paintedPixelRatio(p), .left = padLeft_, .width = crossExtent()};
-  const QRegion region = event->region();
   const bool same = painted_ && painted_->pixels == view.pixels && painted_->size == view.size && painted_->dpr == view.dpr &&
                     painted_->left == view.left && painted_->width == view.width;
   // Rows that meet the region are drawn; the others stand as the last paint drew them. After a

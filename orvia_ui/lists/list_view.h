@@ -76,7 +76,13 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   void setCacheExtent(double extent) { cacheExtent_ = extent; markNeedsLayout(); }
   // A raster per row (repaint boundaries): scrolling then only blits.
   void setRowRasters(bool on) { rowRasters_ = on; update(); }
-  void setBackground(QColor colour) { background_ = colour; update(); }
+  // The colour the view stands on, asked at each paint (a theme change recolours it). An
+  // opaque one the view fills under its rows itself, and is opaque: a repaint of its rows then
+  // paints nothing under it again. A see-through one is left to what lies under the view.
+  void setBackground(std::function<QColor()> colour) {
+    background_ = std::move(colour);
+    update();
+  }
   // Content insets above and below the list (inside the scroll extent).
   void setPadding(double top, double bottom) {
     if (top == padTop_ && bottom == padBottom_) return;
@@ -245,7 +251,7 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   // The relayout pending after a jump, on the clock it was scheduled on.
   FrameClock* relayoutClock_ = nullptr;
   std::uint64_t relayoutCallback_ = 0;
-  QColor background_;
+  std::function<QColor()> background_;
   // What the last paint drew, so that a change repaints only where rows moved or changed.
   struct PaintedView {
     double pixels = 0;

@@ -155,6 +155,11 @@ RequestsView::RequestsView(state::Container& container, RequestFeed feed, QWidge
   // Each row keeps its picture: a row that slides to its new rank is drawn again, not painted
   // again, and only the rows that move are repainted.
   animated_->view().installEventFilter(this);
+  // The rows stand on the scaffold's fill, nothing between: the view fills it itself, so that
+  // the rows' repaints as they move do not repaint the page under them.
+  animated_->view().setBackground([this] {
+    return scaffold_ && scaffold_->frame() ? scaffold_->frame()->backgroundColor() : QColor();
+  });
   animated_->view().onTap = [this](std::size_t index) {
     const auto& entries = animated_->entries();
     if (index >= entries.size() || entries[index].phase == orvia::EntryPhase::leaving) return;

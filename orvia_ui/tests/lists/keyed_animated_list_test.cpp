@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <random>
 #include <set>
 
 #include "orvia_ui/lists/keyed_animated_list.h"
@@ -364,6 +365,70 @@ TEST(KeyedAnimatedListOnScreen, AChangeRepaintsOnlyTheRowsThatMoveOrChange) {
     shown.settle();
     EXPECT_EQ(shown.paints, 0) << c.name;
   }
+}
+
+// The page a list stands on: one colour, its paints counted.
+class PageUnderList : public QWidget {
+ public:
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    QPainter(this).fillRect(rect(), colour);
+  }
+  QColor colour = QColor(240, 236, 228);
+  int paints = 0;
+};
+
+TEST(KeyedAnimatedListOnScreen, AViewOnAnOpaqueColourRepaintsItsRowsWithoutThePageUnderIt) {
+  PageUnderList page;  // outlives the list, whose view it holds
+  ShownKeyedList shown(20);
+  page.resize(300, 500);
+  QWidget& view = shown.list->view();
+  view.setParent(&page);
+  view.move(0, 0);
+  shown.list->view().setBackground([&page] { return page.colour; });
+  page.show();
+  view.show();
+  shown.settle();
+  const auto screen = [&] { return page.screen()->grabWindow(page.winId()).toImage(); };
+  const auto rendered = [&] {
+    QImage image(page.size() * page.devicePixelRatioF(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(page.devicePixelRatioF());
+    page.render(&image);
+    return image;
+  };
+  // Rows 1 and 8 swap: two bands slide over the rows between, which repaint in pieces.
+  page.paints = 0;
+  shown.paints = 0;
+  std::swap(shown.keys[0], shown.keys[7]);
+  shown.list->setKeys(shown.keys);
+  shown.settle();
+  EXPECT_GT(shown.paints, 2);
+  EXPECT_EQ(page.paints, 0);
+  EXPECT_EQ(screen(), rendered());
+  EXPECT_EQ(screen().pixelColor(5, 0), page.colour);  // between rows: the page's colour
+  // Ranks that change again while the rows still slide, as live figures do: nothing stale.
+  std::mt19937 random(7);
+  for (int round = 0; round < 6; ++round) {
+    std::shuffle(shown.keys.begin(), shown.keys.begin() + 12, random);
+    shown.list->setKeys(shown.keys);
+    for (int i = 0; i < 4 + round * 2; ++i) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+      shown.clock.pump(milliseconds(16));
+    }
+  }
+  shown.settle();
+  EXPECT_EQ(page.paints, 0);
+  EXPECT_EQ(screen(), rendered());
+  // A see-through colour: the page shows through, and is painted under the rows again.
+  shown.list->view().setBackground([] { return QColor(0, 0, 0, 128); });
+  shown.settle();
+  page.paints = 0;
+  std::swap(shown.keys[0], shown.keys[7]);
+  shown.list->setKeys(shown.keys);
+  shown.settle();
+  EXPECT_GT(page.paints, 0);
+  EXPECT_EQ(screen(), rendered());
+  EXPECT_EQ(screen().pixelColor(5, 0), page.colour);  // not filled over once more
 }
 
 // Sort mode -----------------------------------------------------------------------------------
