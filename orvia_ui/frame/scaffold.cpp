@@ -16,6 +16,7 @@
 #include "orvia_ui/lists/scrollbar.h"
 #include "orvia_ui/navigation/bar_item_presence.h"
 #include "orvia_ui/runtime/frame_clock.h"
+#include "orvia_ui/runtime/opaque_paint.h"
 #include "orvia_ui/runtime/scroll_behavior.h"
 #include "orvia_ui/shapes/rounded_superellipse.h"
 #include "orvia_ui/sheets/sheet.h"
@@ -473,28 +474,13 @@ void OrviaScaffold::place() {
   }
 }
 
-namespace {
-bool underGraphicsEffect(const QWidget* w) {  // its own or an ancestor's
-  for (const QWidget* p = w; p && !p->isWindow(); p = p->parentWidget()) {
-    if (p->graphicsEffect()) return true;
-  }
-  return false;
-}
-}  // namespace
-
 void OrviaScaffold::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   const QColor fill = backgroundColor();
   // An opaque scaffold fills its whole box: what it repaints does not repaint what lies under
   // it (the sheet's panel and card, the page below). A see-through one paints once more with
   // what lies under it.
-  // Under a graphics effect (a form sheet's rounded clip) Qt paints an opaque widget straight,
-  // past the effect, so there the scaffold paints with what lies under it.
-  const bool opaque = fill.alpha() == 255 && !underGraphicsEffect(this);
-  if (opaque != testAttribute(Qt::WA_OpaquePaintEvent)) {
-    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
-    if (!opaque) update();
-  }
+  claimOpaquePaint(this, fill.alpha() == 255);
   // Rect by rect: a fill that lies inside the painted region takes the plain fill, not the
   // region's span by span one (handed to the raster engine's thread pool when tall).
   for (const QRect& r : event->region()) p.fillRect(r, fill);

@@ -20,6 +20,7 @@
 #include "orvia_ui/surfaces/shadow.h"
 #include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/press/press_surface.h"
+#include "orvia_ui/runtime/opaque_paint.h"
 #include "orvia_ui/runtime/painted_ratio.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/surfaces/surface.h"
@@ -802,11 +803,7 @@ void OrviaListView::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   const QRegion region = event->region();
   const QColor under = background_ ? background_() : QColor();
-  const bool opaque = under.isValid() && under.alpha() == 255;
-  if (opaque != testAttribute(Qt::WA_OpaquePaintEvent)) {
-    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
-    if (!opaque) update();  // what lies under it is painted again
-  }
+  const bool opaque = claimOpaquePaint(this, under.isValid() && under.alpha() == 255);
   // Rect by rect: a fill that lies inside the painted region takes the plain fill, not the
   // region's span by span one.
   if (opaque)

@@ -9,6 +9,7 @@
 
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/curves.h"
+#include "orvia_ui/runtime/opaque_paint.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/theme/ui_localizations.h"
@@ -36,10 +37,7 @@ class SideSheetPanel : public QWidget, public AccessibleSource {
     QPainter p(this);
     const ThemeDataPtr theme = Theme::of(WidgetThemeContext(this));
     const QColor fill = colour_.value_or(colorOf(SurfaceLevel::page, theme->colorScheme()).toQColor());
-    if (fill.alpha() != 255 && testAttribute(Qt::WA_OpaquePaintEvent)) {
-      setAttribute(Qt::WA_OpaquePaintEvent, false);
-      update();  // once more, with what lies under it
-    }
+    claimOpaquePaint(this, fill.alpha() == 255);
     p.fillRect(rect(), fill);
   }
   void mousePressEvent(QMouseEvent* e) override { e->accept(); }
