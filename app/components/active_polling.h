@@ -24,6 +24,7 @@
 #include "base/subscription.h"
 #include "orvia_ui/runtime/lifetime.h"
 #include "orvia_ui/runtime/typography.h"
+#include "orvia_ui/theme/theme.h"
 
 namespace veldra {
 
@@ -150,9 +151,11 @@ class LastUpdateTimeText : public QWidget {
 
  private:
   void refresh();
+  orvia::TextStyle style() const;
   Config config_;
   QString text_;
   std::unique_ptr<TickBuilder> ticker_;
+  orvia::WidgetThemeContext theme_;
 };
 
 }  // namespace veldra
