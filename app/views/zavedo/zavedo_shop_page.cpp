@@ -259,7 +259,7 @@ class PlanFeatureRow : public QWidget, public orvia::AccessibleSource {
   void applyFont() {
     const auto theme = orvia::Theme::of(theme_);
     if (!theme) return;
-    const QFont f = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline).toFont();
+    const QFont f = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline)).toFont();
     if (font() != f) {
       setFont(f);
       updateGeometry();
@@ -383,8 +383,8 @@ class PlanPriceLine : public QWidget, public orvia::AccessibleSource {
   std::pair<QFont, QFont> fonts() const {
     const auto theme = orvia::Theme::of(theme_);
     if (!theme) return {font(), font()};
-    return {orvia::themeTextStyle(*theme, amountStyle_, true).toFont(),
-            orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote).toFont()};
+    return {orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, amountStyle_, true)).toFont(),
+            orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote)).toFont()};
   }
   QString amount_, period_;
   orvia::AppTextStyle amountStyle_;
