@@ -232,8 +232,8 @@ TEST(ZAvedoShop, EachFeatureReadsAsItsTextWithIncludedOrNot) {
                                QStringLiteral("Streaming, ") + storeEn.zavedoFeatureExcluded()}));
 }
 
-// The shop paints its price lines and feature rows itself: laid out at the text scale, and
-// after a live change as on a shop opened at it.
+// The shop paints its price lines and feature rows itself and places a price beside its name
+// by hand: laid out at the text scale, and after a live change as on a shop opened at it.
 TEST(ZAvedoShop, ThePriceAndTheFeaturesFollowTheTextScale) {
   StoreRig s;
   const auto open = [&](test::PanelThemedHost& h, double scale) {
@@ -246,15 +246,20 @@ TEST(ZAvedoShop, ThePriceAndTheFeaturesFollowTheTextScale) {
     spinUntil([] { return false; }, 60);
     std::vector<int> out;
     QWidget* card = storeChild(shop, "zavedo-shop-plan-1");
-    if (!card) return out;
-    out.push_back(storeChild(card, "zavedo-plan-price")->height());
+    QWidget* footer = storeChild(shop, "zavedo-shop-footer");
+    if (!card || !footer) return out;
+    // The price, and the line it shares with the plan's name, on the card and in the footer.
+    for (QWidget* price : {storeChild(card, "zavedo-plan-price"), storeChild(footer, "zavedo-plan-price")}) {
+      out.push_back(price->height());
+      out.push_back(price->parentWidget()->height());
+    }
     for (QWidget* row : card->findChildren<QWidget*>(QStringLiteral("zavedo-plan-feature"))) out.push_back(row->height());
     return out;
   };
   test::PanelThemedHost h(orvia::Brightness::light, QSize(1280, 800));
   QWidget* shop = open(h, 1.0);
   const std::vector<int> plain = heights(shop);
-  ASSERT_EQ(plain.size(), 3u) << "the price and two features";
+  ASSERT_EQ(plain.size(), 6u) << "two prices with their lines, and two features";
   orvia::Scope<orvia::TextScale>::provide(h.theme, orvia::TextScale{1.4});
   const std::vector<int> live = heights(shop);
   test::PanelThemedHost other(orvia::Brightness::light, QSize(1280, 800));

@@ -496,9 +496,6 @@ QSize DashboardConnectedGroup::sizeHint() const {
 
 bool DashboardConnectedGroup::event(QEvent* event) {
   childAskedForSize(this, event);
-  // A button's content laid out again before the group was first shown (its texts at the text
-  // scale it found once in place) asked while the request could not reach the card: asked again.
-  if (event->type() == QEvent::Show) updateGeometry();
   return QWidget::event(event);
 }
 
