@@ -218,7 +218,11 @@ void TickBuilder::bump() {
 
 // ---- LastUpdateTimeText
 
-LastUpdateTimeText::LastUpdateTimeText(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+LastUpdateTimeText::LastUpdateTimeText(Config config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)), theme_(this, [this] {
+        updateGeometry();
+        update();
+      }) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   if (config_.time) {
     ticker_ = std::make_unique<TickBuilder>(this, TickBuilder::Config{.interval = Millis(60000),
@@ -240,15 +244,20 @@ void LastUpdateTimeText::refresh() {
   update();
 }
 
+orvia::TextStyle LastUpdateTimeText::style() const {
+  // Laid out at the frame's text scale; the context measures again when it changes.
+  return orvia::laidOutTextStyle(theme_, config_.style.value_or(orvia::TextStyle{}));
+}
+
 QSize LastUpdateTimeText::sizeHint() const {
-  const orvia::TextStyle style = config_.style.value_or(orvia::TextStyle{});
+  const orvia::TextStyle style = this->style();
   return QSize(int(std::ceil(orvia::textLineWidth(text_, style))), int(std::ceil(style.lineHeight())));
 }
 
 void LastUpdateTimeText::paintEvent(QPaintEvent*) {
   if (text_.isEmpty()) return;
   QPainter p(this);
-  orvia::TextStyle style = config_.style.value_or(orvia::TextStyle{});
+  orvia::TextStyle style = this->style();
   if (!style.color) style.color = palette().color(QPalette::WindowText);
   orvia::drawTextLine(p, QPointF(0, 0), text_, style);
 }

@@ -23,6 +23,7 @@
 #include "base/clock.h"
 #include "lifetime/lifetime.h"
 #include "orvia_ui/runtime/typography.h"
+#include "orvia_ui/theme/theme.h"
 
 namespace veldra {
 
@@ -149,9 +150,11 @@ class LastUpdateTimeText : public QWidget {
 
  private:
   void refresh();
+  orvia::TextStyle style() const;
   Config config_;
   QString text_;
   std::unique_ptr<TickBuilder> ticker_;
+  orvia::WidgetThemeContext theme_;
 };
 
 }  // namespace veldra

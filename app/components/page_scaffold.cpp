@@ -14,6 +14,7 @@
 #include "orvia_ui/controls/hover_mark.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/dock/elastic_press.h"
+#include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/frame/pop_scope.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/frame/view_scope.h"
@@ -158,11 +159,21 @@ class SearchSwell : public orvia::PaintTransformBox {
   }
 };
 
+// A title the page puts in the bar itself, laid out as the bar lays out its own: at the text
+// scale, never past the bar's cap.
+orvia::TextStyle barTitleLaidOut(const orvia::ThemeContext& context, orvia::TextStyle style) {
+  return orvia::scaledTextStyle(std::move(style), std::min(context.textScale(), orvia::AppBar::kTitleMaxTextScale));
+}
+
 // The title followed by a down chevron in a press region with corners of 8.
 class TitleMenuButton : public QWidget {
  public:
   TitleMenuButton(QString title, bool compact, std::function<void()> open, QWidget* parent)
-      : QWidget(parent), title_(std::move(title)), compact_(compact), theme_(this, [this] { update(); }) {
+      : QWidget(parent), title_(std::move(title)), compact_(compact), theme_(this, [this] {
+          updateGeometry();
+          update();
+        }) {
+    setObjectName(QStringLiteral("titleMenuButton"));
     auto* region = new orvia::PressRegion(orvia::PressRegionConfig{.onPressed = std::move(open)}, nullptr, this);
     region_ = region;
     region->setAccessibleName(title_);
@@ -193,7 +204,7 @@ class TitleMenuButton : public QWidget {
     const auto theme = orvia::Theme::of(theme_);
     orvia::TextStyle s = orvia::themeTextStyle(*theme, compact_ ? orvia::AppTextStyle::headline : orvia::AppTextStyle::pageTitle);
     s.color = theme->colorScheme().onSurface.toQColor();
-    return s;
+    return barTitleLaidOut(theme_, std::move(s));
   }
   QString title_;
   bool compact_;
@@ -205,25 +216,31 @@ class TitleMenuButton : public QWidget {
 class PlainTitle : public QWidget {
  public:
   PlainTitle(QString text, orvia::TextStyle style, QWidget* parent)
-      : QWidget(parent), text_(std::move(text)), style_(std::move(style)), theme_(this, [this] { update(); }) {
+      : QWidget(parent), text_(std::move(text)), style_(std::move(style)), theme_(this, [this] {
+          updateGeometry();
+          update();
+        }) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(text_);
   }
   QSize sizeHint() const override {
-    const QFontMetricsF m(style_.toFont());
-    return QSize(int(std::ceil(m.horizontalAdvance(text_))) + 1, int(std::ceil(std::max(m.height(), style_.lineHeight()))));
+    const orvia::TextStyle style = laidOut();
+    const QFontMetricsF m(style.toFont());
+    return QSize(int(std::ceil(m.horizontalAdvance(text_))) + 1, int(std::ceil(std::max(m.height(), style.lineHeight()))));
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    const QFont font = style_.toFont();
+    const orvia::TextStyle style = laidOut();
+    const QFont font = style.toFont();
     p.setFont(font);
-    p.setPen(style_.color.value_or(orvia::colorSchemeOf(theme_).onSurface.toQColor()));
+    p.setPen(style.color.value_or(orvia::colorSchemeOf(theme_).onSurface.toQColor()));
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(text_, Qt::ElideRight, width()));
   }
 
  private:
+  orvia::TextStyle laidOut() const { return barTitleLaidOut(theme_, style_); }
   QString text_;
   orvia::TextStyle style_;
   orvia::WidgetThemeContext theme_;

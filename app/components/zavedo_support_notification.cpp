@@ -72,7 +72,11 @@ SupportPreviewCard::SupportPreviewCard(ZAvedoSupportPreview preview, std::functi
       preview_(std::move(preview)),
       onOpen_(std::move(onOpen)),
       onDismiss_(std::move(onDismiss)),
-      theme_(this, [this] { update(); }) {
+      theme_(this, [this] {
+        // The texts laid out at a new scale: the card may need another height.
+        updateGeometry();
+        update();
+      }) {
   setAttribute(Qt::WA_TranslucentBackground);
   press_ = new orvia::PressRegion(
       orvia::PressRegionConfig{.onPressed = [this] {
@@ -123,8 +127,18 @@ QRectF SupportPreviewCard::cardRect() const {
   return QRectF(rect()).adjusted(kShadowSide, kShadowTop, -kShadowSide, -kShadowBottom);
 }
 
+std::pair<orvia::TextStyle, orvia::TextStyle> SupportPreviewCard::textStyles() const {
+  const orvia::ThemeDataPtr theme = orvia::Theme::of(theme_);
+  if (!theme) return {};
+  return {orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline)),
+          orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::body))};
+}
+
 int SupportPreviewCard::heightForWidth(int) const {
-  return static_cast<int>(kPadY * 2 + kAvatar) + kShadowTop + kShadowBottom;
+  // The avatar's height, or the two lines' where they stand taller (a large text scale).
+  const auto [title, body] = textStyles();
+  const double content = std::max<double>(kAvatar, title.lineHeight() + 2 + body.lineHeight());
+  return static_cast<int>(std::ceil(kPadY * 2 + content)) + kShadowTop + kShadowBottom;
 }
 
 QSize SupportPreviewCard::sizeHint() const {
@@ -164,7 +178,7 @@ void SupportPreviewCard::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(card, kRadius, kRadius);
 
   // Avatar: the picture in a circle, else the headset disc.
-  const QRectF avatar(card.left() + kPadX, card.top() + kPadY, kAvatar, kAvatar);
+  const QRectF avatar(card.left() + kPadX, card.center().y() - kAvatar / 2.0, kAvatar, kAvatar);
   QPainterPath circle;
   circle.addEllipse(avatar);
   if (!avatar_.isNull()) {
@@ -183,8 +197,7 @@ void SupportPreviewCard::paintEvent(QPaintEvent*) {
   }
 
   // Title above body, 2 apart, beside the avatar; 30 kept free for the close button.
-  const orvia::TextStyle titleStyle = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline);
-  const orvia::TextStyle bodyStyle = orvia::themeTextStyle(*theme, orvia::AppTextStyle::body);
+  const auto [titleStyle, bodyStyle] = textStyles();
   const double textLeft = avatar.right() + kGap;
   const double textWidth = std::max(0.0, card.right() - kPadX - textLeft);
   const double titleLine = titleStyle.lineHeight();

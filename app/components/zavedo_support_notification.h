@@ -72,6 +72,8 @@ class SupportPreviewCard : public QWidget, public orvia::AccessibleSource {
  private:
   void loadAvatar();
   QRectF cardRect() const;
+  // The title's and the body's styles, laid out at the text scale.
+  std::pair<orvia::TextStyle, orvia::TextStyle> textStyles() const;
 
   ZAvedoSupportPreview preview_;
   std::function<void()> onOpen_;

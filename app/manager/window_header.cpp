@@ -305,7 +305,8 @@ void WindowHeaderBar::paintEvent(QPaintEvent*) {
   if (side > 0) p.fillRect(QRectF(rtl ? sideBand.left() : sideBand.right() - 1, 0, 1, height()), divider);
 
   paintProgramIcon(p, iconRect(), scheme);
-  orvia::TextStyle style = orvia::themeTextStyle(*orvia::Theme::of(theme_), orvia::AppTextStyle::footnote, true);
+  orvia::TextStyle style =
+      orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*orvia::Theme::of(theme_), orvia::AppTextStyle::footnote, true));
   style.color = scheme.onSurface.toQColor();
   const QRectF title = titleRect();
   const QString name = QString::fromLatin1(kProgramName);

@@ -16,6 +16,7 @@
 #include "base/common_print.h"
 #include "base/exceptions.h"
 #include "base/completion.h"
+#include "components/themed_text.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/frame/app_frame.h"
@@ -74,11 +75,7 @@ QWidget* makeSection(const QString& title, const QString& body, bool monospace, 
   layout->setContentsMargins(16, 12, 16, 12);
   layout->setSpacing(8);
   auto* heading = new QLabel(title, box);
-  TextStyle headingStyle = themeTextStyle(theme, AppTextStyle::headline, true);
-  heading->setFont(headingStyle.toFont());
-  QPalette hp = heading->palette();
-  hp.setColor(QPalette::WindowText, scheme.onSurface.toQColor());
-  heading->setPalette(hp);
+  new ThemeTextStyler(heading, AppTextStyle::headline, true);
   layout->addWidget(heading);
   SelectableTextConfig config{.data = body};
   if (monospace) config.style = TextStyle{.fontFamily = QFontDatabase::systemFont(QFontDatabase::FixedFont).family()};
@@ -88,15 +85,11 @@ QWidget* makeSection(const QString& title, const QString& body, bool monospace, 
   return box;
 }
 
-QLabel* makeParagraph(const QString& text, AppTextStyle style, bool emphasized, const QColor& color,
-                      const ThemeData& theme, QWidget* parent) {
+QLabel* makeParagraph(const QString& text, AppTextStyle style, bool emphasized, ThemeTextStyler::Ink ink, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignHCenter);
-  label->setFont(themeTextStyle(theme, style, emphasized).toFont());
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, color);
-  label->setPalette(pal);
+  new ThemeTextStyler(label, style, emphasized, std::move(ink));
   return label;
 }
 
@@ -143,9 +136,9 @@ InitErrorScreen::InitErrorScreen(QString error, QString stackTrace, InitErrorAct
   content->setContentsMargins(0, 0, 0, 0);
   content->setSpacing(16);
   content->addWidget(new InitErrorBadge(column), 0, Qt::AlignHCenter);
-  content->addWidget(makeParagraph(l10n.initFailed(), AppTextStyle::title2, true, scheme.onSurface.toQColor(), *theme, column));
-  content->addWidget(
-      makeParagraph(l10n.initFailedTip(), AppTextStyle::body, false, scheme.onSurfaceVariant.toQColor(), *theme, column));
+  content->addWidget(makeParagraph(l10n.initFailed(), AppTextStyle::title2, true, {}, column));
+  content->addWidget(makeParagraph(l10n.initFailedTip(), AppTextStyle::body, false,
+                                   [](const ColorScheme& s) { return s.onSurfaceVariant; }, column));
   content->addWidget(makeSection(l10n.errorDetails(), error_, false, *theme, column));
   content->addWidget(makeSection(l10n.stackTrace(), stackTrace_, true, *theme, column));
   content->addStretch(1);
@@ -180,7 +173,7 @@ InitErrorScreen::InitErrorScreen(QString error, QString stackTrace, InitErrorAct
   notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
   notice_->setWordWrap(true);
   notice_->setAlignment(Qt::AlignCenter);
-  notice_->setFont(themeTextStyle(*theme, AppTextStyle::subheadline, true).toFont());
+  new ThemeTextStyler(notice_, AppTextStyle::subheadline, true, [](const ColorScheme& s) { return s.inverseOnSurface; });
   notice_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 14px; padding: 10px 16px; }")
                              .arg(scheme.inverseSurface.toQColor().name(), scheme.inverseOnSurface.toQColor().name()));
   auto* fade = new QGraphicsOpacityEffect(notice_);

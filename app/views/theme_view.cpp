@@ -228,13 +228,23 @@ class RaisedCard : public QWidget {
 class FontFamilyRow : public QWidget {
  public:
   FontFamilyRow(std::optional<QString> family, std::function<void()> open)
-      : family_(std::move(family)), theme_(this, [this] { update(); }) {
+      : family_(std::move(family)), theme_(this, [this] {
+          updateGeometry();
+          update();
+        }) {
     region_ = new orvia::PressRegion(orvia::PressRegionConfig{.onPressed = std::move(open), .shape = orvia::AppShape::all(20)},
                                      nullptr, this);
     region_->setAccessibleName(texts().fontFamily() + QStringLiteral(": ") + name());
+    setObjectName(QStringLiteral("fontFamilyRow"));
     setMinimumHeight(72);
   }
-  QSize sizeHint() const override { return QSize(320, 72); }
+  // 72 high, taller when "Aa" at a large text scale needs more than 16 above and below it.
+  QSize sizeHint() const override {
+    const auto theme = orvia::Theme::of(theme_);
+    const double line = theme ? styles(*theme).first.lineHeight() : 0;
+    return QSize(320, std::max(72, int(std::ceil(line)) + 32));
+  }
+  QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
 
  protected:
   void resizeEvent(QResizeEvent*) override { region_->setGeometry(rect()); }
@@ -245,9 +255,7 @@ class FontFamilyRow : public QWidget {
     const auto& scheme = theme->colorScheme();
     p.fillPath(orvia::AppShape::all(20).toPath(QRectF(rect())),
                orvia::colorOf(orvia::raisedSurfaceLevel(orvia::SurfaceScope::of(this)), scheme).toQColor());
-    orvia::TextStyle aa = orvia::themeTextStyle(*theme, orvia::AppTextStyle::headline);
-    orvia::TextStyle label = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline);
-    if (family_) aa.fontFamily = label.fontFamily = *family_;
+    auto [aa, label] = styles(*theme);
     aa.color = scheme.onSurface.toQColor();
     label.color = scheme.onSurfaceVariant.toQColor();
     const double x0 = 16;
@@ -261,6 +269,13 @@ class FontFamilyRow : public QWidget {
   }
 
  private:
+  // "Aa" and the name, in the chosen family, laid out at the text scale.
+  std::pair<orvia::TextStyle, orvia::TextStyle> styles(const orvia::ThemeData& theme) const {
+    orvia::TextStyle aa = orvia::themeTextStyle(theme, orvia::AppTextStyle::headline);
+    orvia::TextStyle label = orvia::themeTextStyle(theme, orvia::AppTextStyle::subheadline);
+    if (family_) aa.fontFamily = label.fontFamily = *family_;
+    return {orvia::laidOutTextStyle(theme_, std::move(aa)), orvia::laidOutTextStyle(theme_, std::move(label))};
+  }
   QString name() const { return family_.value_or(texts().defaultText()); }
   std::optional<QString> family_;
   orvia::PressRegion* region_;
@@ -305,6 +320,56 @@ QWidget* fontFamilyItem(state::Container& c) {
   column->addWidget(inset);
   return box;
 }
+
+// The percentage on a pill one surface level above the card's, laid out at the text scale.
+class PercentPill : public QWidget {
+ public:
+  explicit PercentPill(QString text)
+      : text_(std::move(text)), theme_(this, [this] {
+          updateGeometry();
+          update();
+        }) {
+    setAccessibleName(text_);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  }
+  QString text() const { return text_; }
+  void setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    setAccessibleName(text_);
+    updateGeometry();
+    update();
+  }
+  QSize sizeHint() const override {
+    const orvia::TextStyle s = style();
+    return QSize(int(std::ceil(orvia::textLineWidth(text_, s))) + 20, int(std::ceil(s.lineHeight())) + 8);
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto level = orvia::raisedSurfaceLevel(orvia::raisedSurfaceLevel(orvia::SurfaceScope::of(this)));
+    p.fillPath(orvia::AppShape::pill().toPath(QRectF(rect())), orvia::colorOf(level, theme->colorScheme()).toQColor());
+    const orvia::TextStyle s = style();
+    const double w = orvia::textLineWidth(text_, s);
+    orvia::drawTextLine(p, QPointF((width() - w) / 2, (height() - s.lineHeight()) / 2), text_, s);
+  }
+
+ private:
+  orvia::TextStyle style() const {
+    const auto theme = orvia::Theme::of(theme_);
+    if (!theme) return {};
+    orvia::TextStyle s = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline, true).toTabular();
+    s.color = theme->colorScheme().onSurfaceVariant.toQColor();
+    return orvia::laidOutTextStyle(theme_, std::move(s));
+  }
+  QString text_;
+  orvia::WidgetThemeContext theme_;
+};
 
 // Text scaling: follow the system or a custom scale set with a slider (written once a drag ends).
 class TextScaleSection : public QWidget {
@@ -356,7 +421,8 @@ class TextScaleSection : public QWidget {
     innerColumn->setSpacing(8);
     preview_ = new TextScalePreview(t.textScalePreview(), v);
     preview_->setObjectName(QStringLiteral("textScalePreview"));
-    percent_ = new QLabel(textScalePercent(v));
+    percent_ = new PercentPill(textScalePercent(v));
+    percent_->setObjectName(QStringLiteral("textScalePercent"));
     auto* top = new QWidget;
     auto* topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(0, 0, 0, 0);
@@ -403,7 +469,7 @@ class TextScaleSection : public QWidget {
   state::Container& c_;
   QVBoxLayout* layout_;
   TextScalePreview* preview_ = nullptr;
-  QLabel* percent_ = nullptr;
+  PercentPill* percent_ = nullptr;
   orvia::Slider* slider_ = nullptr;
   std::optional<double> drag_;
   Subscription desktopScale_;

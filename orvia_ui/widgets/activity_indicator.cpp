@@ -303,6 +303,13 @@ int SkeletonPill::step() const { return int(std::lround((1.0 - opacity()) / 0.5 
 
 double SkeletonPill::drawnOpacity() const { return 1.0 - 0.5 * std::clamp(step(), 0, kSteps) / kSteps; }
 
+void SkeletonPill::setPillHeight(double height) {
+  if (height == height_) return;
+  height_ = height;
+  updateGeometry();
+  update();
+}
+
 QRectF SkeletonPill::box() const {
   const double w = std::min<double>(width_, width());
   return QRectF((width() - w) / 2.0, (height() - height_) / 2.0, w, height_);
@@ -324,16 +331,25 @@ void SkeletonPill::paintEvent(QPaintEvent*) {
 }
 
 SkeletonText::SkeletonText(double width, std::optional<QFont> font, double textScale, QWidget* parent)
-    : QWidget(parent), width_(width) {
-  const QFont f = font.value_or(this->font());
-  const double fontSize = f.pixelSize() > 0 ? f.pixelSize() : (f.pointSizeF() > 0 ? f.pointSizeF() : 14.0);
-  pillHeight_ = fontSize * textScale;
-  QFont scaled = f;
-  if (f.pixelSize() > 0) scaled.setPixelSize(static_cast<int>(std::round(f.pixelSize() * textScale)));
-  else scaled.setPointSizeF(fontSize * textScale);
-  lineHeight_ = std::max<double>(QFontMetricsF(scaled).height(), pillHeight_);
-  pill_ = new SkeletonPill(width, pillHeight_, this);
+    : QWidget(parent), width_(width), font_(font.value_or(this->font())), textScale_(textScale), theme_(this, [this] {
+        measure();
+        updateGeometry();
+      }) {
+  measure();
   pill_->setGeometry(0, 0, static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(lineHeight_)));
+}
+
+void SkeletonText::measure() {
+  const double factor = textScale_ * theme_.textScale();
+  const QFont& f = font_;
+  const double fontSize = f.pixelSize() > 0 ? f.pixelSize() : (f.pointSizeF() > 0 ? f.pointSizeF() : 14.0);
+  pillHeight_ = fontSize * factor;
+  QFont scaled = f;
+  if (f.pixelSize() > 0) scaled.setPixelSize(static_cast<int>(std::round(f.pixelSize() * factor)));
+  else scaled.setPointSizeF(fontSize * factor);
+  lineHeight_ = std::max<double>(QFontMetricsF(scaled).height(), pillHeight_);
+  if (pill_) pill_->setPillHeight(pillHeight_);
+  else pill_ = new SkeletonPill(width_, pillHeight_, this);
 }
 
 QSize SkeletonText::sizeHint() const {

@@ -151,6 +151,7 @@ class SkeletonPill : public QWidget, public AccessibleSource {
   // (and repaints its own box) only when the step changes, not on every frame.
   static constexpr int kSteps = 8;
   double drawnOpacity() const;
+  void setPillHeight(double height);
   bool isPulsing() const { return running_ && !AnimationSwitch::animationsDisabled(); }
   QSize sizeHint() const override;
   // The clock time of the first step change after `time`.
@@ -176,7 +177,8 @@ class SkeletonPill : public QWidget, public AccessibleSource {
   WidgetThemeContext theme_;
 };
 
-// A pill as high as the font size of `font` × `textScale`, centred in one line of that font.
+// A pill as high as the font size of `font` × `textScale`, centred in one line of that font,
+// laid out at the frame's text scale as the text it stands for (followed live).
 class SkeletonText : public QWidget, public AccessibleSource {
  public:
   AccessibleNode accessibleNode() const override { return {.excluded = true}; }
@@ -190,10 +192,14 @@ class SkeletonText : public QWidget, public AccessibleSource {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void measure();
   double width_;
-  double lineHeight_;
-  double pillHeight_;
-  SkeletonPill* pill_;
+  QFont font_;
+  double textScale_;
+  double lineHeight_ = 0;
+  double pillHeight_ = 0;
+  SkeletonPill* pill_ = nullptr;
+  WidgetThemeContext theme_;
 };
 
 class LineChart : public QWidget {

@@ -474,3 +474,89 @@ TEST(DashboardView, UnknownStoredNamesStayUntouchedAndTheRestShows) {
             Json::parse(R"(["outboundMode","currentOutbound","futureCard"])"))
       << "the unknown name follows the card that preceded it";
 }
+
+namespace {
+
+// Where each card (and each "Available to add" row) of a dashboard stands, in the view.
+using Placement = std::vector<std::pair<QString, QRect>>;
+
+Placement placementOf(DashboardView* view) {
+  Placement out;
+  for (const W kind : view->editing() ? view->editor()->shown() : view->shownCards()) {
+    QWidget* card = view->cardWidget(kind);
+    if (!card) continue;
+    out.emplace_back(enumNameQ(kind), QRect(card->mapTo(view, QPoint(0, 0)), card->size()));
+  }
+  if (view->editing()) {
+    for (QWidget* row : view->editor()->findChildren<QWidget*>()) {
+      if (row->objectName().startsWith(QStringLiteral("addRow-")))
+        out.emplace_back(row->objectName(), QRect(row->mapTo(view, QPoint(0, 0)), row->size()));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+namespace std {
+void PrintTo(const pair<QString, QRect>& p, ostream* os) {
+  const QRect& r = p.second;
+  *os << p.first.toStdString() << " " << r.width() << "x" << r.height() << " at " << r.x() << "," << r.y();
+}
+}  // namespace std
+
+namespace {
+
+struct ScaledDashboard {
+  test::ActionsRig actions;
+  orvia::Theme host{orvia::ThemeData::create({})};
+  DashboardView* view = nullptr;
+  ScaledDashboard(double scale, bool editing) {
+    actions.container->notifier(state::appSettingProvider).update([](AppSettingProps s) {
+      s.dashboardWidgets = {W::currentOutbound, W::outboundMode, W::networkSpeed};
+      return s;
+    });
+    test::installComponentTexts(&host);
+    orvia::Scope<orvia::TextScale>::provide(&host, orvia::TextScale{scale});  // as the frame does
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(600, 1400);
+    view = new DashboardView(*actions.container, &host);
+    host.setChild(view);
+    host.show();
+    view->setEditing(editing);
+    settle();
+  }
+  void setScale(double scale) {
+    orvia::Scope<orvia::TextScale>::provide(&host, orvia::TextScale{scale});
+    settle();
+  }
+  void settle() { test::spinUntil([] { return false; }, 150); }
+};
+
+}  // namespace
+
+// The dashboard places its cards by hand, in the plain page and in the editor: a card whose
+// texts are laid out at a new text scale is placed again at its new height, where a page built
+// at that scale places it; the editor's "Available to add" rows grow with their texts too.
+TEST(DashboardView, CardsArePlacedAgainWhenTheTextScaleChanges) {
+  orvia::ScopedAnimationsDisabled still;
+  for (const bool editing : {false, true}) {
+    SCOPED_TRACE(editing ? "editing" : "plain");
+    ScaledDashboard rig(1.0, editing);
+    const Placement plain = placementOf(rig.view);
+    ASSERT_GE(plain.size(), 3u);
+    rig.setScale(1.4);
+    const Placement live = placementOf(rig.view);
+    ScaledDashboard built(1.4, editing);
+    EXPECT_EQ(live, placementOf(built.view)) << "a live change places the cards as a page built at the scale";
+    ASSERT_EQ(live.size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      const bool card = !plain[i].first.startsWith(QStringLiteral("addRow-"));
+      if (card) EXPECT_GT(live[i].second.height(), plain[i].second.height()) << plain[i].first.toStdString();
+      else EXPECT_GE(live[i].second.height(), plain[i].second.height()) << plain[i].first.toStdString();
+      if (i > 0) EXPECT_GE(live[i].second.top(), live[i - 1].second.bottom()) << plain[i].first.toStdString() << ": no overlap";
+    }
+    rig.setScale(1.0);
+    EXPECT_EQ(placementOf(rig.view), plain) << "back at 100 %";
+  }
+}

@@ -15,6 +15,7 @@
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/runtime/text_scale.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "state/providers/runtime_providers.h"
@@ -309,4 +310,33 @@ TEST(WindowResizeBorder, AFramelessWindowResizesFromItsEdgesOnly) {
   QCoreApplication::processEvents();
   QTest::mouseMove(widget.windowHandle(), QPoint(1, 150));
   EXPECT_EQ(widget.cursor().shape(), Qt::ArrowCursor);
+}
+
+// The program's name in the band is laid out at the frame's text scale, and follows a change.
+TEST(WindowHeaderBar, TheNameFollowsTheTextScale) {
+  HeaderRig rig;
+  WindowHeaderBar* bar = rig.header()->bar();
+  // The rows of the name's box that the painted name reaches.
+  const auto nameHeight = [&] {
+    rig.settle();
+    const QImage band = renderedAlone(bar);
+    const QRect box = bar->titleRect().toAlignedRect().intersected(band.rect());
+    const QColor fill = band.pixelColor(box.right() - 1, 1);
+    int top = -1, bottom = -1;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+      for (int x = box.left(); x <= box.right(); ++x) {
+        if (band.pixelColor(x, y) == fill) continue;
+        if (top < 0) top = y;
+        bottom = y;
+        break;
+      }
+    }
+    return top < 0 ? 0 : bottom - top + 1;
+  };
+  const int plain = nameHeight();
+  ASSERT_GT(plain, 4);
+  orvia::Scope<orvia::TextScale>::provide(&rig.host, orvia::TextScale{1.4});
+  EXPECT_GE(nameHeight(), plain + 3);
+  orvia::Scope<orvia::TextScale>::provide(&rig.host, orvia::TextScale{1.0});
+  EXPECT_EQ(nameHeight(), plain);
 }

@@ -798,8 +798,9 @@ std::map<W, CardTexts> cardTexts(HomeRig& rig) {
       const auto* line = dynamic_cast<DashboardLine*>(w);
       const auto* fit = dynamic_cast<DashboardFitText*>(w);
       const auto* label = dynamic_cast<QLabel*>(w);
+      // A loading placeholder stands for its text, at its scale.
       const bool text = (line && !line->text().isEmpty()) || (fit && !fit->text().isEmpty()) || (label && !label->text().isEmpty()) ||
-                        dynamic_cast<ZAvedoPlanSummary*>(w);
+                        dynamic_cast<ZAvedoPlanSummary*>(w) || dynamic_cast<orvia::SkeletonText*>(w);
       if (text) m.texts.push_back(w->height());
     }
   }

@@ -27,6 +27,7 @@
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/lists/widget_list_view.h"
 #include "orvia_ui/runtime/live_region.h"
+#include "orvia_ui/runtime/text_scale.h"
 #include "orvia_ui/sheets/side_sheet.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/textinput/input_decoration.h"
@@ -229,6 +230,43 @@ TEST(ZAvedoShop, EachFeatureReadsAsItsTextWithIncludedOrNot) {
   }
   EXPECT_EQ(read, (QStringList{QStringLiteral("100 GB a month, ") + storeEn.zavedoFeatureIncluded(),
                                QStringLiteral("Streaming, ") + storeEn.zavedoFeatureExcluded()}));
+}
+
+// The shop paints its price lines and feature rows itself and places a price beside its name
+// by hand: laid out at the text scale, and after a live change as on a shop opened at it.
+TEST(ZAvedoShop, ThePriceAndTheFeaturesFollowTheTextScale) {
+  StoreRig s;
+  const auto open = [&](test::PanelThemedHost& h, double scale) {
+    orvia::Scope<orvia::TextScale>::provide(h.theme, orvia::TextScale{scale});
+    auto* shop = host(h, new ZAvedoShopPage(*s.container, h.theme));
+    EXPECT_TRUE(spinUntil([&] { return loaded(shop->dataPage()); }));
+    return shop;
+  };
+  const auto heights = [](QWidget* shop) {
+    spinUntil([] { return false; }, 60);
+    std::vector<int> out;
+    QWidget* card = storeChild(shop, "zavedo-shop-plan-1");
+    QWidget* footer = storeChild(shop, "zavedo-shop-footer");
+    if (!card || !footer) return out;
+    // The price, and the line it shares with the plan's name, on the card and in the footer.
+    for (QWidget* price : {storeChild(card, "zavedo-plan-price"), storeChild(footer, "zavedo-plan-price")}) {
+      out.push_back(price->height());
+      out.push_back(price->parentWidget()->height());
+    }
+    for (QWidget* row : card->findChildren<QWidget*>(QStringLiteral("zavedo-plan-feature"))) out.push_back(row->height());
+    return out;
+  };
+  test::PanelThemedHost h(orvia::Brightness::light, QSize(1280, 800));
+  QWidget* shop = open(h, 1.0);
+  const std::vector<int> plain = heights(shop);
+  ASSERT_EQ(plain.size(), 6u) << "two prices with their lines, and two features";
+  orvia::Scope<orvia::TextScale>::provide(h.theme, orvia::TextScale{1.4});
+  const std::vector<int> live = heights(shop);
+  test::PanelThemedHost other(orvia::Brightness::light, QSize(1280, 800));
+  EXPECT_EQ(live, heights(open(other, 1.4)));
+  for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_GE(live[i], plain[i] + 4) << i;
+  orvia::Scope<orvia::TextScale>::provide(h.theme, orvia::TextScale{1.0});
+  EXPECT_EQ(heights(shop), plain);
 }
 
 // The price line: the amount large, a blank, the period small; beside the plan's name while

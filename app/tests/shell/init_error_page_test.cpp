@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
 
 #include "base/clock.h"
 #include "base/completion.h"
@@ -12,6 +14,7 @@
 #include "l10n/app_localizations.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/frame/app_frame.h"
+#include "orvia_ui/runtime/text_scale.h"
 #include "shell/init_error_page.h"
 #include "support/test_support.h"
 
@@ -116,4 +119,24 @@ TEST(InitErrorPage, RendersItsPageForReview) {
   const QString folder = QStringLiteral(VELDRA_OUT_DIR "/../tests/shell");
   QDir().mkpath(folder);
   EXPECT_TRUE(shot.save(folder + "/init_error_page.png"));
+}
+
+// The page's texts are laid out at the text scale the frame publishes, and follow a change of it.
+TEST(InitErrorPage, TheTextsFollowTheTextScaleLive) {
+  ErrorPageRig rig;
+  const auto heights = [&] {
+    std::vector<double> out;
+    for (const QLabel* label : rig.screen().findChildren<QLabel*>()) {
+      if (!label->text().isEmpty()) out.push_back(QFontMetricsF(label->font()).height());
+    }
+    return out;
+  };
+  const std::vector<double> plain = heights();
+  ASSERT_GE(plain.size(), 4u) << "the title, the tip and the two section titles";
+  orvia::Scope<orvia::TextScale>::provide(&rig.screen(), orvia::TextScale{1.4});
+  const std::vector<double> scaled = heights();
+  ASSERT_EQ(scaled.size(), plain.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_NEAR(scaled[i] / plain[i], 1.4, 0.1) << i;
+  orvia::Scope<orvia::TextScale>::provide(&rig.screen(), orvia::TextScale{1.0});
+  EXPECT_EQ(heights(), plain);
 }

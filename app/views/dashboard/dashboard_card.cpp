@@ -159,7 +159,7 @@ orvia::TextStyle DashboardText::mobileCardTitle(const orvia::ThemeData& theme) {
 }
 
 bool childAskedForSize(QWidget* widget, const QEvent* event) {
-  if (event->type() != QEvent::LayoutRequest) return false;
+  if (event->type() != QEvent::LayoutRequest && event->type() != QEvent::Show) return false;
   widget->updateGeometry();
   return true;
 }

@@ -92,7 +92,9 @@ double fadeOutStop(double height);
 std::optional<int> raisedChildAt(const std::vector<QRectF>& boxes, QPointF local);
 
 // For a widget that places its children by hand: whether `event` is a child asking for another
-// size (its text laid out at a new scale); the widget has then asked its own parent again.
+// size (its text laid out at a new scale); the widget has then asked its own parent again. Being
+// shown counts too: a child that asked while the widget was hidden asked where no one heard it
+// (a hidden widget's request does not reach its parent).
 bool childAskedForSize(QWidget* widget, const QEvent* event);
 
 // ---- widgets

@@ -117,6 +117,11 @@ class EditableFrame : public QWidget {
   }
 
  protected:
+  // The card asks for another height (its texts laid out at a new scale): the editor measures again.
+  bool event(QEvent* e) override {
+    childAskedForSize(this, e);
+    return QWidget::event(e);
+  }
   void resizeEvent(QResizeEvent*) override {
     card_->setGeometry(0, 0, width(), full_ > 0 ? full_ : height());
     if (remove_) {
@@ -229,9 +234,10 @@ QAbstractScrollArea* scrollAreaAbove(QWidget* w) {
 // One "Available to add" row.
 class AddRow : public QWidget {
  public:
+  // 64 high; taller when its texts, laid out at a large scale, need more (8 above and below).
+  static int heightOf(const QWidget* row) { return std::max(64, row->sizeHint().height() + 16); }
   AddRow(DashboardWidget kind, const QString& label, std::function<void()> onAdd, QWidget* parent = nullptr)
       : QWidget(parent), theme_(this, [this] { update(); }) {
-    setFixedHeight(64);
     setObjectName(QStringLiteral("addRow-") + enumNameQ(kind));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 8, 0);
@@ -708,8 +714,9 @@ void DashboardEditor::place() {
     addLabel_->setGeometry(8, int(y) + 4, w - 16, addLabel_->sizeHint().height());
     y += 4 + addLabel_->sizeHint().height() + 10;
     for (QWidget* row : addRows_) {
-      row->setGeometry(0, int(y), w, 64);
-      y += 64 + 8;
+      const int h = AddRow::heightOf(row);
+      row->setGeometry(0, int(y), w, h);
+      y += h + 8;
     }
   }
   update();
@@ -722,13 +729,25 @@ int DashboardEditor::heightForWidth(int width) const {
     const double room = p == presence_.end() ? 1.0 : roomAt(presenceOf(s.kind), p->second.leaving);
     y += (cardHeight(s.frame, width) + config_.cardGap) * room;
   }
-  if (addLabel_) y += 14 + 4 + addLabel_->sizeHint().height() + 10 + addRows_.size() * 72.0;
+  if (addLabel_) {
+    y += 14 + 4 + addLabel_->sizeHint().height() + 10;
+    for (const QWidget* row : addRows_) y += AddRow::heightOf(row) + 8;
+  }
   return int(std::ceil(y));
 }
 
 QSize DashboardEditor::sizeHint() const { return QSize(kMaxColumn, heightForWidth(kMaxColumn)); }
 
 void DashboardEditor::resizeEvent(QResizeEvent*) { place(); }
+
+bool DashboardEditor::event(QEvent* e) {
+  // A card or a row asks for another height (its texts laid out at a new scale).
+  if (childAskedForSize(this, e)) {
+    heights_.clear();
+    place();
+  }
+  return QWidget::event(e);
+}
 
 void DashboardEditor::paintEvent(QPaintEvent*) {
   // The focus ring stands off the focused card, in the gap around it.
@@ -1011,6 +1030,11 @@ class CentredColumn : public QWidget {
   QSize sizeHint() const override { return QSize(kMaxColumn, heightForWidth(kMaxColumn)); }
 
  protected:
+  // The child asks for another height (its texts laid out at a new scale): placed again.
+  bool event(QEvent* e) override {
+    if (childAskedForSize(this, e)) resizeEvent(nullptr);
+    return QWidget::event(e);
+  }
   void resizeEvent(QResizeEvent*) override {
     const int w = columnWidth(width());
     child_->setGeometry((width() - w) / 2, 0, w, child_->heightForWidth(w));
@@ -1035,6 +1059,10 @@ class CardStack : public QWidget {
   }
 
  protected:
+  bool event(QEvent* e) override {
+    if (childAskedForSize(this, e)) resizeEvent(nullptr);
+    return QWidget::event(e);
+  }
   void resizeEvent(QResizeEvent*) override {
     int y = 0;
     for (QWidget* c : cards_) {

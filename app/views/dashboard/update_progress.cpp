@@ -121,7 +121,10 @@ std::optional<std::variant<UpdateDownloading, UpdateReady>> stateOf(state::Conta
 }  // namespace
 
 UpdateProgressPill::UpdateProgressPill(std::variant<UpdateDownloading, UpdateReady> state, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), state_(std::move(state)), onTap_(std::move(onTap)), theme_(this, [this] { update(); }) {
+    : QWidget(parent), state_(std::move(state)), onTap_(std::move(onTap)), theme_(this, [this] {
+        updateGeometry();
+        update();
+      }) {
   setObjectName(QStringLiteral("updateProgressPill"));
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -147,8 +150,17 @@ QString UpdateProgressPill::label() const {
   return updateProgressLabel(std::get<UpdateDownloading>(state_));
 }
 
+QFont UpdateProgressPill::labelFont() const {
+  // The widget's font laid out at the frame's text scale; the ring is as high as a line of it.
+  QFont f = font();
+  const double k = theme_.textScale();
+  if (f.pixelSize() > 0) f.setPixelSize(std::max(1, int(std::lround(f.pixelSize() * k))));
+  else f.setPointSizeF(f.pointSizeF() * k);
+  return f;
+}
+
 QSize UpdateProgressPill::sizeHint() const {
-  const QFontMetricsF m(font());
+  const QFontMetricsF m(labelFont());
   const double line = std::ceil(m.height());
   return QSize(int(std::ceil(m.horizontalAdvance(label()) + line + 8 + 28)), int(line + 16));
 }
@@ -166,7 +178,8 @@ void UpdateProgressPill::paintEvent(QPaintEvent*) {
   QPainterPath path;
   path.addRoundedRect(r, r.height() / 2, r.height() / 2);
   p.fillPath(path, fill);
-  const QFontMetricsF m(font());
+  const QFont labelFont = this->labelFont();
+  const QFontMetricsF m(labelFont);
   const double icon = std::ceil(m.height());
   const QRectF square(14, (r.height() - icon) / 2, icon, icon);
   if (ready()) {
@@ -178,6 +191,7 @@ void UpdateProgressPill::paintEvent(QPaintEvent*) {
     paintProgressRing(p, square, updateFraction(std::get<UpdateDownloading>(state_)).value_or(0), ink);
   }
   p.setPen(ink);
+  p.setFont(labelFont);
   p.drawText(QRectF(square.right() + 8, 0, r.width() - square.right() - 8, r.height()), Qt::AlignVCenter | Qt::AlignLeft, label());
 }
 

@@ -49,6 +49,7 @@ class UpdateProgressPill : public QWidget {
   UpdateProgressPill(std::variant<UpdateDownloading, UpdateReady> state, std::function<void()> onTap, QWidget* parent = nullptr);
   void setState(std::variant<UpdateDownloading, UpdateReady> state);
   QString label() const;
+  QFont labelFont() const;
   bool ready() const { return std::holds_alternative<UpdateReady>(state_); }
   int paints() const { return paints_; }
   QSize sizeHint() const override;

@@ -264,7 +264,7 @@ class MitmHexView::Lines : public orvia::ListChildDelegate {
 };
 
 MitmHexView::MitmHexView(QString title, MitmBodyContent content, QWidget* parent)
-    : QWidget(parent), content_(std::move(content)) {
+    : QWidget(parent), content_(std::move(content)), theme_(this, [this] { remeasure(); }) {
   lines_ = std::make_unique<Lines>(content_);
   list_ = new orvia::OrviaListView(*lines_);
   list_->setObjectName(QStringLiteral("mitmHexLines"));
@@ -283,13 +283,11 @@ MitmHexView::~MitmHexView() = default;
 qint64 MitmHexView::lineCount() const { return lines_->lines(); }
 
 void MitmHexView::measure() {
-  const double scale = orvia::textScaleOf(this);
-  orvia::TextStyle style = mitmBodyPreviewStyle(this);
-  if (style.fontSize) style.fontSize = *style.fontSize * scale;
+  // The lines are painted here: laid out at the frame's text scale, measured again when it changes.
+  const orvia::TextStyle style = orvia::laidOutTextStyle(theme_, mitmBodyPreviewStyle(this));
   lines_->font = style.toFont();
   lines_->colour = style.color.value_or(QColor(Qt::black));
-  orvia::TextStyle note = styleOf(this, orvia::AppTextStyle::footnote, true);
-  if (note.fontSize) note.fontSize = *note.fontSize * scale;
+  const orvia::TextStyle note = orvia::laidOutTextStyle(theme_, styleOf(this, orvia::AppTextStyle::footnote, true));
   lines_->noteFont = note.toFont();
   lines_->noteColour = note.color.value_or(QColor(Qt::gray));
   lines_->noteText = AppLocalizations().httpBodyTruncated();
@@ -306,13 +304,19 @@ void MitmHexView::resizeEvent(QResizeEvent*) {
   scaffold_->setGeometry(rect());
   if (width() != measuredWidth_) {
     measuredWidth_ = width();
-    const int before = perLine_;
-    const double extent = lines_->lineExtent;
-    measure();
+    remeasure();
     list_->setPadding(QMarginsF(16, orvia::contentTopPaddingOf(list_), 16, 32));
-    // Every line's extent is kept: tell the list only when the lines changed.
-    if (perLine_ != before || lines_->lineExtent != extent) list_->dataChanged();
   }
+}
+
+void MitmHexView::remeasure() {
+  const int before = perLine_;
+  const double extent = lines_->lineExtent;
+  const QFont font = lines_->font;
+  measure();
+  // Every line's extent is kept: tell the list only when the lines changed.
+  if (perLine_ != before || lines_->lineExtent != extent) list_->dataChanged();
+  else if (lines_->font != font) list_->update();
 }
 
 QCoro::Task<bool> MitmHexView::copyBase64() {

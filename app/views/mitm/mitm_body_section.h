@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "mitm/body_decoding.h"
+#include "orvia_ui/theme/theme.h"
 #include "state/container/provider.h"
 
 namespace orvia {
@@ -78,6 +79,7 @@ class MitmHexView : public QWidget {
  private:
   class Lines;
   void measure();
+  void remeasure();
   MitmBodyContent content_;
   std::unique_ptr<Lines> lines_;
   Scaffold* scaffold_ = nullptr;
@@ -86,6 +88,7 @@ class MitmHexView : public QWidget {
   double charWidth_ = 8;
   double lineHeight_ = 16;
   double measuredWidth_ = -1;
+  orvia::WidgetThemeContext theme_;
 };
 
 }  // namespace veldra

@@ -24,6 +24,7 @@
 #include "panel/zavedo_commerce.h"
 #include "panel/zavedo_controller.h"
 #include "panel/zavedo_store_service.h"
+#include "views/dashboard/dashboard_card.h"
 #include "views/zavedo/zavedo_data_page.h"
 #include "views/zavedo/zavedo_store_pages.h"
 #include "views/zavedo/zavedo_store_views.h"
@@ -260,7 +261,7 @@ class PlanFeatureRow : public QWidget, public orvia::AccessibleSource {
   void applyFont() {
     const auto theme = orvia::Theme::of(theme_);
     if (!theme) return;
-    const QFont f = orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline).toFont();
+    const QFont f = orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::subheadline)).toFont();
     if (font() != f) {
       setFont(f);
       updateGeometry();
@@ -384,8 +385,8 @@ class PlanPriceLine : public QWidget, public orvia::AccessibleSource {
   std::pair<QFont, QFont> fonts() const {
     const auto theme = orvia::Theme::of(theme_);
     if (!theme) return {font(), font()};
-    return {orvia::themeTextStyle(*theme, amountStyle_, true).toFont(),
-            orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote).toFont()};
+    return {orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, amountStyle_, true)).toFont(),
+            orvia::laidOutTextStyle(theme_, orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote)).toFont()};
   }
   QString amount_, period_;
   orvia::AppTextStyle amountStyle_;
@@ -393,11 +394,11 @@ class PlanPriceLine : public QWidget, public orvia::AccessibleSource {
 };
 
 // A name with something at its end (the price): side by side while both fit on one line,
-// else the second under the first.
+// else the second under the first. The name takes at most `maxLines` lines, when given.
 class BesideOrBelow : public QWidget {
  public:
-  BesideOrBelow(ZAvedoText* first, QWidget* second, QWidget* parent = nullptr)
-      : QWidget(parent), first_(first), second_(second) {
+  BesideOrBelow(ZAvedoText* first, QWidget* second, std::optional<int> maxLines = std::nullopt, QWidget* parent = nullptr)
+      : QWidget(parent), first_(first), second_(second), maxLines_(maxLines) {
     first_->setParent(this);
     second_->setParent(this);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -405,7 +406,11 @@ class BesideOrBelow : public QWidget {
     setSizePolicy(policy);
   }
   bool below() const { return below_; }
-  int firstHeight(int width) const { return std::min(first_->heightForWidth(width), first_->maximumHeight()); }
+  int firstHeight(int width) const {
+    // The cap in lines of the font the name has now (laid out at the text scale).
+    const int cap = maxLines_ ? first_->fontMetrics().lineSpacing() * *maxLines_ + 2 : first_->maximumHeight();
+    return std::min(first_->heightForWidth(width), cap);
+  }
   bool belowAt(int width) const {
     const double firstWidth = first_->fontMetrics().horizontalAdvance(first_->text()) + first_->contentsMargins().left() +
                               first_->contentsMargins().right();
@@ -420,6 +425,11 @@ class BesideOrBelow : public QWidget {
   QSize sizeHint() const override { return QSize(320, heightForWidth(320)); }
 
  protected:
+  // Either part asks for another size (its text laid out at a new scale): placed again.
+  bool event(QEvent* e) override {
+    if (childAskedForSize(this, e)) resizeEvent(nullptr);
+    return QWidget::event(e);
+  }
   void resizeEvent(QResizeEvent*) override {
     below_ = belowAt(width());
     const QSize s = second_->sizeHint();
@@ -440,6 +450,7 @@ class BesideOrBelow : public QWidget {
   static constexpr int kBelowGap = 4;
   ZAvedoText* first_;
   QWidget* second_;
+  std::optional<int> maxLines_;
   bool below_ = false;
 };
 
@@ -594,12 +605,13 @@ ZAvedoShopPage::ZAvedoShopPage(state::Container& container, QWidget* parent) : Q
     v->setContentsMargins(24, 16, 24, 12);
     v->setSpacing(14);
     auto* label = new ZAvedoText(l10n.zavedoSelectedPlan(name), orvia::AppTextStyle::subheadline);
-    label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
     if (!prices.empty()) {
-      v->addWidget(new BesideOrBelow(label, new PlanPriceLine(zavedoPlanMoney(l10n, Json(prices.front().second), data.currency, true),
-                                                              zavedoShopPeriod(l10n, prices.front().first),
-                                                              orvia::AppTextStyle::headline)));
+      v->addWidget(new BesideOrBelow(label,
+                                     new PlanPriceLine(zavedoPlanMoney(l10n, Json(prices.front().second), data.currency, true),
+                                                       zavedoShopPeriod(l10n, prices.front().first), orvia::AppTextStyle::headline),
+                                     2));
     } else {
+      label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
       v->addWidget(label);
     }
     std::function<void()> buy;

@@ -17,6 +17,7 @@
 #include "orvia_ui/indicators/indicator_painters.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
+#include "orvia_ui/runtime/text_scale.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "orvia_ui/widgets/glyph_icon.h"
@@ -292,6 +293,18 @@ TEST(IndicatorWidgets, SkeletonTextIsAScaledPillInOneLine) {
   EXPECT_DOUBLE_EQ(text.pillHeight(), 30.0);
   EXPECT_GE(text.sizeHint().height(), 30);
   EXPECT_EQ(text.sizeHint().width(), 120);
+
+  // It stands in for a text laid out at the frame's text scale, and follows a change of it.
+  SkeletonText placeholder(120, font, 1.0, &rig.host);
+  const int plain = placeholder.sizeHint().height();
+  Scope<TextScale>::provide(&rig.host, TextScale{1.4});
+  EXPECT_DOUBLE_EQ(placeholder.pillHeight(), 28.0);
+  EXPECT_DOUBLE_EQ(placeholder.pill()->sizeHint().height(), 28);
+  EXPECT_GE(placeholder.sizeHint().height(), plain + 7);
+  SkeletonText built(120, font, 1.0, &rig.host);
+  EXPECT_EQ(built.sizeHint(), placeholder.sizeHint()) << "as one made at the scale";
+  Scope<TextScale>::provide(&rig.host, TextScale{1.0});
+  EXPECT_EQ(placeholder.sizeHint().height(), plain);
 }
 
 TEST(GlyphWidgets, IconsTakeTheIconThemeDefaults) {

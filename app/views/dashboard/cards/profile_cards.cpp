@@ -151,7 +151,7 @@ double lineWidthOf(const DashboardLine* line, const QString& text) {
 class ProfileUpdateLine : public QWidget {
  public:
   ProfileUpdateLine(QString shortText, QString longText, DashboardLine* badge, QWidget* parent = nullptr)
-      : QWidget(parent), short_(std::move(shortText)), long_(std::move(longText)), badge_(badge) {
+      : QWidget(parent), short_(std::move(shortText)), long_(std::move(longText)), badge_(badge), theme_(this, [this] { choose(); }) {
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(12);
@@ -163,15 +163,21 @@ class ProfileUpdateLine : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
-    const double needed = lineWidthOf(when_, long_) + 12 + (badge_ ? lineWidthOf(badge_, badge_->text()) : 0);
-    when_->setText(needed <= width() ? long_ : short_);
+    choose();
     QWidget::resizeEvent(e);
   }
 
  private:
+  // Chosen again when the width or the text scale changes.
+  void choose() {
+    (void)theme_.textScale();
+    const double needed = lineWidthOf(when_, long_) + 12 + (badge_ ? lineWidthOf(badge_, badge_->text()) : 0);
+    when_->setText(needed <= width() ? long_ : short_);
+  }
   QString short_, long_;
   DashboardLine* badge_;
   DashboardLine* when_;
+  orvia::WidgetThemeContext theme_;
 };
 
 // The percentage, " used" after it when the line has room for it, and the amounts at the end.
