@@ -807,6 +807,18 @@ std::map<W, CardTexts> cardTexts(HomeRig& rig) {
   return out;
 }
 
+// The card texts once the page has settled: three reads in a row agree (a loaded machine may
+// take longer than one pass of events to lay a scale change out).
+std::map<W, CardTexts> settledCardTexts(HomeRig& rig) {
+  std::map<W, CardTexts> last = cardTexts(rig);
+  for (int same = 0, reads = 0; same < 2 && reads < 60; ++reads) {
+    std::map<W, CardTexts> next = cardTexts(rig);
+    same = next == last ? same + 1 : 0;
+    last = std::move(next);
+  }
+  return last;
+}
+
 // Every text on the dashboard's cards is laid out at the frame's text scale: built at 140 % or
 // changed to it live, each card's texts stand about 1.4 times as tall and the card grows with
 // them (no blank band where a measure and its text disagree); back at 100 % all is as before.
@@ -823,7 +835,7 @@ TEST(ZAvedoHomePageTest, TheCardsTextsFollowTheTextScale) {
       reportNodes(rig.container, Mode::rule);
       ASSERT_TRUE(rig.ready()) << tag;
       test::spinUntil([] { return false; }, 600);
-      const auto plain = cardTexts(rig);
+      const auto plain = settledCardTexts(rig);
       ASSERT_FALSE(plain.empty()) << tag;
       const auto shot = [&](const char* scale) {
         const QString name = QStringLiteral("/dashboard_text_scale_%1_%2_%3.png")
@@ -835,14 +847,14 @@ TEST(ZAvedoHomePageTest, TheCardsTextsFollowTheTextScale) {
       shot("100");
 
       orvia::Scope<orvia::TextScale>::provide(rig.host.theme, orvia::TextScale{1.4});
-      const auto live = cardTexts(rig);
+      const auto live = settledCardTexts(rig);
       shot("140");
       HomeRig built(cards, size, brightness, 1.4);
       orvia::ViewScope::provide(built.host.theme, orvia::ViewFacts{QSizeF(size), orvia::isMobileWidth(width), QSizeF()});
       reportNodes(built.container, Mode::rule);
       ASSERT_TRUE(built.ready()) << tag;
       test::spinUntil([] { return false; }, 600);
-      const auto scaled = cardTexts(built);
+      const auto scaled = settledCardTexts(built);
 
       for (const auto& [kind, at1] : plain) {
         const std::string what = tag + " " + "card " + std::to_string(int(kind));
@@ -862,7 +874,7 @@ TEST(ZAvedoHomePageTest, TheCardsTextsFollowTheTextScale) {
       }
 
       orvia::Scope<orvia::TextScale>::provide(rig.host.theme, orvia::TextScale{1.0});
-      EXPECT_EQ(cardTexts(rig), plain) << tag << ": back at 100 %";
+      EXPECT_EQ(settledCardTexts(rig), plain) << tag << ": back at 100 %";
     }
   }
 }
