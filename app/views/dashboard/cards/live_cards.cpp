@@ -412,8 +412,6 @@ MemoryInfo::MemoryInfo(state::Container& container, QWidget* parent, LivePollHoo
 
 MemoryInfo::~MemoryInfo() { polling_.reset(); }
 
-QString MemoryInfo::totalShown() const { return figure_->text(); }
-
 void MemoryInfo::apply(const MemorySnapshot& s) {
   snapshot_ = s;
   figure_->setText(sizeText(s.total()));
@@ -439,8 +437,7 @@ void MemoryInfo::showDetail() {
   future.then([self](const QVariant&) {
     if (!self) return;
     self->sheetOpen_ = false;
-    self->polling_->stopPolling();
-    self->polling_->syncPolling();
+    self->polling_->restartPolling();
   });
 }
 
@@ -507,14 +504,6 @@ void MemoryDetailSheet::handleRelease() {
     manager::dialogs().showBanner(message, error ? orvia::BannerLevel::error : orvia::BannerLevel::success);
   };
   (void)Completion<>::from(job(QPointer<MemoryDetailSheet>(this)));
-}
-
-QStringList MemoryDetailSheet::coreRows() const {
-  const AppLocalizations t;
-  if (!snapshot_.stats) return {t.memoryCoreNotRunning()};
-  QStringList rows{t.memoryCoreHeapInuse(), t.memoryCoreHeapIdle(), t.memoryCoreStack(), t.memoryCoreRuntime()};
-  if (snapshot_.coreOther() > 0) rows << t.other();
-  return rows;
 }
 
 void MemoryDetailSheet::rebuild() {
