@@ -138,7 +138,4 @@ class ScriptsView : public QWidget {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// The interim settings page's row that opens the scripts screen.
-QWidget* SettingsScriptsItem(state::Container& container, QWidget* parent = nullptr);
-
 }  // namespace veldra

@@ -41,11 +41,6 @@ orvia::Color over(const orvia::Color& top, const orvia::Color& bottom) {
 
 // ---- density
 
-void DashboardDensityScope::provide(QWidget* host, DashboardDensity density, double scale) {
-  host->setProperty(kDensityProperty, int(density));
-  host->setProperty(kScaleProperty, scale);
-}
-
 DashboardDensity DashboardDensityScope::of(const QWidget* widget) {
   for (const QWidget* w = widget; w; w = w->parentWidget()) {
     const QVariant v = w->property(kDensityProperty);

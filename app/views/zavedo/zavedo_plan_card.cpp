@@ -251,8 +251,6 @@ ZAvedoProfileCard::ZAvedoProfileCard(state::Container& container, std::shared_pt
 
 ZAvedoProfileCard::~ZAvedoProfileCard() = default;
 
-bool ZAvedoProfileCard::refreshing() const { return controller_->busy(); }
-
 void ZAvedoProfileCard::open() { showZAvedoPlanDetail(this, container_, controller_); }
 
 // The record the usage form draws its meter from: never stored.

@@ -256,8 +256,6 @@ StartToggle::~StartToggle() {
 
 bool StartToggle::focusRingShown() const { return ring_ && ring_->shown(); }
 
-QWidget* StartToggle::ringFrame() const { return standOff_ ? standOff_->frame() : nullptr; }
-
 orvia::AccessibleNode StartToggle::accessibleNode() const {
   return {.role = QAccessible::Button,
           .name = label(),
@@ -358,8 +356,6 @@ QString StartToggle::label() const {
   if (suspended_) return t.suspended();
   return running_ ? t.stop() : t.start();
 }
-
-double StartToggle::progress() const { return controller_->value(); }
 
 QSize StartToggle::sizeHint() const { return QSize(int(size_), int(size_)); }
 
@@ -717,10 +713,6 @@ QString CurrentOutboundCard::exitText() const {
 }
 
 QString CurrentOutboundCard::runTimeShown() const { return runTime_->text(); }
-QString CurrentOutboundCard::organizationShown() const {
-  if (!organization_) return {};
-  return organizationSkeleton_->isVisibleTo(this) ? QString() : organization_->text();
-}
 
 void CurrentOutboundCard::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

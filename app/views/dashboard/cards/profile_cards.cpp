@@ -246,7 +246,6 @@ ProfilesCard::~ProfilesCard() {
 }
 
 QString ProfilesCard::nameShown() const { return name_; }
-QString ProfilesCard::badgeShown() const { return badge_; }
 bool ProfilesCard::switchShown() const { return switch_; }
 bool ProfilesCard::syncShown() const { return sync_; }
 QString ProfilesCard::updateTextShown() const { return updateLine_ ? updateLine_->shown() : QString(); }

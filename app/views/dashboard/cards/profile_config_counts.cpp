@@ -164,12 +164,6 @@ ConfigStatsRow::ConfigStatsRow(state::Container& container, QWidget* parent) : Q
 
 ConfigStatsRow::~ConfigStatsRow() { lifetime_.end(); }
 
-QStringList ConfigStatsRow::valuesShown() const {
-  QStringList out;
-  for (int i = 0; i < 3; ++i) out << (skeletons_[i]->isVisibleTo(this) ? QString() : values_[i]->text());
-  return out;
-}
-
 void ConfigStatsRow::refresh() {
   const auto& counts = watch_->counts();
   std::optional<ProfileStats> stats;

@@ -251,8 +251,6 @@ ServiceStatusCard::~ServiceStatusCard() {
   for (ServiceTarget t : watched_) services.unwatch(t);
 }
 
-QString ServiceStatusCard::summaryShown() const { return chip_ && chip_->isVisibleTo(this) ? chip_->label() : QString(); }
-
 void ServiceStatusCard::syncShown(std::set<ServiceTarget> shown, int room) {
   if (shown == remembered_ && room == room_) return;
   remembered_ = std::move(shown);
