@@ -12,6 +12,7 @@
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/theme/spacing.h"
 #include "panel/zavedo_controller.h"
 #include "views/zavedo/zavedo_data_page.h"
 #include "views/zavedo/zavedo_store_pages.h"
@@ -91,7 +92,7 @@ ZAvedoInvitePage::ZAvedoInvitePage(state::Container& container, QWidget* parent)
       auto* label = new ZAvedoText(l10n.zavedoInviteCode(), orvia::AppTextStyle::subheadline, false, ZAvedoText::Ink::secondary);
       label->setAlignment(Qt::AlignCenter);
       v->addWidget(label);
-      v->addSpacing(8);
+      v->addSpacing(orvia::space::sm);
       auto* codeText = new ZAvedoText(code, orvia::AppTextStyle::title2, true);
       codeText->setAlignment(Qt::AlignCenter);
       codeText->setObjectName(QStringLiteral("zavedo-invite-code"));
@@ -114,7 +115,7 @@ ZAvedoInvitePage::ZAvedoInvitePage(state::Container& container, QWidget* parent)
       auto* buttons = new QWidget;
       auto* bv = new QVBoxLayout(buttons);
       bv->setContentsMargins(0, 0, 0, 0);
-      bv->setSpacing(8);
+      bv->setSpacing(orvia::space::sm);
       std::function<void()> copy;
       const QString copied = link.value_or(code);
       if (!busy) copy = [this, copied] { (void)Completion<>::from(page_->run([this, copied] { return copyInvite(copied); }, false)); };
