@@ -36,6 +36,12 @@ struct ProviderRig {
   ResourcesAction& resources() { return c().notifier(resourcesActionProvider); }
   QString file(const ClashProvider& p) { return runSync(p.path(*rig->paths)); }
   ClashProviderList stored() { return c().notifier(state::clashProvidersProvider).value(); }
+  // A remote rule set downloaded from `url` and stored.
+  ClashProvider storedAt(const QString& url) {
+    const ClashProvider p = runSync(resources().updateRuleProvider(providerAt(url)));
+    settle();
+    return p;
+  }
   void settle() {
     spinUntil([this] { return c().notifier(state::clashProvidersProvider).pendingWrites() == 0; });
     resourceSpin(20);
@@ -195,9 +201,7 @@ TEST(ProviderActions, OnlyRuleFileProvidersMapToStoredOnes) {
   ResourceHttps https;
   https.set("/ads.txt", "#classical text\nDOMAIN,a.com\n");
   ProviderRig r;
-  const ClashProvider p = runSync(r.resources().updateRuleProvider(providerAt(https.url("/ads.txt"))));
-  r.settle();
-  const QString path = runSync(p.corePath(*r.rig->paths));
+  const QString path = runSync(r.storedAt(https.url("/ads.txt")).corePath(*r.rig->paths));
   struct Case {
     const char* type;
     const char* vehicle;
@@ -220,8 +224,7 @@ TEST(ProviderActions, UpdatingACoreProviderDownloadsTheStoredOneBehindItFirst) {
   ResourceHttps https;
   https.set("/ads.txt", "#classical text\nDOMAIN,a.com\n");
   ProviderRig r;
-  const ClashProvider p = runSync(r.resources().updateRuleProvider(providerAt(https.url("/ads.txt"))));
-  r.settle();
+  const ClashProvider p = r.storedAt(https.url("/ads.txt"));
   ExternalProvider ads;
   ads.name = "ads";
   ads.type = "Rule";
