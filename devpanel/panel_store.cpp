@@ -110,12 +110,6 @@ void PanelStore::setDocument(const std::string& name, const Json& value) {
   q.exec();
 }
 
-void PanelStore::removeDocument(const std::string& name) {
-  SQLite::Statement q(db_, "DELETE FROM documents WHERE name = ?");
-  q.bind(1, name);
-  q.exec();
-}
-
 int64_t PanelStore::accountCount() const { return db_.execAndGet("SELECT COUNT(*) FROM accounts").getInt64(); }
 
 Account PanelStore::readAccount(SQLite::Statement& q) const {

@@ -76,7 +76,6 @@ class PanelStore {
 
   std::optional<Json> document(const std::string& name) const;
   void setDocument(const std::string& name, const Json& value);
-  void removeDocument(const std::string& name);
 
   int64_t accountCount() const;
   std::optional<Account> accountById(int64_t id) const;

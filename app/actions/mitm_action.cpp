@@ -30,9 +30,6 @@ namespace veldra::actions {
 
 namespace {
 
-// Modules are never fetched again by themselves in this build.
-constexpr bool kMitmFeature = false;
-
 bool isResourceAddress(const QString& key) {
   return key.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) ||
          key.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
@@ -327,12 +324,6 @@ QCoro::Task<void> MitmModulesAction::cleanAfterSave(LifeWatch alive) {
   } catch (...) {
     if (alive) logWarning(QStringLiteral("MITM module clean: ") + compactError(std::current_exception()));
   }
-}
-
-QCoro::Task<void> MitmModulesAction::autoUpdate() {
-  const PatchClashConfig patch = container().read(state::patchClashConfigProvider);
-  (void)patch;
-  if (!kMitmFeature) co_return;
 }
 
 const NotifierProvider<MitmModulesAction> mitmModulesActionProvider("mitmModulesActionProvider", Lifespan::keepAlive);

@@ -47,7 +47,6 @@ class MitmModulesAction : public Notifier<bool> {
   QCoro::Task<void> attach(MitmModule module, QString name, QByteArray bytes);
   void putModule(const MitmModule& module, bool first = false);
   QCoro::Task<void> clean();
-  QCoro::Task<void> autoUpdate();
 
   // Filled by the screens.
   void setConfirmScriptChange(ConfirmMitmScriptChange confirm) { confirm_ = std::move(confirm); }

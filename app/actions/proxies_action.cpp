@@ -1,5 +1,7 @@
 #include "actions/proxies_action.h"
 
+#include "actions/provider_action.h"
+
 #include "base/common_print.h"
 #include "base/exceptions.h"
 #include "base/search.h"
@@ -354,10 +356,17 @@ QCoro::Task<void> ProxiesAction::updateProvider(ExternalProvider provider) {
   const qint64 token = container().notifier(updatingKeysProvider).start(key, UpdatingScope::core);
   std::exception_ptr failure;
   try {
-    CoreHandlerInterface* core = env().core;
-    co_await core->updateExternalProvider(provider.name);
-    const std::optional<ExternalProvider> fresh = co_await core->getExternalProvider(provider.name);
-    if (alive && mounted()) container().notifier(providersProvider).setProvider(fresh);
+    // A rule set of our own behind it is downloaded and compiled again; when that changed it,
+    // re-applying the profiles handed the core the new files, and the core is left alone.
+    ClashProvidersAction& ours = container().notifier(clashProvidersActionProvider);
+    const std::optional<ClashProvider> remote = co_await ours.remoteProviderOf(provider);
+    const bool changed = remote && alive && !(co_await ours.syncRemote(*remote));
+    if (!changed && alive) {
+      CoreHandlerInterface* core = env().core;
+      co_await core->updateExternalProvider(provider.name);
+      const std::optional<ExternalProvider> fresh = co_await core->getExternalProvider(provider.name);
+      if (alive && mounted()) container().notifier(providersProvider).setProvider(fresh);
+    }
   } catch (...) {
     failure = std::current_exception();
   }

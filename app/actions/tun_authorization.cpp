@@ -121,19 +121,6 @@ void TunAuthorization::recoverTunStartFailure(std::exception_ptr error, qint64 g
   }
 }
 
-std::function<QCoro::Task<bool>()> explainTunAuthorizationOnce(Preferences& preferences,
-                                                               std::function<QCoro::Task<bool>()> ask) {
-  struct Step {
-    static QCoro::Task<bool> run(Preferences* prefs, std::function<QCoro::Task<bool>()> ask) {
-      if (co_await prefs->hasConfirmedTunAuthorization()) co_return true;
-      if (!co_await ask()) co_return false;
-      co_await prefs->confirmTunAuthorization();
-      co_return true;
-    }
-  };
-  return [prefs = &preferences, ask = std::move(ask)]() { return Step::run(prefs, ask); };
-}
-
 std::shared_ptr<HelperAuthorization> platformHelperAuthorization() {
   struct Probe {
     static QCoro::Task<HelperProbe> run(bool logFailure, std::optional<std::chrono::microseconds> timeout) {

@@ -74,11 +74,6 @@ class TunAuthorization {
   Lifetime lifetime_;
 };
 
-// The explanation dialog shown until the user has confirmed it once, remembered in the
-// preferences.
-std::function<QCoro::Task<bool>()> explainTunAuthorizationOnce(Preferences& preferences,
-                                                               std::function<QCoro::Task<bool>()> ask);
-
 // The foundation's authorisation over the real helper client.
 std::shared_ptr<HelperAuthorization> platformHelperAuthorization();
 // Hands that authorisation to System, once at start-up.

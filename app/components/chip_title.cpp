@@ -111,8 +111,6 @@ double ChipTitle::titleWidth() const {
   return QFontMetricsF(titleStyle().toFont()).horizontalAdvance(config_.title);
 }
 
-bool ChipTitle::expireShown() const { return expire_ && expire_->isVisibleTo(this); }
-
 QSize ChipTitle::sizeHint() const {
   double width = titleWidth();
   double height = titleStyle().lineHeight();

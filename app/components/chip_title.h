@@ -59,7 +59,6 @@ class ChipTitle : public QWidget {
   // Whether the expiry chip fits a row of `width` beside a title of `titleWidth` and chips
   // taking `chipsWidth` (count chip plus 8, plus the expiry chip).
   static bool fitsExpire(double width, double titleWidth, double chipsWidth);
-  bool expireShown() const;
   const ChipTitleConfig& config() const { return config_; }
   ExpireChip* expireChip() const { return expire_; }
   orvia::TonalChip* countChip() const { return chip_; }

@@ -19,6 +19,7 @@
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/textinput/input_decoration.h"
 #include "orvia_ui/textinput/text_field.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/theme/theme_data.h"
 
 namespace veldra {
@@ -186,7 +187,7 @@ class HsvSliders : public QWidget {
   HsvSliders(Palette* palette, std::function<void(QWidget*)> settled, QWidget* parent)
       : QWidget(parent), theme_(this, [this] { update(); }) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 20);
+    column->setContentsMargins(orvia::space::lg, orvia::space::lg, orvia::space::lg, 20);
     column->setSpacing(20);
     const AppLocalizations t;
     const double h = palette->hue(), s = palette->saturation(), v = palette->brightness();
@@ -254,7 +255,7 @@ Palette::Palette(ColorValue* color, QWidget* parent) : QWidget(parent), color_(c
   const AppLocalizations t;
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(16);
+  layout->setSpacing(orvia::space::lg);
   segments_ = new orvia::SegmentedControl<int>({{0, t.grid()}, {1, t.spectrum()}, {2, t.sliders()}}, 0,
                                                [this](int m) { setMode(Mode(m)); });
   layout->addWidget(segments_);

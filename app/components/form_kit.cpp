@@ -28,6 +28,7 @@
 #include "orvia_ui/runtime/animation_controller.h"
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/theme/spacing.h"
 
 namespace veldra {
 
@@ -443,7 +444,7 @@ FormPage::FormPage(FormPageConfig config, QWidget* parent) : QWidget(parent), co
     layout->addWidget(column_, 1);
     auto* foot = new QWidget;
     auto* footLayout = new QVBoxLayout(foot);
-    footLayout->setContentsMargins(16, 16, 16, 20);
+    footLayout->setContentsMargins(orvia::space::lg, orvia::space::lg, orvia::space::lg, 20);
     footLayout->addWidget(config_.bottomButton);
     layout->addWidget(foot);
     body = box;

@@ -1,5 +1,6 @@
 #include "components/page_scaffold.h"
 
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 
 #include <QApplication>
@@ -720,7 +721,7 @@ QWidget* Scaffold::buildFoot(QWidget* host) {
 QWidget* Scaffold::buildKeywordStrip(QWidget* host) {
   if (!config_.keywords || config_.keywords->value().empty()) return nullptr;
   auto* strip = new KeywordStrip(config_.keywords->value(), host);
-  strip->setContentsMargins(0, 4, 0, 16);
+  strip->setContentsMargins(0, orvia::space::xs, 0, orvia::space::lg);
   return strip;
 }
 

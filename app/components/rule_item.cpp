@@ -105,12 +105,6 @@ void RuleRowItem::set(const Rule& rule, RuleValidity validity, bool selected, bo
   markNeedsPaint();
 }
 
-void RuleRowItem::setPressed(bool pressed) {
-  if (pressed == pressed_) return;
-  pressed_ = pressed;
-  markNeedsPaint();
-}
-
 double RuleRowItem::layout(double) { return look_->height; }
 
 QRectF RuleRowItem::checkBoxRect(QSizeF size) const { return QRectF(size.width() - 8 - 48, (size.height() - 48) / 2, 48, 48); }

@@ -62,7 +62,6 @@ class RuleRowItem : public orvia::ListItem {
   explicit RuleRowItem(const RuleRowLook* look) : look_(look) {}
   void set(const Rule& rule, RuleValidity validity, bool selected, bool selecting, bool allowMatch,
            std::optional<orvia::ItemPosition> position);
-  void setPressed(bool pressed);
   double layout(double crossAxisExtent) override;
   void paint(QPainter& painter, const QRectF& rect) const override;
 

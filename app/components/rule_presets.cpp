@@ -18,6 +18,7 @@
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 
@@ -220,7 +221,7 @@ QWidget* RulePresetSheet::buildBody() {
   const AppLocalizations t;
   auto* group = new QWidget;
   auto* layout = new QVBoxLayout(group);
-  layout->setContentsMargins(0, 8, 0, 0);
+  layout->setContentsMargins(0, orvia::space::sm, 0, 0);
   layout->setSpacing(0);
   for (std::size_t i = 0; i < presets.size(); ++i) {
     const RulePreset preset = presets[i];

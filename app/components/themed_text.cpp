@@ -13,11 +13,6 @@ ThemeTextStyler::ThemeTextStyler(QLabel* label, orvia::AppTextStyle style, bool 
   apply();
 }
 
-void ThemeTextStyler::setInk(Ink ink) {
-  ink_ = std::move(ink);
-  apply();
-}
-
 bool ThemeTextStyler::eventFilter(QObject* watched, QEvent* event) {
   if (watched == label_ && event->type() == QEvent::ParentChange) apply();
   return false;

@@ -20,7 +20,6 @@ class ThemeTextStyler : public QObject {
   // `ink` picks the colour from the scheme; none: on-surface.
   using Ink = std::function<orvia::Color(const orvia::ColorScheme&)>;
   ThemeTextStyler(QLabel* label, orvia::AppTextStyle style, bool emphasized = false, Ink ink = {});
-  void setInk(Ink ink);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -38,7 +37,6 @@ class ThemedText : public QLabel {
  public:
   using Ink = ThemeTextStyler::Ink;
   ThemedText(QString text, orvia::AppTextStyle style, bool emphasized = false, Ink ink = {}, QWidget* parent = nullptr);
-  void setInk(Ink ink) { styler_->setInk(std::move(ink)); }
 
  private:
   ThemeTextStyler* styler_;

@@ -67,8 +67,6 @@ bool isCredentialName(std::string_view key) {
 }
 }  // namespace
 
-bool isCredentialKey(const std::string& key) { return isCredentialName(key); }
-
 namespace {
 bool sameProxyKey(std::string_view stored, std::string_view wanted) {
   return stored.size() == wanted.size() && std::equal(stored.begin(), stored.end(), wanted.begin(), [](char a, char b) {

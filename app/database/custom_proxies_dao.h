@@ -46,7 +46,4 @@ CustomProxy toCustomProxy(const RawCustomProxy& row);
 // `order` wins over the proxy's own key; no empty options are written as "[]".
 RawCustomProxy toCompanion(const CustomProxy& proxy, std::optional<QString> order = std::nullopt);
 
-// The definition keys whose values are credentials.
-bool isCredentialKey(const std::string& key);
-
 }  // namespace veldra

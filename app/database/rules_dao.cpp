@@ -65,8 +65,6 @@ auto ruleReader() {
 }
 }  // namespace
 
-RawRule RawRule::read(SQLite::Statement& st) { return readRule(st, RuleColumns(st)); }
-
 Rule toRule(const RawRule& row) {
   Rule r;
   r.id = row.id;

@@ -30,7 +30,6 @@ struct RawRule {
   bool operator==(const RawRule&) const = default;
 
   Columns toColumns() const;
-  static RawRule read(SQLite::Statement& st);
 };
 
 struct RawDisabledRule {

@@ -54,10 +54,6 @@ const Family<ColorSchemeRequest, Provider<orvia::ColorScheme>> genColorSchemePro
       });
     });
 
-QString WindowBlurRequest::toString() const {
-  return TextForm("WindowBlurRequest").field("dark", brightness == Brightness::dark).field("enabled", enabled).field("tint", tint).str();
-}
-
 const Provider<WindowBlurRequest> windowBlurRequestProvider("windowBlurRequestProvider", Lifespan::autoDispose, [](Ref& ref) {
   WindowBlurRequest request;
   request.brightness = ref.watch(currentBrightnessProvider);

@@ -16,7 +16,6 @@ struct WindowBlurRequest {
   bool enabled = false;
   qint64 tint = 0;  // ARGB
   bool operator==(const WindowBlurRequest&) const = default;
-  QString toString() const;
 };
 extern const state::Provider<WindowBlurRequest> windowBlurRequestProvider;
 

@@ -65,18 +65,6 @@ QString issueBody(const CustomIssue& issue) {
       issue);
 }
 
-QString issuesText(const QList<CustomIssue>& issues) {
-  QStringList parts;
-  for (const auto& i : issues) parts << customIssueText(i);
-  return "[" + parts.join(QStringLiteral(", ")) + "]";
-}
-
-QString issueMapText(const QMap<qint64, QList<CustomIssue>>& map) {
-  QStringList parts;
-  for (auto it = map.cbegin(); it != map.cend(); ++it) parts << QString::number(it.key()) + ": " + issuesText(it.value());
-  return "{" + parts.join(QStringLiteral(", ")) + "}";
-}
-
 }  // namespace
 
 ClashConfig ClashConfig::fromJson(const Json& j) {
@@ -113,17 +101,6 @@ Json ClashConfig::toJson() const {
   j["rule-providers"] = ruleProviders;
   j["sub-rules"] = subRules;
   return j;
-}
-
-QString ClashConfig::toString() const {
-  return TextForm("ClashConfig")
-      .field("proxyGroups", std::vector<ProxyGroup>(proxyGroups.begin(), proxyGroups.end()))
-      .field("rules", std::vector<Rule>(rules.begin(), rules.end()))
-      .field("proxies", std::vector<Proxy>(proxies.begin(), proxies.end()))
-      .field("proxyProviders", proxyProviders)
-      .field("ruleProviders", ruleProviders)
-      .field("subRules", subRules)
-      .str();
 }
 
 CustomProfileData::CustomProfileData() = default;
@@ -189,29 +166,6 @@ bool CustomProfileData::isRuleTarget(const QString& name) const {
   return ruleTargets.contains(name) || name == u"GLOBAL" || namedProxies().contains(name);
 }
 
-QString CustomProfileData::toString() const {
-  QStringList dialerParts;
-  for (auto it = dialers.cbegin(); it != dialers.cend(); ++it) dialerParts << it.key() + ": " + it.value();
-  return TextForm("CustomProfileData")
-      .field("proxyGroups", std::vector<ProxyGroup>(proxyGroups.begin(), proxyGroups.end()))
-      .field("proxyProviders", proxyProviders)
-      .field("ruleProviders", ruleProviders)
-      .field("ruleTargets", ruleTargets)
-      .field("proxies", proxies)
-      .field("dialers", "{" + dialerParts.join(QStringLiteral(", ")) + "}")
-      .str();
-}
-
 QString customIssueText(const CustomIssue& issue) { return QStringLiteral("CustomIssue.") + issueBody(issue); }
-
-QString CustomProfileIssues::toString() const {
-  return TextForm("CustomProfileIssues")
-      .field("proxyGroups", issueMapText(proxyGroups))
-      .field("rules", issueMapText(rules))
-      .field("dialers", issueMapText(dialers))
-      .field("dns", issuesText(dns))
-      .field("ntp", issuesText(ntp))
-      .str();
-}
 
 }  // namespace veldra

@@ -31,7 +31,6 @@ struct ClashConfig {
   // Fails (JsonError) when a section has another form; rules draw fresh ids.
   static ClashConfig fromJson(const Json& j);
   Json toJson() const;
-  QString toString() const;
 };
 
 struct CustomProfileData {
@@ -59,7 +58,6 @@ struct CustomProfileData {
   // Custom proxies some group names as a member, in order of first mention; computed once.
   const QStringList& namedProxies() const;
   bool isRuleTarget(const QString& name) const;
-  QString toString() const;
 
  private:
   mutable std::shared_ptr<const QStringList> namedProxies_;
@@ -112,7 +110,6 @@ struct CustomProfileIssues {
   CustomProfileIssues& operator=(CustomProfileIssues&&) noexcept;
   ~CustomProfileIssues();
   bool operator==(const CustomProfileIssues&) const;
-  QString toString() const;
 };
 
 }  // namespace veldra

@@ -7,11 +7,9 @@ namespace veldra {
 
 std::vector<HotKeyAction> defaultHotKeyActions() { return {}; }
 
-namespace {
-
 // The legacy patches below copy the document only when one applies: a stored settings file
 // can be megabytes, and every read copied it twice.
-std::optional<Json> legacyRouteModePatched(const Json& json) {
+std::optional<Json> withLegacyRouteMode(const Json& json) {
   if (!json.is_object()) return std::nullopt;
   auto network = json.find("networkProps");
   if (network == json.end() || !network->is_object() || !network->contains("routeMode") ||
@@ -32,7 +30,7 @@ std::optional<Json> legacyRouteModePatched(const Json& json) {
   return copy;
 }
 
-std::optional<Json> legacyTestUrlPatched(const Json& json) {
+std::optional<Json> withLegacyTestUrl(const Json& json) {
   if (!json.is_object()) return std::nullopt;
   auto app = json.find("appSettingProps");
   if (app == json.end() || !app->is_object()) return std::nullopt;
@@ -45,18 +43,6 @@ std::optional<Json> legacyTestUrlPatched(const Json& json) {
   Json copy = json;
   copy["patchClashConfig"] = std::move(patch);
   return copy;
-}
-
-}  // namespace
-
-Json withLegacyRouteMode(const Json& json) {
-  std::optional<Json> patched = legacyRouteModePatched(json);
-  return patched ? std::move(*patched) : json;
-}
-
-Json withLegacyTestUrl(const Json& json) {
-  std::optional<Json> patched = legacyTestUrlPatched(json);
-  return patched ? std::move(*patched) : json;
 }
 
 Config withLegacyOverrideDns(Config config, const Json& raw) {
@@ -94,8 +80,8 @@ auto objectAt(const char* key, const Json& value, F reader) {
 }  // namespace
 
 Config Config::strictFromJson(const Json& raw) {
-  std::optional<Json> routed = legacyRouteModePatched(raw);
-  std::optional<Json> tested = legacyTestUrlPatched(routed ? *routed : raw);
+  std::optional<Json> routed = withLegacyRouteMode(raw);
+  std::optional<Json> tested = withLegacyTestUrl(routed ? *routed : raw);
   const Json& json = tested ? *tested : routed ? *routed : raw;
   JsonIn in(json);
   Config c;

@@ -47,9 +47,9 @@ struct Config {
   QString toString() const;
 };
 
-// The upgrades of older documents, each returning a changed copy or the input.
-Json withLegacyRouteMode(const Json& json);
-Json withLegacyTestUrl(const Json& json);
+// The upgrades of older documents: a changed copy, or none when the document stays as it is.
+std::optional<Json> withLegacyRouteMode(const Json& json);
+std::optional<Json> withLegacyTestUrl(const Json& json);
 Config withLegacyOverrideDns(Config config, const Json& raw);
 
 }  // namespace veldra

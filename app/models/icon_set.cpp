@@ -30,17 +30,6 @@ Json IconSetIcon::toJson() const {
   return j;
 }
 
-QString IconSet::toString() const {
-  return TextForm("IconSet")
-      .field("id", id)
-      .field("name", name)
-      .field("url", redactedUrl(url))
-      .field("icons", icons)
-      .field("lastUpdateTime", lastUpdateTime ? isoDateTime(*lastUpdateTime) : QStringLiteral("null"))
-      .field("order", order)
-      .str();
-}
-
 ParsedIconSet parseIconSet(const QString& text) {
   Json root;
   try {

@@ -53,7 +53,6 @@ struct IconSet {
 
   QString cover() const { return icons.empty() ? QString() : icons.front().url; }
   QString updatingKey() const { return QStringLiteral("icon_set_") + QString::number(id); }
-  QString toString() const;
 };
 
 struct ParsedIconSet {

@@ -382,23 +382,6 @@ Json VpnOptions::toJson() const {
   return j;
 }
 
-QString VpnOptions::toString() const {
-  return TextForm("VpnOptions")
-      .field("enable", enable)
-      .field("port", port)
-      .field("ipv6", ipv6)
-      .field("dnsHijacking", dnsHijacking)
-      .field("accessControlProps", accessControlProps)
-      .field("allowBypass", allowBypass)
-      .field("systemProxy", systemProxy)
-      .field("bypassDomain", bypassDomain)
-      .field("stack", stack)
-      .field("routeAddress", routeAddress)
-      .field("mtu", mtu)
-      .field("congestionController", congestionController)
-      .str();
-}
-
 PatchClashConfig::PatchClashConfig() = default;
 PatchClashConfig::PatchClashConfig(const PatchClashConfig&) = default;
 PatchClashConfig::PatchClashConfig(PatchClashConfig&&) noexcept = default;

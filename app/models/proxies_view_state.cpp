@@ -8,35 +8,6 @@
 
 namespace veldra {
 
-namespace {
-QString groupNames(const Groups& groups) {
-  QStringList names;
-  for (const auto& g : groups) names.push_back(g.name);
-  return "[" + names.join(", ") + "]";
-}
-QString setText(const QSet<QString>& set) {
-  QStringList items(set.begin(), set.end());
-  items.sort();
-  return "{" + items.join(", ") + "}";
-}
-}  // namespace
-
-QString ProxiesListState::toString() const {
-  return TextForm("ProxiesListState")
-      .field("groups", groupNames(groups))
-      .field("currentUnfoldSet", setText(currentUnfoldSet))
-      .field("proxyCardType", proxyCardType)
-      .str();
-}
-
-QString ProxiesTabState::toString() const {
-  return TextForm("ProxiesTabState")
-      .field("groups", groupNames(groups))
-      .field("currentGroupName", currentGroupName)
-      .field("proxyCardType", proxyCardType)
-      .str();
-}
-
 ProxiesTabControllerState ProxiesTabControllerState::of(const ProxiesTabState& tab) {
   ProxiesTabControllerState s;
   for (const auto& g : tab.groups) s.groupNames.push_back(g.name);

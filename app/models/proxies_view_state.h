@@ -37,7 +37,6 @@ struct ProxiesListState {
   QSet<QString> currentUnfoldSet;
   ProxyCardType proxyCardType = ProxyCardType::standard;
   bool operator==(const ProxiesListState&) const = default;
-  QString toString() const;
 };
 
 struct ProxiesTabState {
@@ -45,7 +44,6 @@ struct ProxiesTabState {
   std::optional<QString> currentGroupName;
   ProxyCardType proxyCardType = ProxyCardType::standard;
   bool operator==(const ProxiesTabState&) const = default;
-  QString toString() const;
 };
 
 struct ProxiesTabControllerState {

@@ -77,11 +77,6 @@ std::vector<Proxy> sortByName(const std::vector<Proxy>& proxies) {
   return out;
 }
 
-std::vector<Proxy> sortByDelay(const Groups& groups, const std::vector<Proxy>& proxies, const DelayMap& delayMap,
-                               const SelectedMap& selectedMap, const QString& testUrl) {
-  return sortByDelayIndexed(GroupIndex(groups), proxies, delayMap, selectedMap, testUrl);
-}
-
 Groups computeSort(const QString& defaultTestUrl, const DelayMap& delayMap, const Groups& groups,
                    const SelectedMap& selectedMap, ProxiesSortType sortType) {
   if (sortType == ProxiesSortType::none) return groups;

@@ -31,8 +31,6 @@ Groups computeSort(const QString& defaultTestUrl, const DelayMap& delayMap, cons
                    const SelectedMap& selectedMap, ProxiesSortType sortType);
 
 std::vector<Proxy> sortByName(const std::vector<Proxy>& proxies);
-std::vector<Proxy> sortByDelay(const Groups& groups, const std::vector<Proxy>& proxies, const DelayMap& delayMap,
-                               const SelectedMap& selectedMap, const QString& testUrl);
 
 // testUrl, U+0000, proxy name.
 QString delayTestKey(const QString& testUrl, const QString& proxyName);

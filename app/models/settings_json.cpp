@@ -100,6 +100,4 @@ Json stringMapJson(const StringMap& map) {
   return out;
 }
 
-QString stringMapText(const StringMap& map) { return toText(map); }
-
 }  // namespace veldra

@@ -32,7 +32,6 @@ Json intListJson(const std::vector<qint64>& list);
 // Object of strings; a non-string value fails at its key.
 StringMap stringMapFromJson(const Json& value);
 Json stringMapJson(const StringMap& map);
-QString stringMapText(const StringMap& map);
 
 // A stored key list: names that no key carries (and non-text elements) are skipped,
 // repeats collapse; a value that is not a list fails.

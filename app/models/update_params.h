@@ -58,7 +58,6 @@ struct VpnOptions {
   bool operator==(const VpnOptions&) const = default;
   // The 12 camelCase keys, always.
   Json toJson() const;
-  QString toString() const;
 };
 
 }  // namespace veldra

@@ -27,6 +27,7 @@
 #include "orvia_ui/sheets/paged_sheet.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/sheets/snap_sheet.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "orvia_ui/widgets/glyph_icon.h"
@@ -191,7 +192,7 @@ ZAvedoLiveSupportPage::ZAvedoLiveSupportPage(std::shared_ptr<ZAvedoLiveSupport> 
   viewHolder_ = new QWidget(body_);
   overlay_ = new CoverBox(body_);
   auto* column = new QVBoxLayout(overlay_);
-  column->setSpacing(16);
+  column->setSpacing(orvia::space::lg);
   column->addStretch(1);
   auto* spinner = new orvia::ActivityIndicator(false, overlay_);
   column->addWidget(spinner, 0, Qt::AlignHCenter);
@@ -285,8 +286,8 @@ void ZAvedoLiveSupportPage::rebuild() {
     if (failure) {
       failureBox_ = new CoverBox(body_);
       auto* column = new QVBoxLayout(failureBox_);
-      column->setContentsMargins(24, 24, 24, 24);
-      column->setSpacing(16);
+      column->setContentsMargins(orvia::space::xl, orvia::space::xl, orvia::space::xl, orvia::space::xl);
+      column->setSpacing(orvia::space::lg);
       column->addStretch(1);
       auto* glyph = new orvia::GlyphIcon(AppGlyphs::headset(), failureBox_);
       glyph->setIconSize(48);

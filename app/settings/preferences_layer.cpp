@@ -74,13 +74,6 @@ std::optional<qint64> PreferencesLayer::getInt(const QString& key) const {
   return v->get<qint64>();
 }
 
-std::optional<double> PreferencesLayer::getDouble(const QString& key) const {
-  const Json* v = find(key);
-  if (!v) return std::nullopt;
-  if (!v->is_number_float()) wrongType(key, "a floating-point number", *v);
-  return v->get<double>();
-}
-
 std::optional<bool> PreferencesLayer::getBool(const QString& key) const {
   const Json* v = find(key);
   if (!v) return std::nullopt;
@@ -109,9 +102,6 @@ QCoro::Task<bool> PreferencesLayer::setString(QString key, QString value) {
   co_return co_await set("String", key, value.toStdString());
 }
 QCoro::Task<bool> PreferencesLayer::setInt(QString key, qint64 value) { co_return co_await set("Int", key, value); }
-QCoro::Task<bool> PreferencesLayer::setDouble(QString key, double value) {
-  co_return co_await set("Double", key, value);
-}
 QCoro::Task<bool> PreferencesLayer::setBool(QString key, bool value) { co_return co_await set("Bool", key, value); }
 QCoro::Task<bool> PreferencesLayer::setStringList(QString key, QStringList value) {
   co_return co_await set("StringList", key, Json(value));

@@ -95,7 +95,7 @@ manager::DesktopActionHooks desktopActionHooks(state::Container& container) {
   manager::DesktopActionHooks actions;
   state::Container* c = &container;
   actions.showWindow = [] { startTask(manager::Window::instance().show()); };
-  actions.toggleVisible = [] { startTask(manager::Window::instance().toggle()); };
+  actions.toggleVisible = [c] { c->notifier(systemActionProvider).updateVisible(); };
   actions.toggleRunning = [c] {
     startTask([](state::Container* c) -> QCoro::Task<void> {
       co_await c->notifier(setupActionProvider).setRunning(!c->read(state::isStartProvider));

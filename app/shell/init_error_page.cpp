@@ -28,6 +28,7 @@
 #include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/textinput/text_fields.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/theme/theme.h"
 
 namespace veldra::shell {
@@ -72,8 +73,8 @@ QWidget* makeSection(const QString& title, const QString& body, bool monospace, 
   pal.setColor(QPalette::Window, scheme.surfaceContainerHigh.toQColor());
   box->setPalette(pal);
   auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(16, 12, 16, 12);
-  layout->setSpacing(8);
+  layout->setContentsMargins(orvia::space::lg, orvia::space::md, orvia::space::lg, orvia::space::md);
+  layout->setSpacing(orvia::space::sm);
   auto* heading = new QLabel(title, box);
   new ThemeTextStyler(heading, AppTextStyle::headline, true);
   layout->addWidget(heading);
@@ -126,7 +127,7 @@ InitErrorScreen::InitErrorScreen(QString error, QString stackTrace, InitErrorAct
   scroll->viewport()->setAutoFillBackground(false);
   auto* page = new QWidget(scroll);
   auto* centre = new QHBoxLayout(page);
-  centre->setContentsMargins(24, 32, 24, 24);
+  centre->setContentsMargins(orvia::space::xl, 32, orvia::space::xl, orvia::space::xl);
   auto* column = new QWidget(page);
   column->setMaximumWidth(static_cast<int>(kMaxContentWidth));
   centre->addStretch(1);
@@ -134,7 +135,7 @@ InitErrorScreen::InitErrorScreen(QString error, QString stackTrace, InitErrorAct
   centre->addStretch(1);
   auto* content = new QVBoxLayout(column);
   content->setContentsMargins(0, 0, 0, 0);
-  content->setSpacing(16);
+  content->setSpacing(orvia::space::lg);
   content->addWidget(new InitErrorBadge(column), 0, Qt::AlignHCenter);
   content->addWidget(makeParagraph(l10n.initFailed(), AppTextStyle::title2, true, {}, column));
   content->addWidget(makeParagraph(l10n.initFailedTip(), AppTextStyle::body, false,
@@ -147,8 +148,8 @@ InitErrorScreen::InitErrorScreen(QString error, QString stackTrace, InitErrorAct
 
   auto* bar = new QWidget(this);
   auto* barLayout = new QHBoxLayout(bar);
-  barLayout->setContentsMargins(24, 12, 24, 16);
-  barLayout->setSpacing(8);
+  barLayout->setContentsMargins(orvia::space::xl, orvia::space::md, orvia::space::xl, orvia::space::lg);
+  barLayout->setSpacing(orvia::space::sm);
   barLayout->addStretch(1);
   const LifeWatch alive = lifetime_.watch();
   clear_ = makeTextButton({.label = l10n.clearData(), .onPressed = [this, alive] {

@@ -22,7 +22,6 @@ QCoro::Task<int> System::init() {
 }
 
 QCoro::Task<void> System::exit() { co_return; }
-QCoro::Task<void> System::back() { co_return; }
 
 void System::setAuthorization(std::shared_ptr<HelperAuthorization> authorization) {
   authorization_ = std::move(authorization);

@@ -21,7 +21,6 @@ class System {
   QCoro::Task<int> init();
   // Both complete at once on the desktop; callers end or hide themselves.
   QCoro::Task<void> exit();
-  QCoro::Task<void> back();
 
   // Installed once by the layer that owns the helper client.
   void setAuthorization(std::shared_ptr<HelperAuthorization> authorization);

@@ -18,6 +18,7 @@
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/theme/theme.h"
 #include "state/guarded_run.h"
 #include "state/providers/progress.h"
@@ -172,8 +173,8 @@ ScaffoldConfig AboutView::build() {
   // is placed, and a body still outside the tree would give it the default (light) ink.
   auto* body = new QWidget(this);
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(16, 24, 16, 24);
-  column->setSpacing(12);
+  column->setContentsMargins(orvia::space::lg, orvia::space::xl, orvia::space::lg, orvia::space::xl);
+  column->setSpacing(orvia::space::md);
   logo_ = new LogoTile([this] { detector_->tap(); });
   column->addWidget(logo_, 0, Qt::AlignHCenter);
   auto* name = new ThemedText(QStringLiteral("VELDRA"), orvia::AppTextStyle::title2, true);
@@ -193,7 +194,7 @@ ScaffoldConfig AboutView::build() {
   taglineRow->addWidget(tagline, 100);
   taglineRow->addStretch(1);
   column->addLayout(taglineRow);
-  column->addSpacing(8);
+  column->addSpacing(orvia::space::sm);
   std::function<void()> onCheck;
   if (canCheck()) onCheck = [this] { handleCheckUpdate(); };
   check_ = new orvia::TonalButton(orvia::TonalButtonConfig{.glyph = AppGlyphs::refresh(), .label = t.checkUpdate(), .onPressed = onCheck});

@@ -14,6 +14,7 @@
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "views/added_rules_view.h"
@@ -97,10 +98,10 @@ QWidget* helpSection(const QString& title, orvia::GlyphPtr glyph, const std::vec
                      std::optional<QString> note) {
   auto* card = new HelpCard(false);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 16, 16, 16);
+  column->setContentsMargins(orvia::space::lg, orvia::space::lg, orvia::space::lg, orvia::space::lg);
   column->setSpacing(10);
   auto* header = new QHBoxLayout;
-  header->setSpacing(8);
+  header->setSpacing(orvia::space::sm);
   auto* icon = new orvia::GlyphIcon(std::move(glyph));
   icon->setIconSize(20);
   icon->setFixedSize(22, 22);
@@ -109,7 +110,7 @@ QWidget* helpSection(const QString& title, orvia::GlyphPtr glyph, const std::vec
   column->addLayout(header);
   for (const auto& row : rows) {
     auto* line = new QHBoxLayout;
-    line->setSpacing(8);
+    line->setSpacing(orvia::space::sm);
     auto* label = new StyledText(row.label, orvia::AppTextStyle::footnote, true);
     label->setFixedWidth(128);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -129,12 +130,12 @@ QWidget* helpExample() {
   const AppLocalizations t;
   auto* card = new HelpCard(true);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(8);
+  column->setContentsMargins(orvia::space::lg, orvia::space::lg, orvia::space::lg, orvia::space::lg);
+  column->setSpacing(orvia::space::sm);
   column->addWidget(new StyledText(t.addedRulesHelpExampleTitle(), orvia::AppTextStyle::headline, true));
   column->addWidget(new StyledText(t.addedRulesHelpExampleDetail(), orvia::AppTextStyle::footnote, false, StyledText::Ink::secondary));
   auto* pairs = new QGridLayout;
-  pairs->setHorizontalSpacing(12);
+  pairs->setHorizontalSpacing(orvia::space::md);
   pairs->setVerticalSpacing(2);
   const std::vector<std::pair<QString, QString>> values{{t.proxyType(), QStringLiteral("DOMAIN")},
                                                         {t.content(), QStringLiteral("www.google.com")},
@@ -192,8 +193,8 @@ QWidget* buildAddedRulesHelp(QWidget* parent) {
   const AppLocalizations t;
   auto* inner = new QWidget;
   auto* column = new QVBoxLayout(inner);
-  column->setContentsMargins(0, 8, 0, 0);
-  column->setSpacing(16);
+  column->setContentsMargins(0, orvia::space::sm, 0, 0);
+  column->setSpacing(orvia::space::lg);
   column->addWidget(new StyledText(t.addedRulesHelpIntro(), orvia::AppTextStyle::subheadline, false, StyledText::Ink::secondary));
   const QString processName = QStringLiteral("chrome.exe");
   const QString processPath = QStringLiteral("C:\\Apps\\Chrome\\chrome.exe");

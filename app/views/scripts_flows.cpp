@@ -224,10 +224,4 @@ QCoro::Task<void> ScriptsView::editUrl(Script script) {
   co_await runSync(next);
 }
 
-QWidget* SettingsScriptsItem(state::Container& container, QWidget* parent) {
-  state::Container* cp = &container;
-  return ListItem::open(ListItemParts{.title = texts().script(), .leadingGlyph = AppGlyphs::pencil()},
-                        [cp](QWidget* p) -> QWidget* { return new ScriptsView(*cp, p); }, {}, true, parent);
-}
-
 }  // namespace veldra

@@ -138,7 +138,4 @@ class ScriptsView : public QWidget {
   Lifetime lifetime_;
 };
 
-// The interim settings page's row that opens the scripts screen.
-QWidget* SettingsScriptsItem(state::Container& container, QWidget* parent = nullptr);
-
 }  // namespace veldra

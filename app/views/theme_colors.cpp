@@ -28,6 +28,7 @@
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/theme/theme_data.h"
 #include "state/providers/color_inputs.h"
 #include "state/providers/settings.h"
@@ -340,8 +341,8 @@ QWidget* buildSection(state::Container& c, QWidget* host, std::optional<std::opt
   column->addWidget(new orvia::InfoHeader(orvia::Info{t.themeColor(), AppGlyphs::palette()}, actions));
   auto* inner = new QWidget;
   auto* innerColumn = new QVBoxLayout(inner);
-  innerColumn->setContentsMargins(16, 8, 16, 0);
-  innerColumn->setSpacing(8);
+  innerColumn->setContentsMargins(orvia::space::lg, orvia::space::sm, orvia::space::lg, 0);
+  innerColumn->setSpacing(orvia::space::sm);
   innerColumn->addWidget(new SwatchCard(cells));
   const std::vector<ColorStyle> styles{ColorStyle::vivid, ColorStyle::tinted, ColorStyle::soft, ColorStyle::monochrome};
   const auto labelOf = [](const ColorStyle& s) {
@@ -404,8 +405,8 @@ class ColorPreview : public QWidget {
  public:
   ColorPreview(state::Container& c, ColorValue* color) : c_(c), color_(color), theme_(this, [this] { update(); }) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(12);
+    row->setContentsMargins(orvia::space::md, orvia::space::md, orvia::space::md, orvia::space::md);
+    row->setSpacing(orvia::space::md);
     light_ = new MiniScreen(MiniScreenScene{});
     dark_ = new MiniScreen(MiniScreenScene{});
     for (MiniScreen* m : {light_, dark_}) {

@@ -22,6 +22,7 @@
 #include "orvia_ui/runtime/text_scale.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/emoji_text.h"
 #include "orvia_ui/widgets/glyph_icon.h"
@@ -47,7 +48,7 @@ QWidget* previewChoiceGroup(Info header, const std::vector<ListItem*>& rows) {
   column->addWidget(new orvia::InfoHeader(std::move(header)));
   std::vector<QWidget*> widgets(rows.begin(), rows.end());
   QWidget* group = settingsGroup(widgets);
-  group->setContentsMargins(16, 8, 16, 0);
+  group->setContentsMargins(orvia::space::lg, orvia::space::sm, orvia::space::lg, 0);
   column->addWidget(group);
   return box;
 }
@@ -195,7 +196,7 @@ QWidget* sidebarBlurItem(state::Container& c) {
   QWidget* group = settingsGroup({ConfigToggleItem(
       c, state::themeSettingProvider, [](const ThemeProps& p) { return p.sidebarBlur; }, [] { return texts().backgroundBlur(); },
       [](state::Container& c, bool v) { writeTheme(c, [v](ThemeProps& p) { p.sidebarBlur = v; }); })});
-  group->setContentsMargins(16, 8, 16, 0);
+  group->setContentsMargins(orvia::space::lg, orvia::space::sm, orvia::space::lg, 0);
   column->addWidget(group);
   return box;
 }
@@ -315,7 +316,7 @@ QWidget* fontFamilyItem(state::Container& c) {
       });
   auto* inset = new QWidget;
   auto* l = new QVBoxLayout(inset);
-  l->setContentsMargins(16, 8, 16, 0);
+  l->setContentsMargins(orvia::space::lg, orvia::space::sm, orvia::space::lg, 0);
   l->addWidget(row);
   column->addWidget(inset);
   return box;
@@ -410,15 +411,15 @@ class TextScaleSection : public QWidget {
     layout_->addWidget(new orvia::InfoHeader(Info{t.textScale(), AppGlyphs::textSize()}, actions));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 8, 16, 0);
-    column->setSpacing(8);
+    column->setContentsMargins(orvia::space::lg, orvia::space::sm, orvia::space::lg, 0);
+    column->setSpacing(orvia::space::sm);
     column->addWidget(new orvia::SegmentedControl<bool>(
         {{false, t.followSystem()}, {true, t.custom()}}, scale.enable,
         [this](bool enable) { write([enable](TextScale& s) { s.enable = enable; }); }));
     auto* inner = new QWidget;
     auto* innerColumn = new QVBoxLayout(inner);
     innerColumn->setContentsMargins(0, 0, 0, 0);
-    innerColumn->setSpacing(8);
+    innerColumn->setSpacing(orvia::space::sm);
     preview_ = new TextScalePreview(t.textScalePreview(), v);
     preview_->setObjectName(QStringLiteral("textScalePreview"));
     percent_ = new PercentPill(textScalePercent(v));
@@ -426,14 +427,14 @@ class TextScaleSection : public QWidget {
     auto* top = new QWidget;
     auto* topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(0, 0, 0, 0);
-    topRow->setSpacing(12);
+    topRow->setSpacing(orvia::space::md);
     topRow->addWidget(preview_, 1);
     topRow->addWidget(percent_);
     innerColumn->addWidget(top);
     auto* sliderRow = new QWidget;
     auto* sr = new QHBoxLayout(sliderRow);
     sr->setContentsMargins(0, 0, 0, 0);
-    sr->setSpacing(12);
+    sr->setSpacing(orvia::space::md);
     auto* small = new QLabel(QStringLiteral("A"));
     auto* large = new QLabel(QStringLiteral("A"));
     QFont lf = large->font();
@@ -569,7 +570,7 @@ QWidget* ThemeView::buildBody() {
   preview_ = new ThemeLivePreview(container);
   auto* previewInset = new QWidget;
   auto* pl = new QVBoxLayout(previewInset);
-  pl->setContentsMargins(16, 0, 16, 0);
+  pl->setContentsMargins(orvia::space::lg, 0, orvia::space::lg, 0);
   pl->addWidget(preview_);
   column->add(previewInset, 16);
   state::Container* cp = &container;

@@ -156,11 +156,6 @@ void SupportService::acceptSession(const std::string& token) {
   contactFor(token, false, std::string());
 }
 
-void SupportService::revoke(const std::string& token) {
-  std::lock_guard lock(mutex_);
-  tokens_.erase(token);
-}
-
 void SupportService::setIdentity(std::string jwt, std::string sessionToken) {
   std::lock_guard lock(mutex_);
   identities_.clear();

@@ -91,7 +91,6 @@ class SupportService {
   // A token the service accepts as a visitor's (and for reading), or as a signed-in contact's.
   void acceptVisitor(const std::string& token);
   void acceptSession(const std::string& token);
-  void revoke(const std::string& token);
   // The one identity the exchange accepts (every other is forgotten).
   void setIdentity(std::string jwt, std::string sessionToken);
   // Replaces the `data` list of every conversations answer.

@@ -12,7 +12,6 @@ namespace {
 bool warned = false;
 }
 
-bool privateDataWarned() { return warned; }
 void resetPrivateDataWarning() { warned = false; }
 void acceptPrivateDataWarning() { warned = true; }
 

@@ -17,8 +17,6 @@ QCoro::Task<bool> copyCapturedText(QPointer<QWidget> context, QString text);
 // The warning alone, once per run: true when confirmed now or earlier in this run; `label`
 // names the confirm button (the chosen action). Every copy or export of captured data asks it.
 QCoro::Task<bool> confirmCapturedData(QString label);
-// Whether the warning was confirmed in this run (tests reset it).
-bool privateDataWarned();
 // Records a confirmation given through another holder of the same flag (the MITM state's).
 void acceptPrivateDataWarning();
 void resetPrivateDataWarning();

@@ -237,18 +237,6 @@ QColor RecordLook::labelText(RecordTone tone) const {
   return secondaryText;
 }
 
-QColor RecordLook::accent(RecordTone tone) const {
-  switch (tone) {
-    case RecordTone::neutral:
-      return {};
-    case RecordTone::warning:
-      return warningText;
-    case RecordTone::error:
-      return error;
-  }
-  return {};
-}
-
 QString recordCellText(const RecordCell& cell) {
   QStringList parts;
   for (const auto& run : cell) {

@@ -47,7 +47,6 @@ struct RecordLook {
   void drawText(QPainter& painter, const orvia::TextStyle& style, const QString& text, QPointF leftMid) const;
   QColor labelBackground(RecordTone tone) const;
   QColor labelText(RecordTone tone) const;
-  QColor accent(RecordTone tone) const;  // none (invalid) for neutral
 
  private:
   struct TextCache;

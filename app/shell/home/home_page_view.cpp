@@ -75,8 +75,6 @@ PageController::PageController(orvia::FrameClock& clock, double initialPage) : p
 
 PageController::~PageController() { ticker_.reset(); }
 
-bool PageController::isAnimating() const { return ticker_->isActive(); }
-
 void PageController::jumpTo(double page) {
   settle();
   if (page_ == page) return;

@@ -64,7 +64,6 @@ class PageController {
   void jumpTo(double page);
   // `done` runs when the move ends or another jump or move replaces it.
   void animateTo(double page, orvia::Duration duration, orvia::Curve curve, std::function<void()> done);
-  bool isAnimating() const;
   Subscription listen(std::function<void()> listener) { return listeners_.listen(std::move(listener)); }
 
  private:

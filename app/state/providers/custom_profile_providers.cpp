@@ -49,10 +49,6 @@ std::size_t qHash(const ProfileNameKey& key, std::size_t seed) {
   return ::qHash(key.profileId, seed) ^ (key.name ? ::qHash(*key.name, seed) * 31u + 1u : 0u);
 }
 
-QString CustomReferencedProviders::toString() const {
-  return TextForm("CustomReferencedProviders").field("proxy", proxy).field("rule", rule).str();
-}
-
 const Family<ProviderKind, Provider<QStringList>> appProviderNamesProvider(
     "appProviderNamesProvider", [](QString name, const ProviderKind& kind) {
       return std::make_unique<Provider<QStringList>>(

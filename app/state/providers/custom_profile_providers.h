@@ -34,7 +34,6 @@ struct CustomReferencedProviders {
   QStringList proxy;
   QStringList rule;
   bool operator==(const CustomReferencedProviders&) const = default;
-  QString toString() const;
 };
 
 extern const Family<qint64, Provider<std::optional<CustomProfileData>>> customProfileDataProvider;

@@ -11,10 +11,6 @@
 
 namespace veldra::state {
 
-QString NeedUpdateGroups::toString() const {
-  return TextForm("NeedUpdateGroups").field("isProxies", isProxies).field("sortNum", sortNum).field("sortType", sortType).str();
-}
-
 QString DelayKey::toString() const {
   return proxyName + QLatin1Char(',') + testUrl.value_or(QStringLiteral("null"));
 }

@@ -23,7 +23,6 @@ struct NeedUpdateGroups {
   qint64 sortNum = 0;
   ProxiesSortType sortType = ProxiesSortType::none;
   bool operator==(const NeedUpdateGroups&) const = default;
-  QString toString() const;
 };
 
 // The key of the delay lookups: a proxy name and the caller's test URL.

@@ -14,22 +14,6 @@
 
 namespace veldra::state {
 
-QString RouteState::toString() const {
-  return TextForm("RouteState")
-      .field("coreEpoch", coreEpoch)
-      .field("routeVersion", routeVersion)
-      .field("hostEpoch", hostEpoch)
-      .field("proxied", proxied)
-      .field("synced", synced)
-      .field("live", live)
-      .field("resumes", resumes)
-      .str();
-}
-
-std::size_t qHash(const RouteState& s, std::size_t seed) {
-  return qHashMulti(seed, s.coreEpoch, s.routeVersion, s.hostEpoch, s.proxied, s.synced, s.live, s.resumes);
-}
-
 void postMicrotask(std::function<void()> fn) {
   auto* app = QCoreApplication::instance();
   if (app == nullptr) return;

@@ -25,9 +25,7 @@ struct RouteState {
   bool live = false;
   qint64 resumes = 0;
   bool operator==(const RouteState&) const = default;
-  QString toString() const;
 };
-std::size_t qHash(const RouteState& s, std::size_t seed = 0);
 
 // The process-wide core controller; tests put their own in its place.
 extern const Provider<CoreController*> coreHandlerProvider;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "actions/proxies_action.h"
 #include "actions/resource_action.h"
 #include "database/rules_dao.h"
 #include "resource_action_support.h"
@@ -35,6 +36,12 @@ struct ProviderRig {
   ResourcesAction& resources() { return c().notifier(resourcesActionProvider); }
   QString file(const ClashProvider& p) { return runSync(p.path(*rig->paths)); }
   ClashProviderList stored() { return c().notifier(state::clashProvidersProvider).value(); }
+  // A remote rule set downloaded from `url` and stored.
+  ClashProvider storedAt(const QString& url) {
+    const ClashProvider p = runSync(resources().updateRuleProvider(providerAt(url)));
+    settle();
+    return p;
+  }
   void settle() {
     spinUntil([this] { return c().notifier(state::clashProvidersProvider).pendingWrites() == 0; });
     resourceSpin(20);
@@ -194,9 +201,7 @@ TEST(ProviderActions, OnlyRuleFileProvidersMapToStoredOnes) {
   ResourceHttps https;
   https.set("/ads.txt", "#classical text\nDOMAIN,a.com\n");
   ProviderRig r;
-  const ClashProvider p = runSync(r.resources().updateRuleProvider(providerAt(https.url("/ads.txt"))));
-  r.settle();
-  const QString path = runSync(p.corePath(*r.rig->paths));
+  const QString path = runSync(r.storedAt(https.url("/ads.txt")).corePath(*r.rig->paths));
   struct Case {
     const char* type;
     const char* vehicle;
@@ -213,4 +218,38 @@ TEST(ProviderActions, OnlyRuleFileProvidersMapToStoredOnes) {
     const auto found = runSync(r.providers().remoteProviderOf(e));
     EXPECT_EQ(found.has_value(), c.matches) << c.type << " " << c.vehicle;
   }
+}
+
+TEST(ProviderActions, UpdatingACoreProviderDownloadsTheStoredOneBehindItFirst) {
+  ResourceHttps https;
+  https.set("/ads.txt", "#classical text\nDOMAIN,a.com\n");
+  ProviderRig r;
+  const ClashProvider p = r.storedAt(https.url("/ads.txt"));
+  ExternalProvider ads;
+  ads.name = "ads";
+  ads.type = "Rule";
+  ads.vehicleType = "File";
+  ads.path = runSync(p.corePath(*r.rig->paths));
+  auto& proxies = r.c().notifier(proxiesActionProvider);
+
+  // A download that leaves the record as it was: the core updates the provider itself.
+  runSync(proxies.updateProvider(ads));
+  EXPECT_EQ(https.hits("/ads.txt"), 2);
+  EXPECT_EQ(r.core.count(CoreMethod::providerUpdate), 1);
+  // One that changes the record (a domain list now) is stored, and the core gets it through
+  // the re-application only.
+  https.set("/ads.txt", "#domain text\nexample.com\n");
+  runSync(proxies.updateProvider(ads));
+  r.settle();
+  EXPECT_EQ(https.hits("/ads.txt"), 3);
+  EXPECT_EQ(r.core.count(CoreMethod::providerUpdate), 1);
+  ASSERT_EQ(r.stored().size(), 1);
+  EXPECT_EQ(r.stored()[0].behavior, RuleProviderBehavior::domain);
+  // With no stored provider behind it, only the core is asked.
+  ExternalProvider proxyKind = ads;
+  proxyKind.type = "Proxy";
+  runSync(proxies.updateProvider(proxyKind));
+  EXPECT_EQ(https.hits("/ads.txt"), 3);
+  EXPECT_EQ(r.core.count(CoreMethod::providerUpdate), 2);
+  EXPECT_FALSE(r.c().read(state::updatingKeysProvider).contains(QStringLiteral("provider_ads")));
 }

@@ -124,6 +124,16 @@ TEST(HelperClientTest, ResolvesTheExpectedHelperPath) {
   EXPECT_TRUE(sameWindowsPath("C:/A/b.EXE", "c:\\a\\B.exe"));
 }
 
+TEST(HelperClientTest, TheBaseAddressReadsThePublishedPortAnew) {
+  int port = 4100;
+  HelperClient::Options o;
+  o.readPort = [&port] { return port; };
+  HelperClient client(o);
+  EXPECT_EQ(client.baseUrl(), QStringLiteral("http://127.0.0.1:4100"));
+  port = 4200;  // the helper published another one
+  EXPECT_EQ(client.baseUrl(), QStringLiteral("http://127.0.0.1:4200"));
+}
+
 TEST(HelperClientTest, ReadinessWithoutManifestOrTimeSendsNothing) {
   QTemporaryDir dir;
   int portReads = 0;

@@ -58,7 +58,7 @@ TEST(Config, RouteModeUpgrade) {
   const Json present =
       J(R"({"networkProps":{"routeMode":"bypassPrivate","bypassPrivateRoute":false},
             "patchClashConfig":{"tun":{"route-address":["1.0.0.0/8"]}}})");
-  EXPECT_EQ(withLegacyRouteMode(present), present);
+  EXPECT_FALSE(withLegacyRouteMode(present).has_value());
   EXPECT_FALSE(Config::strictFromJson(present).networkProps.bypassPrivateRoute);
 
   const Config other = Config::strictFromJson(

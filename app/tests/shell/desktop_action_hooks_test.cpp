@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "actions/actions_test_support.h"
+#include "actions/system_action.h"
 #include "shell/app_host.h"
 #include "state/collections/profiles.h"
 #include "state/providers/runtime_providers.h"
@@ -39,4 +40,18 @@ TEST(DesktopActionHooks, AFailedProfileUpdatePassIsShown) {
   ASSERT_TRUE(hooks.updateProfiles);
   hooks.updateProfiles();
   EXPECT_TRUE(spinUntil([&] { return !rig.banners.isEmpty(); }, 20000));
+}
+
+TEST(DesktopActionHooks, TheViewKeyTogglesTheWindowOnlyWhenThereIsOne) {
+  for (const bool window : {false, true}) {
+    actions::SystemHooks system;
+    int toggled = 0;
+    system.hasWindow = [window] { return window; };
+    system.toggleVisible = [&toggled] { ++toggled; };
+    ActionsRig rig({actions::systemHooksProvider.overrideWithValue(&system)});
+    const manager::DesktopActionHooks hooks = shell::desktopActionHooks(rig.c());
+    ASSERT_TRUE(hooks.toggleVisible);
+    hooks.toggleVisible();
+    EXPECT_EQ(toggled, window ? 1 : 0) << window;
+  }
 }

@@ -27,6 +27,7 @@
 #include "orvia_ui/lists/selectable_row.h"
 #include "orvia_ui/lists/sortable_items.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "orvia_ui/widgets/null_status.h"
 #include "state/providers/location_permissions.h"
@@ -351,8 +352,8 @@ QWidget* helpCard(const orvia::GlyphPtr& glyph, const QString& title, const QStr
   auto* card = new QWidget;
   card->setMaximumWidth(520);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(8);
+  column->setContentsMargins(orvia::space::lg, orvia::space::lg, orvia::space::lg, orvia::space::lg);
+  column->setSpacing(orvia::space::sm);
   auto* head = new QHBoxLayout;
   head->setSpacing(10);
   head->addWidget(new orvia::GlyphIcon(glyph));

@@ -349,8 +349,6 @@ DashboardConnectedButton::~DashboardConnectedButton() {
 
 bool DashboardConnectedButton::focusRingShown() const { return ring_ && ring_->shown(); }
 
-QWidget* DashboardConnectedButton::ringFrame() const { return standOff_ ? standOff_->frame() : nullptr; }
-
 void DashboardConnectedButton::syncRing() {
   if (standOff_) standOff_->setShown(focusRingShown() && config_.selected.value_or(false));
   update();
@@ -369,8 +367,6 @@ void DashboardConnectedButton::setConfig(DashboardConnectedButtonConfig config) 
   if (first || was != now) rebuildContent();
   syncRing();
 }
-
-double DashboardConnectedButton::selection() const { return t_->value(); }
 
 orvia::AccessibleNode DashboardConnectedButton::accessibleNode() const {
   return {.role = QAccessible::Button,

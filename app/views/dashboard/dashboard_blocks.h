@@ -188,13 +188,11 @@ class DashboardConnectedButton : public QWidget, public orvia::AccessibleSource 
   ~DashboardConnectedButton() override;
   void setConfig(DashboardConnectedButtonConfig config);
   const DashboardConnectedButtonConfig& config() const { return config_; }
-  double selection() const;
   // The corner radii (top-left, top-right, bottom-right, bottom-left) at selection `t`.
   static std::array<double, 4> radiiAt(const DashboardConnectedButtonConfig& config, double t, bool rightToLeft);
   QSize sizeHint() const override;
   // The kit's focus ring (focus last moved by keyboard); it stands off a selected button.
   bool focusRingShown() const;
-  QWidget* ringFrame() const;
 
  protected:
   bool event(QEvent* event) override;

@@ -20,6 +20,7 @@
 #include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/surfaces/card_surface.h"
 #include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "views/dashboard/dashboard_blocks.h"
 
@@ -40,11 +41,6 @@ orvia::Color over(const orvia::Color& top, const orvia::Color& bottom) {
 }  // namespace
 
 // ---- density
-
-void DashboardDensityScope::provide(QWidget* host, DashboardDensity density, double scale) {
-  host->setProperty(kDensityProperty, int(density));
-  host->setProperty(kScaleProperty, scale);
-}
 
 DashboardDensity DashboardDensityScope::of(const QWidget* widget) {
   for (const QWidget* w = widget; w; w = w->parentWidget()) {
@@ -369,7 +365,7 @@ QWidget* dashboardCardHeader(DashboardCardHeaderConfig config, QWidget* parent) 
   row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(8);
+  layout->setSpacing(orvia::space::sm);
   if (config.glyph) {
     auto* icon = new orvia::GlyphIcon(config.glyph);
     icon->setIconSize(18);

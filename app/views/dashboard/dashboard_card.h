@@ -32,7 +32,6 @@ enum class DashboardChipTone { idle, ok, warn };
 
 // The density and scale below a widget: the nearest scope's, else `mobile` and 1.0.
 struct DashboardDensityScope {
-  static void provide(QWidget* host, DashboardDensity density, double scale);
   static DashboardDensity of(const QWidget* widget);
   static double scaleOf(const QWidget* widget);
   // Dependants rebuild when density or scale differ (a scale that is not a number always does).

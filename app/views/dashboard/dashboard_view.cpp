@@ -32,6 +32,7 @@
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
@@ -240,8 +241,8 @@ class AddRow : public QWidget {
       : QWidget(parent), theme_(this, [this] { update(); }) {
     setObjectName(QStringLiteral("addRow-") + enumNameQ(kind));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 0, 8, 0);
-    row->setSpacing(12);
+    row->setContentsMargins(orvia::space::md, 0, orvia::space::sm, 0);
+    row->setSpacing(orvia::space::md);
     row->addWidget(new RoundButton(AppGlyphs::plus(), AppLocalizations().add() + u' ' + label, false, std::move(onAdd)));
     auto* icon = new orvia::GlyphIcon(DashboardWidgetView::icon(kind));
     icon->setIconSize(20);

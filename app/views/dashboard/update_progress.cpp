@@ -31,6 +31,7 @@
 #include "orvia_ui/overlays/dialog.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/widgets/emoji_text.h"
 #include "state/global_state.h"
 #include "views/dashboard/dashboard_card.h"
@@ -451,7 +452,7 @@ void UpdatePopover::rebuild() {
   content_ = new QWidget(this);
   if (!state) return;
   auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(8, 8, 8, 8);
+  column->setContentsMargins(orvia::space::sm, orvia::space::sm, orvia::space::sm, orvia::space::sm);
   column->setSpacing(0);
   state::Container* c = &container_;
   QPointer<UpdatePopover> self = this;
@@ -504,7 +505,7 @@ void UpdatePopover::rebuild() {
   auto* footer = new QWidget;
   footer->setFixedHeight(128);
   auto* text = new QVBoxLayout(footer);
-  text->setContentsMargins(8, 12, 8, 4);
+  text->setContentsMargins(orvia::space::sm, orvia::space::md, orvia::space::sm, orvia::space::xs);
   text->setSpacing(2);
   // One line, ended with an ellipsis when it does not fit (a long translation).
   auto* titleLabel = new orvia::EmojiText(title(), titleStyle(), 1, orvia::TextOverflow::ellipsis);
@@ -518,7 +519,7 @@ void UpdatePopover::rebuild() {
   text->addWidget(sub);
   text->addStretch(1);
   auto* row = new QHBoxLayout;
-  row->setSpacing(8);
+  row->setSpacing(orvia::space::sm);
   const auto theme = orvia::Theme::of(theme_);
   const bool ready = std::holds_alternative<UpdateReady>(*state);
   for (std::size_t i = 0; i < actions_.size(); ++i) {

@@ -39,6 +39,7 @@
 #include "orvia_ui/popups/popup_menu.h"
 #include "orvia_ui/sheets/paged_sheet.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "orvia_ui/widgets/null_status.h"
 #include "state/collections/profiles.h"
@@ -72,7 +73,7 @@ QWidget* statusTrailing(const QString& text, Ink ink) {
   auto* box = new QWidget;
   auto* layout = new QHBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(4);
+  layout->setSpacing(orvia::space::xs);
   auto* label = new ThemedText(text, orvia::AppTextStyle::body, false, std::move(ink));
   label->setWordWrap(false);
   label->setObjectName(QStringLiteral("sectionStatus"));

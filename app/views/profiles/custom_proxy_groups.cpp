@@ -25,6 +25,7 @@
 #include "orvia_ui/lists/sortable_items.h"
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/popups/popup_menu.h"
+#include "orvia_ui/theme/spacing.h"
 #include "state/collections/proxy_groups.h"
 #include "state/providers/custom_profile_providers.h"
 #include "views/profiles/edit_proxy_group.h"
@@ -234,7 +235,7 @@ void CustomProxyGroupsSection::rebuild() {
                                  [](const orvia::ColorScheme& s) { return s.onSurfaceVariant; });
     empty->setObjectName(QStringLiteral("proxyGroupEmpty"));
     empty->setAlignment(Qt::AlignCenter);
-    empty->setContentsMargins(0, 24, 0, 24);
+    empty->setContentsMargins(0, orvia::space::xl, 0, orvia::space::xl);
     column->addWidget(empty);
   } else if (listed) {
     // Rows are built as they come near the view: a profile may hold hundreds of groups.
@@ -253,7 +254,7 @@ void CustomProxyGroupsSection::rebuild() {
       auto* trailing = new QWidget;
       auto* tl = new QHBoxLayout(trailing);
       tl->setContentsMargins(0, 0, 0, 0);
-      tl->setSpacing(4);
+      tl->setSpacing(orvia::space::xs);
       if (!own.isEmpty()) tl->addWidget(customIssueButton(own));
       auto* check = new orvia::Checkbox(orvia::CheckboxConfig{.value = selected.contains(id), .onChanged = [self, id](bool) {
                                                                  if (self) self->handleToggleSelected(id);

@@ -25,6 +25,7 @@
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/sheets/paged_sheet.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "state/collections/resources.h"
 #include "state/collections/rules.h"
@@ -149,7 +150,7 @@ QWidget* pickerTrailing(const QString& text, bool invalid, std::optional<QString
   auto* box = new QWidget;
   auto* layout = new QHBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(4);
+  layout->setSpacing(orvia::space::xs);
   if (issue) layout->addWidget(new InfoMessageButton(*issue));
   ThemedText::Ink ink = invalid ? ThemedText::Ink([](const orvia::ColorScheme& s) { return s.error; })
                                 : ThemedText::Ink([](const orvia::ColorScheme& s) { return s.onSurfaceVariant; });
@@ -274,7 +275,7 @@ void CustomRuleEditor::rebuild() {
     auto* box = new QWidget;
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setSpacing(orvia::space::xs);
     contentBox_ = layout;
     contentMark_ = nullptr;
     if (error) {

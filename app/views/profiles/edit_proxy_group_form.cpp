@@ -36,6 +36,7 @@
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/sheets/paged_sheet.h"
 #include "orvia_ui/textinput/text_field.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "pages/quick_edit.h"
 #include "state/collections/proxy_groups.h"
@@ -209,7 +210,7 @@ QWidget* EditProxyGroupView::buildOption(GroupOption option, const ProxyGroup& g
     auto* box = new QWidget;
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setSpacing(orvia::space::xs);
     InfoMessageButton* tip = nullptr;
     const QString said = message ? message(value) : QString();
     if (message) {

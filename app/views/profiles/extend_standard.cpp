@@ -27,6 +27,7 @@
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/navigation/page_push.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/theme/theme.h"
 #include "state/collections/profiles.h"
 #include "state/collections/rules.h"
@@ -87,7 +88,7 @@ StandardContent::StandardContent(state::Container& container, qint64 profileId, 
   layout->addWidget(headerHost_);
 
   makeList();
-  layout->addSpacing(16);
+  layout->addSpacing(orvia::space::lg);
   moreHost_ = new QWidget;
   moreHost_->setLayout(new QVBoxLayout);
   moreHost_->layout()->setContentsMargins(0, 0, 0, 0);

@@ -16,6 +16,7 @@
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/theme/spacing.h"
 #include "state/collections/profiles.h"
 #include "state/collections/resources.h"
 #include "state/collections/rules.h"
@@ -132,7 +133,7 @@ QWidget* ExtendView::scriptSection() {
   auto* box = new QWidget;
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(16);
+  layout->setSpacing(orvia::space::lg);
   if (!rows.empty()) layout->addWidget(orvia::generateSection(rows, t.extendScript()));
   auto* go = ListItem::plain(ListItemParts{.title = t.goToConfigureScript()}, [self] {
     if (self) self->openScripts();

@@ -30,6 +30,7 @@
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/sheets/paged_sheet.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/widgets/null_status.h"
 #include "state/collections/resources.h"
 
@@ -332,8 +333,8 @@ QWidget* IconPickerView::grid(const std::vector<IconSetIcon>& icons, bool deleta
   auto* box = new QWidget;
   auto* layout = new QGridLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setHorizontalSpacing(8);
-  layout->setVerticalSpacing(8);
+  layout->setHorizontalSpacing(orvia::space::sm);
+  layout->setVerticalSpacing(orvia::space::sm);
   layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   for (std::size_t i = 0; i < icons.size(); ++i) {
     const IconSetIcon icon = icons[i];
@@ -362,8 +363,8 @@ void IconPickerView::rebuild() {
     const auto [title, subtitle] = describeIcon(current_, sets, t);
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(12);
+    row->setContentsMargins(orvia::space::md, orvia::space::md, orvia::space::md, orvia::space::md);
+    row->setSpacing(orvia::space::md);
     auto* picture = new CommonTargetIcon(current_, std::nullopt);
     picture->setFixedSize(40, 40);
     row->addWidget(picture);
@@ -414,7 +415,7 @@ void IconPickerView::rebuild() {
       auto* strip = new QWidget;
       auto* sl = new QHBoxLayout(strip);
       sl->setContentsMargins(0, 0, 0, 0);
-      sl->setSpacing(8);
+      sl->setSpacing(orvia::space::sm);
       for (const IconSource& s : sources_) {
         QWidget* chip = SettingTextCard(s.label, s.key == *key, [self, k = s.key] {
           if (self) self->handleSelectSource(k);

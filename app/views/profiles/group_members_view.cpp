@@ -18,6 +18,7 @@
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/sortable_items.h"
 #include "orvia_ui/sheets/paged_sheet.h"
+#include "orvia_ui/theme/spacing.h"
 #include "state/collections/resources.h"
 #include "state/providers/custom_profile_providers.h"
 #include "state/providers/settings.h"
@@ -315,7 +316,7 @@ void MembersSection::showRows(bool rebuildRows) {
       auto* box = new QWidget;
       auto* bl = new QHBoxLayout(box);
       bl->setContentsMargins(0, 0, 0, 0);
-      bl->setSpacing(4);
+      bl->setSpacing(orvia::space::xs);
       bl->addWidget(leading);
       auto* tip = new InfoMessageButton(memberInvalidMessage(m, t));
       tip->setObjectName(QStringLiteral("memberInvalidTip"));

@@ -20,6 +20,7 @@
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/sheets/paged_sheet.h"
 #include "orvia_ui/textinput/text_field.h"
+#include "orvia_ui/theme/spacing.h"
 #include "state/collections/profiles.h"
 #include "state/providers/core_params.h"
 #include "state/providers/custom_profile_providers.h"
@@ -235,7 +236,7 @@ QWidget* ProxyProviderOptionsView::buildOption(ProviderOption option, const Prox
     auto* box = new QWidget;
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setSpacing(orvia::space::xs);
     auto* field = formTextField(FormFieldConfig{.text = value ? QString::number(*value) : QString(),
                                                    .hint = t.optional(),
                                                    .inputHints = Qt::ImhDigitsOnly,

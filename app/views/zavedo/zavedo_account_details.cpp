@@ -17,6 +17,7 @@
 #include "orvia_ui/navigation/route.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/sheets/snap_sheet.h"
+#include "orvia_ui/theme/spacing.h"
 #include "panel/zavedo_controller.h"
 #include "panel/zavedo_failure.h"
 #include "views/zavedo/zavedo_account_glyphs.h"
@@ -31,6 +32,9 @@
 namespace veldra {
 
 namespace {
+
+// The password change's save button is taller than the form's other buttons.
+constexpr int kSaveButtonHeight = 48;
 
 constexpr qint64 kGiB = 1073741824;
 constexpr qint64 kMiB = 1048576;
@@ -95,13 +99,13 @@ ZAvedoChangePasswordForm::ZAvedoChangePasswordForm(std::shared_ptr<ZAvedoControl
   s2->addWidget(settingsGroup({newRow, confirmRow}));
   auto* footer = new ZAvedoText(l10n.zavedoPasswordLength(), orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary);
   footer->setWordWrap(true);
-  footer->setContentsMargins(16, 0, 16, 0);
+  footer->setContentsMargins(orvia::space::lg, 0, orvia::space::lg, 0);
   s2->addWidget(footer);
   auto* save = orvia::makeFilledButton({.label = l10n.zavedoSavePasswordChange(), .onPressed = [this, alive] {
                                           if (alive) startTask(submit());
                                         }});
   save->setObjectName(QStringLiteral("zavedo-save-password"));
-  save->setMinimumHeight(48);
+  save->setMinimumHeight(kSaveButtonHeight);
   page_ = new FormPage(FormPageConfig{.title = l10n.zavedoChangePassword(),
                                       .showSave = false,
                                       .children = {settingsGroup({oldRow}), section2},

@@ -26,6 +26,7 @@
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/textinput/text_fields.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/theme/theme_data.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "panel/zavedo_controller.h"
@@ -264,7 +265,7 @@ void ZAvedoAuthPage::buildLogin() {
   body_ = new QWidget(this);
   root_->addWidget(body_);
   auto* outer = new QVBoxLayout(body_);
-  outer->setContentsMargins(0, 8, 8, 0);
+  outer->setContentsMargins(0, orvia::space::sm, orvia::space::sm, 0);
   outer->setSpacing(0);
   auto* support = new orvia::IconButton(
       {.onPressed =
@@ -288,7 +289,7 @@ void ZAvedoAuthPage::buildLogin() {
   scrollBar_ = std::make_unique<orvia::ScrollAreaBar>(scroll);
   auto* page = new QWidget(scroll);
   auto* centre = new QHBoxLayout(page);
-  centre->setContentsMargins(24, 0, 24, 32);
+  centre->setContentsMargins(orvia::space::xl, 0, orvia::space::xl, 32);
   auto* column = new QWidget(page);
   column->setMaximumWidth(400);
   centre->addStretch(1);
@@ -296,13 +297,13 @@ void ZAvedoAuthPage::buildLogin() {
   centre->addStretch(1);
   auto* content = new QVBoxLayout(column);
   content->setContentsMargins(0, 0, 0, 0);
-  content->setSpacing(12);
+  content->setSpacing(orvia::space::md);
   content->addStretch(1);
 
   auto* header = new QWidget(column);
   auto* headerRow = new QHBoxLayout(header);
-  headerRow->setContentsMargins(0, 0, 0, 8);
-  headerRow->setSpacing(12);
+  headerRow->setContentsMargins(0, 0, 0, orvia::space::sm);
+  headerRow->setSpacing(orvia::space::md);
   headerRow->addWidget(new AppLogo(48, header));
   auto* name = new ZAvedoText(controller_->config().name, orvia::AppTextStyle::title1, true, ZAvedoText::Ink::normal, header);
   name->setObjectName(QStringLiteral("auth-panel-name"));

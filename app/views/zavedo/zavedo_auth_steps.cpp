@@ -26,6 +26,7 @@
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/textinput/text_field.h"
 #include "orvia_ui/textinput/text_fields.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/theme/theme_data.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "panel/zavedo_controller.h"
@@ -66,8 +67,8 @@ void ZAvedoAuthPage::buildEnrollment() {
     // Settings missing or a captcha: the title, the feedback and one way on; no field at all.
     auto* plain = new QWidget();
     auto* column = new QVBoxLayout(plain);
-    column->setContentsMargins(16, 0, 16, 16);
-    column->setSpacing(12);
+    column->setContentsMargins(orvia::space::lg, 0, orvia::space::lg, orvia::space::lg);
+    column->setSpacing(orvia::space::md);
     feedback_ = new ErrorBanner(std::nullopt, plain);
     feedback_->setObjectName(QStringLiteral("auth-feedback"));
     column->addWidget(feedback_);
@@ -122,7 +123,7 @@ void ZAvedoAuthPage::buildEnrollmentForm() {
   auto* emailBox = new QWidget();
   auto* emailRow = new QHBoxLayout(emailBox);
   emailRow->setContentsMargins(0, 0, 0, 0);
-  emailRow->setSpacing(4);
+  emailRow->setSpacing(orvia::space::xs);
   emailField_ = makeField(ZAvedoAuthField::email, QStringLiteral("auth-email"), false, emailBox);
   emailRow->addWidget(emailField_, 1);
   if (registering && !settings_->emailSuffixes.isEmpty()) {
@@ -137,7 +138,7 @@ void ZAvedoAuthPage::buildEnrollmentForm() {
     auto* codeBox = new QWidget();
     auto* codeRow = new QHBoxLayout(codeBox);
     codeRow->setContentsMargins(0, 0, 0, 0);
-    codeRow->setSpacing(4);
+    codeRow->setSpacing(orvia::space::xs);
     codeField_ = makeField(ZAvedoAuthField::code, QStringLiteral("auth-code"), false, codeBox);
     codeField_->setObjectName(QStringLiteral("auth-code"));
     codeRow->addWidget(codeField_, 1);
@@ -166,16 +167,16 @@ void ZAvedoAuthPage::buildEnrollmentForm() {
   auto* content = new QWidget();
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setSpacing(orvia::space::sm);
   column->addWidget(orvia::generateSection(rows));
   noticeText_ = new ZAvedoText(QString(), orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary, content);
   noticeText_->setObjectName(QStringLiteral("auth-notice"));
-  noticeText_->setContentsMargins(16, 0, 16, 0);
+  noticeText_->setContentsMargins(orvia::space::lg, 0, orvia::space::lg, 0);
   column->addWidget(noticeText_);
   if (registering && settings_->termsUrl) {
     auto* termsRow = new QWidget(content);
     auto* layout = new QHBoxLayout(termsRow);
-    layout->setContentsMargins(8, 0, 8, 0);
+    layout->setContentsMargins(orvia::space::sm, 0, orvia::space::sm, 0);
     layout->setSpacing(0);
     terms_ = new orvia::Checkbox({.value = termsAccepted_}, termsRow);
     terms_->setObjectName(QStringLiteral("auth-terms"));
@@ -189,7 +190,7 @@ void ZAvedoAuthPage::buildEnrollmentForm() {
                                       }},
                                      termsRow);
     termsLink_->setObjectName(QStringLiteral("auth-terms-link"));
-    layout->addSpacing(8);
+    layout->addSpacing(orvia::space::sm);
     layout->addWidget(termsLink_, 1, Qt::AlignVCenter);
     column->addWidget(termsRow);
   }
@@ -198,7 +199,7 @@ void ZAvedoAuthPage::buildEnrollmentForm() {
   submitButton_->setFixedHeight(52);
   auto* bottom = new QWidget();
   auto* bottomLayout = new QVBoxLayout(bottom);
-  bottomLayout->setContentsMargins(16, 8, 16, 16);
+  bottomLayout->setContentsMargins(orvia::space::lg, orvia::space::sm, orvia::space::lg, orvia::space::lg);
   bottomLayout->addWidget(submitButton_);
   submitIndicator_ = new orvia::ActivityIndicator(false, submitButton_);
   submitIndicator_->setFixedSize(22, 22);

@@ -22,6 +22,7 @@
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/lists/widget_list_view.h"
 #include "orvia_ui/runtime/scope.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "panel/zavedo_app_update.h"
 #include "panel/zavedo_commerce.h"
@@ -238,7 +239,7 @@ QWidget* ZAvedoDataPage::buildBody() {
       }
       QWidget* group = settingsGroup(rows);
       group->setObjectName(QStringLiteral("zavedo-pager"));
-      group->setContentsMargins(0, 16, 0, 0);
+      group->setContentsMargins(0, orvia::space::lg, 0, 0);
       column->add(group, 0);
     }
   }

@@ -16,6 +16,7 @@
 #include "orvia_ui/overlays/dialog.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/icons/glyph_painter.h"
+#include "orvia_ui/theme/spacing.h"
 #include "panel/zavedo_controller.h"
 #include "state/global_state.h"
 #include "views/dashboard/dashboard_card.h"
@@ -568,11 +569,11 @@ void ZAvedoSubscriptionGuidance::rebuild() {
     auto* title = line(body, v.title, orvia::AppTextStyle::title2, true);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
-    column->addSpacing(8);
+    column->addSpacing(orvia::space::sm);
     auto* hint = line(body, v.lines.value(0), orvia::AppTextStyle::subheadline, false, ZAvedoText::Ink::secondary);
     hint->setAlignment(Qt::AlignHCenter);
     column->addWidget(hint);
-    column->addSpacing(24);
+    column->addSpacing(orvia::space::xl);
     auto* buy = wideButton(body, true, AppLocalizations().zavedoShop(), "zavedo-guidance-shop", shop);
     buy->setFixedWidth(248);
     column->addWidget(buy, 0, Qt::AlignHCenter);
@@ -599,14 +600,14 @@ void ZAvedoSubscriptionGuidance::rebuild() {
     column->addSpacing(18);
     column->addWidget(wideButton(body, true, AppLocalizations().zavedoRenewPlan(), "zavedo-guidance-renew",
                                  [purchase] { purchase(false, true); }));
-    column->addSpacing(8);
+    column->addSpacing(orvia::space::sm);
     column->addWidget(wideButton(body, false, AppLocalizations().zavedoChangePlanAction(), "zavedo-guidance-change-plan", shop));
   } else {
     column->addWidget(line(body, v.title, orvia::AppTextStyle::title3, true));
     column->addSpacing(10);
     for (const QString& text : v.lines) {
       column->addWidget(line(body, text, orvia::AppTextStyle::body));
-      column->addSpacing(8);
+      column->addSpacing(orvia::space::sm);
     }
     if (v.expiryLine) column->addWidget(line(body, *v.expiryLine, orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary));
     if (v.resetCountdown) {
@@ -622,7 +623,7 @@ void ZAvedoSubscriptionGuidance::rebuild() {
       column->addSpacing(6);
       column->addWidget(line(body, AppLocalizations().zavedoResetHint(), orvia::AppTextStyle::footnote, false, ZAvedoText::Ink::secondary));
     }
-    column->addSpacing(16);
+    column->addSpacing(orvia::space::lg);
     if (v.shopButton) column->addWidget(wideButton(body, true, AppLocalizations().zavedoShop(), "zavedo-guidance-shop", shop));
     if (v.renewButton) {
       column->addWidget(wideButton(body, true, AppLocalizations().zavedoRenewPlan(), "zavedo-guidance-renew",

@@ -251,8 +251,6 @@ void ZAvedoHomePage::setEditing(bool on) {
   refresh();
 }
 
-bool ZAvedoHomePage::editOffered() const { return plan_.hasController && !editing_ && !plan_.cards.lapsed; }
-
 QWidget* ZAvedoHomePage::cardWidget(DashboardWidget kind) const {
   if (editor_) return editor_->cardWidget(kind);
   for (const auto& [k, w] : cards_) {

@@ -57,7 +57,6 @@ class ZAvedoSupportAction : public QWidget {
  public:
   ZAvedoSupportAction(state::Container& container, std::shared_ptr<ZAvedoController> controller, QWidget* parent = nullptr);
   ~ZAvedoSupportAction() override;
-  bool unreadShown() const;
   ZAvedoSupportNotification* notification() const { return notification_; }
 
  private:
@@ -76,7 +75,6 @@ class ZAvedoNoticeAction : public QWidget {
   explicit ZAvedoNoticeAction(state::Container& container, QWidget* parent = nullptr);
   ~ZAvedoNoticeAction() override;
   bool unreadShown() const;
-  QString tooltipShown() const;
 
  private:
   void follow(std::shared_ptr<ZAvedoNoticeFeed> feed);
@@ -113,7 +111,6 @@ class ZAvedoHomePage : public QWidget {
   DashboardEditor* editor() const { return editor_; }
   ZAvedoDashboardColumn* column() const { return column_; }
   Scaffold* scaffold() const { return scaffold_; }
-  bool editOffered() const;
   bool noUsableNodesShown() const { return plan_.noUsable; }
   bool refreshNoticeShown() const { return plan_.notice; }
   bool updateProgressShown() const { return plan_.updating && !plan_.cards.editing; }

@@ -157,8 +157,6 @@ ZAvedoSupportAction::ZAvedoSupportAction(state::Container& container, std::share
 
 ZAvedoSupportAction::~ZAvedoSupportAction() = default;
 
-bool ZAvedoSupportAction::unreadShown() const { return dot_ && !dot_->isHidden(); }
-
 void ZAvedoSupportAction::refresh() {
   const auto client = container_.read(zavedoLiveSupportProvider(controller_.get()));
   const bool unread = client && client->unread();
@@ -210,8 +208,5 @@ void ZAvedoNoticeAction::show(bool unread) {
 }
 
 bool ZAvedoNoticeAction::unreadShown() const { return dot_ && !dot_->isHidden(); }
-QString ZAvedoNoticeAction::tooltipShown() const {
-  return static_cast<const orvia::AppBarActionButton*>(button_)->data().tooltip.value_or(QString());
-}
 
 }  // namespace veldra

@@ -13,6 +13,7 @@
 #include "manager/dialogs.h"
 #include "orvia_ui/lists/decoration_list_item.h"
 #include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/theme/spacing.h"
 #include "panel/zavedo_app_update.h"
 #include "panel/zavedo_controller.h"
 #include "panel/zavedo_failure.h"
@@ -173,7 +174,7 @@ QWidget* ZAvedoNodesPage::helpBody() {
   auto* text = new ZAvedoText(l10n.zavedoNoUsableNodes(), orvia::AppTextStyle::body, false, ZAvedoText::Ink::secondary);
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignCenter);
-  text->setContentsMargins(16, 12, 16, 12);
+  text->setContentsMargins(orvia::space::lg, orvia::space::md, orvia::space::lg, orvia::space::md);
   text->setObjectName(QStringLiteral("zavedo-no-usable-nodes"));
   column->add(text, 0);
   state::Container* c = &container_;

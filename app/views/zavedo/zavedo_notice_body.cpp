@@ -18,6 +18,7 @@
 #include "manager/dialogs.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface.h"
+#include "orvia_ui/theme/spacing.h"
 
 namespace veldra {
 namespace {
@@ -194,7 +195,7 @@ class PieceColumn : public QVBoxLayout {
  public:
   explicit PieceColumn(QWidget* host) : QVBoxLayout(host) {
     setContentsMargins(0, 0, 0, 0);
-    setSpacing(12);
+    setSpacing(orvia::space::md);
   }
   void setGeometry(const QRect& r) override {
     watchScrolls();
@@ -418,7 +419,7 @@ QWidget* ZAvedoNoticeBody::block(const NoticeNode& e, QWidget* parent) {
       auto* row = new QWidget(list);
       auto* h = new QHBoxLayout(row);
       h->setContentsMargins(0, 0, 0, 0);
-      h->setSpacing(8);
+      h->setSpacing(orvia::space::sm);
       const QString marker = n == QLatin1String("ul") ? QStringLiteral("•") : QString::number(number++) + u'.';
       auto* mark = new RichText({RichTextRun{.text = marker, .style = styleOf(AppTextStyle::callout)}}, {}, row);
       mark->setFixedWidth(24);
@@ -463,10 +464,10 @@ QWidget* ZAvedoNoticeBody::block(const NoticeNode& e, QWidget* parent) {
         std::vector<const NoticeNode*> nodes;
         for (const NoticeNode& x : cell.children) nodes.push_back(&x);
         auto* text = richText(nodes, styleOf(AppTextStyle::callout, cell.name == QLatin1String("th")), grid);
-        text->setContentsMargins(8, 8, 8, 8);
+        text->setContentsMargins(orvia::space::sm, orvia::space::sm, orvia::space::sm, orvia::space::sm);
         auto* box = new QWidget(grid);
         auto* bl = column(box, 0);
-        bl->setContentsMargins(8, 8, 8, 8);
+        bl->setContentsMargins(orvia::space::sm, orvia::space::sm, orvia::space::sm, orvia::space::sm);
         text->setParent(box);
         bl->addWidget(text);
         text->setFixedWidth(std::max(1, text->sizeHint().width()));

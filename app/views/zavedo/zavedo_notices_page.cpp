@@ -15,6 +15,7 @@
 #include "orvia_ui/navigation/route.h"
 #include "orvia_ui/lists/lazy_entry.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/theme/spacing.h"
 #include "panel/zavedo_controller.h"
 #include "panel/zavedo_notice_feed.h"
 #include "views/zavedo/zavedo_data_page.h"
@@ -48,7 +49,7 @@ QWidget* zavedoNoticeCard(const Json& notice, const TrustPolicy& trust, QWidget*
     line->setObjectName(QStringLiteral("zavedo-notice-date"));
     column->addWidget(line);
   }
-  column->addSpacing(16);
+  column->addSpacing(orvia::space::lg);
   ZAvedoNoticeBody::Hooks hooks;
   if (!trust.authorities().isEmpty()) {
     // Pictures the panel serves itself are under its own authority, as its API is.

@@ -24,6 +24,7 @@
 #include "orvia_ui/sheets/sheet_navigator.h"
 #include "orvia_ui/sheets/snap_sheet.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/theme/ui_localizations.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "panel/zavedo_controller.h"
@@ -251,8 +252,6 @@ ZAvedoProfileCard::ZAvedoProfileCard(state::Container& container, std::shared_pt
 
 ZAvedoProfileCard::~ZAvedoProfileCard() = default;
 
-bool ZAvedoProfileCard::refreshing() const { return controller_->busy(); }
-
 void ZAvedoProfileCard::open() { showZAvedoPlanDetail(this, container_, controller_); }
 
 // The record the usage form draws its meter from: never stored.
@@ -358,7 +357,7 @@ void ZAvedoProfileCard::rebuild() {
                                            .showChevron = true,
                                            .onChevron = opener,
                                            .chevronLabel = l10n.details(l10n.zavedoMyPlan())}));
-    column->addSpacing(12);
+    column->addSpacing(orvia::space::md);
     if (!sub || status == ZAvedoSubscriptionStatus::noPlan) {
       column->addWidget(new ZAvedoText(l10n.zavedoNoSubscription(), AppTextStyle::headline, true));
     } else {
@@ -553,15 +552,15 @@ void ZAvedoPlanDetailSheet::rebuild() {
     list->add(new PlanGrid(std::move(cells)), 12);
     auto* email = new ZAvedoText(c.session()->email, AppTextStyle::subheadline, false, ZAvedoText::Ink::secondary);
     email->setObjectName(QStringLiteral("zavedo-plan-account-details"));
-    email->setContentsMargins(16, 0, 16, 0);
+    email->setContentsMargins(orvia::space::lg, 0, orvia::space::lg, 0);
     list->add(email, 8);
     auto* traffic = new QWidget;
     traffic->setObjectName(QStringLiteral("zavedo-plan-traffic"));
     auto* tc = new QVBoxLayout(traffic);
-    tc->setContentsMargins(16, 12, 16, 12);
-    tc->setSpacing(4);
+    tc->setContentsMargins(orvia::space::lg, orvia::space::md, orvia::space::lg, orvia::space::md);
+    tc->setSpacing(orvia::space::xs);
     auto* row = new QHBoxLayout;
-    row->setSpacing(12);
+    row->setSpacing(orvia::space::md);
     auto* amount = new ZAvedoText(t.traffic, AppTextStyle::subheadline);
     amount->setObjectName(QStringLiteral("zavedo-plan-traffic-text"));
     const QString when = t.updated ? getLastUpdateTimeDesc(*t.updated) : l10n.noData();

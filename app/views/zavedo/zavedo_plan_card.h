@@ -80,7 +80,6 @@ class ZAvedoProfileCard : public QWidget {
   ZAvedoPlanSummary* summary() const { return summary_; }
   // The usage shown by the meter (none without one).
   std::optional<double> usage() const { return usage_; }
-  bool refreshing() const;
   QWidget* refreshButton() const { return action_; }
   void open();
   QSize sizeHint() const override;

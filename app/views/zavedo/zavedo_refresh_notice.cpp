@@ -9,6 +9,7 @@
 #include "components/form_kit.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/theme/spacing.h"
 #include "panel/zavedo_controller.h"
 #include "views/zavedo/zavedo_text.h"
 
@@ -94,8 +95,8 @@ void ZAvedoRefreshNotice::rebuild() {
     wrap->setContentsMargins(outer_.value_or(QMargins(0, 0, 0, 12)));
     auto* pill = new NoticePill(content_);
     auto* row = new QHBoxLayout(pill);
-    row->setContentsMargins(12, 4, 12, 4);
-    row->setSpacing(4);
+    row->setContentsMargins(orvia::space::md, orvia::space::xs, orvia::space::md, orvia::space::xs);
+    row->setSpacing(orvia::space::xs);
     pillText_ = new ZAvedoText(l10n.zavedoUsingSavedNodes(), orvia::AppTextStyle::subheadline, false,
                                ZAvedoText::Ink::secondary, pill);
     pillText_->setWordWrap(false);

@@ -13,6 +13,7 @@
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/theme/theme_data.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "views/zavedo/zavedo_text.h"
@@ -71,7 +72,7 @@ ZAvedoStartupPage::ZAvedoStartupPage(std::optional<QString> message, std::functi
     indicator_->setFixedSize(28, 28);
     content->addWidget(indicator_, 0, Qt::AlignHCenter);
   }
-  content->addSpacing(16);
+  content->addSpacing(orvia::space::lg);
   message_ = new ZAvedoText(message.value_or(l10n.zavedoStarting()), orvia::AppTextStyle::subheadline, false,
                             ZAvedoText::Ink::secondary, column);
   message_->setObjectName(QStringLiteral("zavedo-startup-message"));

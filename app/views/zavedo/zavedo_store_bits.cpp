@@ -19,6 +19,7 @@
 #include "orvia_ui/icons/glyph.h"
 #include "orvia_ui/runtime/scope.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/theme/theme.h"
 #include "components/zavedo_desktop_form.h"
 #include "pages/zavedo_live_support_page.h"
@@ -161,7 +162,7 @@ QWidget* centredText(const QString& text) {
   auto* label = new ZAvedoText(text, orvia::AppTextStyle::body, false, ZAvedoText::Ink::secondary);
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
-  label->setContentsMargins(0, 24, 0, 24);
+  label->setContentsMargins(0, orvia::space::xl, 0, orvia::space::xl);
   return label;
 }
 

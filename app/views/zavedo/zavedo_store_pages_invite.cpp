@@ -13,6 +13,7 @@
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/theme/spacing.h"
 #include "panel/zavedo_controller.h"
 #include "panel/zavedo_store_service.h"
 #include "views/zavedo/zavedo_data_page.h"
@@ -77,7 +78,7 @@ ZAvedoInvitePage::ZAvedoInvitePage(state::Container& container, QWidget* parent)
       auto* label = new ZAvedoText(l10n.zavedoInviteCode(), orvia::AppTextStyle::subheadline, false, ZAvedoText::Ink::secondary);
       label->setAlignment(Qt::AlignCenter);
       v->addWidget(label);
-      v->addSpacing(8);
+      v->addSpacing(orvia::space::sm);
       auto* codeText = new ZAvedoText(code, orvia::AppTextStyle::title2, true);
       codeText->setAlignment(Qt::AlignCenter);
       codeText->setObjectName(QStringLiteral("zavedo-invite-code"));
@@ -100,7 +101,7 @@ ZAvedoInvitePage::ZAvedoInvitePage(state::Container& container, QWidget* parent)
       auto* buttons = new QWidget;
       auto* bv = new QVBoxLayout(buttons);
       bv->setContentsMargins(0, 0, 0, 0);
-      bv->setSpacing(8);
+      bv->setSpacing(orvia::space::sm);
       std::function<void()> copy;
       const QString copied = link.value_or(code);
       if (!busy) copy = [this, copied] { (void)Completion<>::from(page_->run([this, copied] { return copyInvite(copied); }, false)); };

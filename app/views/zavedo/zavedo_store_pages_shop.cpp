@@ -20,6 +20,7 @@
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/theme/theme.h"
 #include "panel/zavedo_commerce.h"
 #include "panel/zavedo_controller.h"
@@ -475,7 +476,7 @@ QWidget* planCard(const Render& how, std::size_t i, const std::function<void()>&
   auto* content = new QWidget;
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(12);
+  row->setSpacing(orvia::space::md);
   row->addWidget(new SelectionMark(isSelected), 0, Qt::AlignTop);
   auto* text = new QVBoxLayout;
   text->setSpacing(kRowSpacing);
@@ -602,7 +603,7 @@ ZAvedoShopPage::ZAvedoShopPage(state::Container& container, QWidget* parent) : Q
     auto* footer = new QWidget;
     footer->setObjectName(QStringLiteral("zavedo-shop-footer"));
     auto* v = new QVBoxLayout(footer);
-    v->setContentsMargins(24, 16, 24, 12);
+    v->setContentsMargins(orvia::space::xl, orvia::space::lg, orvia::space::xl, orvia::space::md);
     v->setSpacing(14);
     auto* label = new ZAvedoText(l10n.zavedoSelectedPlan(name), orvia::AppTextStyle::subheadline);
     if (!prices.empty()) {

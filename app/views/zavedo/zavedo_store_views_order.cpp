@@ -27,6 +27,7 @@
 #include "orvia_ui/sheets/sheet_navigator.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/emoji_text.h"
 #include "orvia_ui/widgets/glyph_icon.h"
@@ -183,29 +184,29 @@ ZAvedoPaymentSuccess::ZAvedoPaymentSuccess(QWidget* notice, std::function<void()
   setObjectName(QStringLiteral("zavedo-payment-success"));
   const AppLocalizations l10n;
   auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(8, 24, 8, 24);
+  v->setContentsMargins(orvia::space::sm, orvia::space::xl, orvia::space::sm, orvia::space::xl);
   v->setSpacing(0);
   badge_ = new Badge(this);
   v->addWidget(badge_, 0, Qt::AlignHCenter);
-  v->addSpacing(12);
+  v->addSpacing(orvia::space::md);
   auto* title = new ZAvedoText(l10n.zavedoActivationSuccess(), orvia::AppTextStyle::title1, true);
   title->setAlignment(Qt::AlignCenter);
   title->setObjectName(QStringLiteral("zavedo-success-title"));
   title->setAccessibleName(l10n.zavedoActivationSuccess());
   title_ = title;
   v->addWidget(title);
-  v->addSpacing(8);
+  v->addSpacing(orvia::space::sm);
   auto* hint = new ZAvedoText(l10n.zavedoActivationSuccessHint(), orvia::AppTextStyle::subheadline, false, ZAvedoText::Ink::secondary);
   hint->setAlignment(Qt::AlignCenter);
   v->addWidget(hint);
   v->addSpacing(174);
   if (notice) v->addWidget(notice);
-  v->addSpacing(24);
+  v->addSpacing(orvia::space::xl);
   auto* done = orvia::makeFilledButton({.label = l10n.done(), .onPressed = std::move(onDone)});
   done->setObjectName(QStringLiteral("zavedo-success-done"));
   done->setMinimumSize(64, 48);
   v->addWidget(done);
-  v->addSpacing(8);
+  v->addSpacing(orvia::space::sm);
   auto* details = orvia::makeTextButton({.label = l10n.zavedoOrderDetail(), .onPressed = std::move(onOrderDetails)});
   details->setObjectName(QStringLiteral("zavedo-success-details"));
   v->addWidget(details);
@@ -372,7 +373,7 @@ std::vector<QWidget*> ZAvedoOrderPage::items(const Loaded& data) {
 
   if (pending && total > 0) {
     auto* heading = new ZAvedoText(l10n.zavedoPay(), orvia::AppTextStyle::headline, true);
-    heading->setContentsMargins(4, 20, 0, 10);
+    heading->setContentsMargins(orvia::space::xs, 20, 0, 10);
     out.push_back(heading);
     if (data.methods.empty()) out.push_back(new ZAvedoText(l10n.zavedoNoPaymentMethods(), orvia::AppTextStyle::body, false, ZAvedoText::Ink::secondary));
     for (const ZAvedoPaymentMethod& m : data.methods) {
@@ -381,7 +382,7 @@ std::vector<QWidget*> ZAvedoOrderPage::items(const Loaded& data) {
       auto* content = new QWidget;
       auto* h = new QHBoxLayout(content);
       h->setContentsMargins(0, 0, 0, 0);
-      h->setSpacing(12);
+      h->setSpacing(orvia::space::md);
       h->addWidget(new PaymentIcon(m.iconAsset));
       h->addWidget(new ZAvedoText(m.name, orvia::AppTextStyle::body, false,
                                   selected ? ZAvedoText::Ink::onPrimary : ZAvedoText::Ink::normal),
@@ -408,7 +409,7 @@ std::vector<QWidget*> ZAvedoOrderPage::items(const Loaded& data) {
     auto* box = new QWidget;
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(12);
+    v->setSpacing(orvia::space::md);
     auto* h = new QHBoxLayout;
     h->addStretch();
     h->addWidget(qr);
@@ -452,7 +453,7 @@ std::vector<QWidget*> ZAvedoOrderPage::items(const Loaded& data) {
     auto* line = new QWidget;
     auto* lineRow = new QHBoxLayout(line);
     lineRow->setContentsMargins(0, 0, 0, 0);
-    lineRow->setSpacing(8);
+    lineRow->setSpacing(orvia::space::sm);
     lineRow->addWidget(address, 0, Qt::AlignVCenter);
     lineRow->addWidget(copyButton, 0, Qt::AlignVCenter);
     lineRow->addStretch(1);

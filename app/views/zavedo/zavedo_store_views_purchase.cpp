@@ -20,6 +20,7 @@
 #include "orvia_ui/surfaces/surface.h"
 #include "orvia_ui/textinput/input_decoration.h"
 #include "orvia_ui/textinput/text_field.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "panel/zavedo_controller.h"
 #include "panel/zavedo_store_service.h"
@@ -31,6 +32,9 @@
 namespace veldra {
 
 namespace {
+
+// The confirm button's gap above it when it closes the list on a narrow window.
+constexpr int kConfirmGapInList = 20;
 
 QHBoxLayout* amountRow(QVBoxLayout* into, const QString& label, ZAvedoText** value, bool emphasized) {
   auto* row = new QHBoxLayout;
@@ -120,9 +124,9 @@ ZAvedoPurchasePage::ZAvedoPurchasePage(state::Container& container, ZAvedoPlan p
   priceBox_ = new QWidget;
   auto* priceLayout = new QVBoxLayout(priceBox_);
   priceLayout->setContentsMargins(0, 0, 0, 0);
-  priceLayout->setSpacing(8);
+  priceLayout->setSpacing(orvia::space::sm);
   auto* couponRow = new QHBoxLayout;
-  couponRow->setSpacing(8);
+  couponRow->setSpacing(orvia::space::sm);
   orvia::InputDecoration decoration;
   decoration.hintText = l10n.zavedoCouponHint();
   QPointer<ZAvedoPurchasePage> self = this;
@@ -152,7 +156,7 @@ ZAvedoPurchasePage::ZAvedoPurchasePage(state::Container& container, ZAvedoPlan p
   auto* amounts = new QWidget;
   auto* amountsLayout = new QVBoxLayout(amounts);
   amountsLayout->setContentsMargins(0, 0, 0, 0);
-  amountsLayout->setSpacing(8);
+  amountsLayout->setSpacing(orvia::space::sm);
   amountRow(amountsLayout, l10n.zavedoOriginalPrice(), &priceValue_, false);
   amountRow(amountsLayout, l10n.zavedoDiscount(), &discountValue_, false);
   amountsLayout->addWidget(new orvia::Divider(8));
@@ -161,7 +165,7 @@ ZAvedoPurchasePage::ZAvedoPurchasePage(state::Container& container, ZAvedoPlan p
   discountValue_->setObjectName(QStringLiteral("zavedo-discount"));
   totalValue_->setObjectName(QStringLiteral("zavedo-total"));
   auto* card = new orvia::Card(orvia::CardConfig{.padding = QMarginsF(16, 14, 16, 14), .childFills = true}, amounts);
-  priceLayout->addSpacing(4);
+  priceLayout->addSpacing(orvia::space::xs);
   priceLayout->addWidget(card);
   list_->add(priceBox_, 16);
 
@@ -174,7 +178,7 @@ ZAvedoPurchasePage::ZAvedoPurchasePage(state::Container& container, ZAvedoPlan p
 
   confirmHolder_ = new QWidget;
   auto* confirmLayout = new QVBoxLayout(confirmHolder_);
-  confirmLayout->setContentsMargins(16, 8, 16, 16);
+  confirmLayout->setContentsMargins(orvia::space::lg, orvia::space::sm, orvia::space::lg, orvia::space::lg);
   confirm_ = orvia::makeFilledButton({.label = l10n.zavedoConfirmOrder()});
   confirm_->setObjectName(QStringLiteral("zavedo-confirm-order"));
   confirm_->setMinimumHeight(48);
@@ -213,11 +217,12 @@ void ZAvedoPurchasePage::placeConfirm(bool mobile) {
   listLayout->removeWidget(confirmHolder_);
   outer->removeWidget(confirmHolder_);
   if (mobile) {
-    // At the end of the list, 20 below the rest; the list's sides already inset it.
-    confirmHolder_->layout()->setContentsMargins(0, 20, 0, 0);
+    // At the end of the list, below the rest; the list's sides already inset it.
+    confirmHolder_->layout()->setContentsMargins(0, kConfirmGapInList, 0, 0);
     list_->add(confirmHolder_, 0);
   } else {
-    confirmHolder_->layout()->setContentsMargins(16, 8, 16, 16);
+    confirmHolder_->layout()->setContentsMargins(orvia::space::lg, orvia::space::sm, orvia::space::lg,
+                                                 orvia::space::lg);
     outer->addWidget(confirmHolder_);
   }
   confirmInList_ = mobile;
@@ -249,7 +254,7 @@ void ZAvedoPurchasePage::rebuildPeriods() {
     auto* content = new QWidget;
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    v->setSpacing(orvia::space::sm);
     auto* top = new QHBoxLayout;
     const bool selected = period_ && *period_ == key;
     // The selected tile takes the card's selected fill; its texts and check stand on it.

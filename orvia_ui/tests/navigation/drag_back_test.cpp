@@ -105,6 +105,37 @@ TEST(DragBackTest, TowardTheStartEdgeOnlyRubberBands) {
   EXPECT_EQ(h.navigator->depth(), 2);
 }
 
+TEST(DragBackTest, TheStateRecordsOneDragUntilItSettles) {
+  NavHarness h;
+  h.navigator->push(h.card(QStringLiteral("second")));
+  h.settle();
+  Route* route = h.navigator->current();
+  EXPECT_EQ(&route->dragBackController(), &route->animation());
+  int overdragSeen = 0;
+  Subscription overdrag = route->listenOverdrag([&] { ++overdragSeen; });
+  route->startDragBack(QPointF(12, 30), QSizeF(400, 600));
+  EXPECT_TRUE(route->dragBackHeld());
+  EXPECT_EQ(route->dragBackOrigin(), QPointF(12, 30));
+  EXPECT_EQ(route->dragBackSize(), QSizeF(400, 600));
+  EXPECT_EQ(route->dragBackOffset(), QPointF());
+  route->updateDragBack(QPointF(30, 0));
+  route->updateDragBack(QPointF(-50, 4));
+  EXPECT_EQ(route->dragBackOffset(), QPointF(-20, 4));  // every delta, summed
+  h.clock.pumpUntilIdle();
+  EXPECT_GT(overdragSeen, 0);  // pulled past rest
+  route->endDragBack(QPointF());
+  EXPECT_FALSE(route->dragBackHeld());
+  h.settle();
+  EXPECT_FALSE(route->dragBackActive());
+  EXPECT_DOUBLE_EQ(route->dragBackOverdrag(), 0.0);
+  // The next drag starts from its own origin, with nothing of the last one.
+  route->startDragBack(QPointF(40, 2), QSizeF(300, 500));
+  EXPECT_EQ(route->dragBackOrigin(), QPointF(40, 2));
+  EXPECT_EQ(route->dragBackOffset(), QPointF());
+  route->abortDragBack();
+  EXPECT_FALSE(route->dragBackHeld());
+}
+
 TEST(DragBackTest, APressInsideTextIsLeftToTheSelection) {
   NavHarness h;
   h.navigator->push(std::make_unique<CardPageRoute>([](QWidget* parent) {

@@ -25,6 +25,7 @@
 #include "orvia_ui/shapes/material_shapes.h"
 #include "orvia_ui/shapes/polygon_morph.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "state/collections/profiles.h"
@@ -256,8 +257,6 @@ StartToggle::~StartToggle() {
 
 bool StartToggle::focusRingShown() const { return ring_ && ring_->shown(); }
 
-QWidget* StartToggle::ringFrame() const { return standOff_ ? standOff_->frame() : nullptr; }
-
 orvia::AccessibleNode StartToggle::accessibleNode() const {
   return {.role = QAccessible::Button,
           .name = label(),
@@ -358,8 +357,6 @@ QString StartToggle::label() const {
   if (suspended_) return t.suspended();
   return running_ ? t.stop() : t.start();
 }
-
-double StartToggle::progress() const { return controller_->value(); }
 
 QSize StartToggle::sizeHint() const { return QSize(int(size_), int(size_)); }
 
@@ -575,11 +572,11 @@ CurrentOutboundCard::CurrentOutboundCard(state::Container& container, CurrentOut
 
   // Exit row: badge, then the address line over the chips line.
   auto* exitRow = new QHBoxLayout;
-  exitRow->setSpacing(12);
+  exitRow->setSpacing(orvia::space::md);
   badge_ = new CountryBadge(OutboundMetrics::badgeSize, [this] { retry(); });
   exitRow->addWidget(badge_, 0, Qt::AlignTop);
   auto* lines = new QVBoxLayout;
-  lines->setSpacing(4);
+  lines->setSpacing(orvia::space::xs);
   auto exitStyle = [this](const orvia::ThemeData& th) {
     const bool running = container_.read(state::isStartProvider);
     orvia::TextStyle s = DashboardText::figure(th, orvia::AppTextStyle::title1, running ? th.colorScheme().onSurface : th.colorScheme().onSurfaceVariant);
@@ -603,7 +600,7 @@ CurrentOutboundCard::CurrentOutboundCard(state::Container& container, CurrentOut
                        : new QWidget;
   auto* firstLayout = new QHBoxLayout(first);
   firstLayout->setContentsMargins(0, 0, 0, 0);
-  firstLayout->setSpacing(4);
+  firstLayout->setSpacing(orvia::space::xs);
   firstLayout->addWidget(exit_, 1);
   if (config_.nodeLabel && config_.onNodeTap) {
     // The node name leads to the nodes; a chevron says so.
@@ -650,7 +647,7 @@ CurrentOutboundCard::CurrentOutboundCard(state::Container& container, CurrentOut
   }
   exitRow->addLayout(lines, 1);
   details->addLayout(exitRow);
-  details->addSpacing(16);
+  details->addSpacing(orvia::space::lg);
 
   // Cells: run time, organization.
   auto* cells = new QHBoxLayout;
@@ -717,10 +714,6 @@ QString CurrentOutboundCard::exitText() const {
 }
 
 QString CurrentOutboundCard::runTimeShown() const { return runTime_->text(); }
-QString CurrentOutboundCard::organizationShown() const {
-  if (!organization_) return {};
-  return organizationSkeleton_->isVisibleTo(this) ? QString() : organization_->text();
-}
 
 void CurrentOutboundCard::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

@@ -77,7 +77,6 @@ class StartToggle : public QWidget, public orvia::AccessibleSource {
   bool enabled() const { return enabled_; }
   bool running() const { return running_; }
   QString label() const;
-  double progress() const;
   QSize sizeHint() const override;
   // The glass pane while the glass look is on, else none.
   orvia::LiquidGlass* glass() const { return glass_; }
@@ -91,7 +90,6 @@ class StartToggle : public QWidget, public orvia::AccessibleSource {
   // The kit's ring rule (focus last moved by keyboard); the ring stands off the shape on a frame
   // above the control.
   bool focusRingShown() const;
-  QWidget* ringFrame() const;
 
  protected:
   bool event(QEvent* event) override;
@@ -169,7 +167,6 @@ class CurrentOutboundCard : public QWidget {
   // What the exit line says ("Check failed", the address, or empty while a skeleton shows).
   QString exitText() const;
   QString runTimeShown() const;
-  QString organizationShown() const;
   // Node mode: the outbound IP (or "Check failed") under the node's name; empty otherwise.
   QString nodeIpShown() const;
   state::ProbePhase shownPhase() const { return phase_; }

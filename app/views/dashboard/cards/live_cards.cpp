@@ -26,6 +26,7 @@
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/theme/spacing.h"
 #include "state/providers/core_reads.h"
 #include "state/providers/runtime_providers.h"
 #include "system/process_memory_platform.h"
@@ -372,7 +373,7 @@ MemoryInfo::MemoryInfo(state::Container& container, QWidget* parent, LivePollHoo
   auto* body = new QWidget;
   auto* l = column(body, 0);
   l->addWidget(dashboardCardHeader({.glyph = DashboardGlyphs::memoryChip(), .title = t.memoryInfo(), .showChevron = true}, body));
-  l->addSpacing(12);
+  l->addSpacing(orvia::space::md);
   figure_ = new DashboardLine(QStringLiteral("0 B"), [](const orvia::ThemeData& th) { return DashboardText::figure(th, orvia::AppTextStyle::title1); });
   l->addWidget(figure_);
   l->addSpacing(14);
@@ -380,7 +381,7 @@ MemoryInfo::MemoryInfo(state::Container& container, QWidget* parent, LivePollHoo
   l->addWidget(bar_);
   l->addSpacing(10);
   auto* legend = new QHBoxLayout;
-  legend->setSpacing(16);
+  legend->setSpacing(orvia::space::lg);
   auto entry = [&](const QString& label, DashboardLine** size) {
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
@@ -412,8 +413,6 @@ MemoryInfo::MemoryInfo(state::Container& container, QWidget* parent, LivePollHoo
 
 MemoryInfo::~MemoryInfo() { polling_.reset(); }
 
-QString MemoryInfo::totalShown() const { return figure_->text(); }
-
 void MemoryInfo::apply(const MemorySnapshot& s) {
   snapshot_ = s;
   figure_->setText(sizeText(s.total()));
@@ -439,8 +438,7 @@ void MemoryInfo::showDetail() {
   future.then([self](const QVariant&) {
     if (!self) return;
     self->sheetOpen_ = false;
-    self->polling_->stopPolling();
-    self->polling_->syncPolling();
+    self->polling_->restartPolling();
   });
 }
 
@@ -509,20 +507,12 @@ void MemoryDetailSheet::handleRelease() {
   (void)Completion<>::from(job(QPointer<MemoryDetailSheet>(this)));
 }
 
-QStringList MemoryDetailSheet::coreRows() const {
-  const AppLocalizations t;
-  if (!snapshot_.stats) return {t.memoryCoreNotRunning()};
-  QStringList rows{t.memoryCoreHeapInuse(), t.memoryCoreHeapIdle(), t.memoryCoreStack(), t.memoryCoreRuntime()};
-  if (snapshot_.coreOther() > 0) rows << t.other();
-  return rows;
-}
-
 void MemoryDetailSheet::rebuild() {
   const AppLocalizations t;
   auto* list = new orvia::ScrollColumn;
   auto* overview = new QWidget;
   auto* ov = column(overview, 4);
-  ov->setContentsMargins(16, 8, 16, 0);
+  ov->setContentsMargins(orvia::space::lg, orvia::space::sm, orvia::space::lg, 0);
   ov->addWidget(new DashboardLine(t.total(), [](const orvia::ThemeData& th) {
     orvia::TextStyle s = orvia::themeTextStyle(th, orvia::AppTextStyle::headline);
     s.color = th.colorScheme().onSurfaceVariant.toQColor();
@@ -537,9 +527,9 @@ void MemoryDetailSheet::rebuild() {
     bar->setParts({{snapshot_.app, theme->colorScheme().primary.toQColor()},
                    {snapshot_.core, DashboardColors::of(theme->colorScheme()).accentSoft.toQColor()}});
   }
-  ov->addSpacing(12);
+  ov->addSpacing(orvia::space::md);
   ov->addWidget(bar);
-  ov->addSpacing(4);
+  ov->addSpacing(orvia::space::xs);
   ov->addWidget(new DashboardLine(t.memoryEstimateDesc(), DashboardText::label));
   list->add(overview, 16);
   auto share = [](qint64 part, qint64 total) {
@@ -548,7 +538,7 @@ void MemoryDetailSheet::rebuild() {
   auto section = [&](const QString& title, qint64 total, std::vector<std::pair<QString, qint64>> rows) {
     auto* head = new QWidget;
     auto* hl = new QHBoxLayout(head);
-    hl->setContentsMargins(24, 0, 24, 4);
+    hl->setContentsMargins(orvia::space::xl, 0, orvia::space::xl, orvia::space::xs);
     hl->addWidget(new DashboardLine(title, DashboardText::mobileCardTitle), 1);
     hl->addWidget(new DashboardLine(traffic(double(total)).show(), DashboardText::label));
     list->add(head, 0);
@@ -557,7 +547,7 @@ void MemoryDetailSheet::rebuild() {
       items.push_back(ListItem::plain({.title = label, .trailing = new DashboardLine(bytes < 0 ? QString() : share(bytes, total), DashboardText::label)}));
     }
     QWidget* group = settingsGroup(items);
-    group->setContentsMargins(16, 0, 16, 0);
+    group->setContentsMargins(orvia::space::lg, 0, orvia::space::lg, 0);
     list->add(group, 16);
   };
   section(t.app(), snapshot_.app, {{t.memoryAppResident(), snapshot_.app}});

@@ -131,7 +131,6 @@ class MemoryInfo : public QWidget {
   explicit MemoryInfo(state::Container& container, QWidget* parent = nullptr, LivePollHooks hooks = {});
   ~MemoryInfo() override;
   const MemorySnapshot& snapshot() const { return snapshot_; }
-  QString totalShown() const;
   ActivePolling& polling() { return *polling_; }
   bool sheetOpen() const { return sheetOpen_; }
   void showDetail();
@@ -161,7 +160,6 @@ class MemoryDetailSheet : public QWidget {
   void handleRelease();
   // The last message the release reported.
   const QString& lastMessage() const { return lastMessage_; }
-  QStringList coreRows() const;
 
  private:
   void rebuild();

@@ -19,6 +19,7 @@
 #include "orvia_ui/sheets/snap_sheet.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/theme/ui_localizations.h"
 #include "state/providers/settings.h"
@@ -218,7 +219,7 @@ class ExplanationCard : public QWidget {
     setObjectName(QStringLiteral("outboundModeExplanation"));
     const AppLocalizations t;
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 16, 16, 16);
+    row->setContentsMargins(orvia::space::lg, orvia::space::lg, orvia::space::lg, orvia::space::lg);
     row->setSpacing(14);
     row->addWidget(new ModeTile(e.glyph, e.current), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;

@@ -21,6 +21,7 @@
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/shapes/material_shapes.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "state/collections/profiles.h"
@@ -154,7 +155,7 @@ class ProfileUpdateLine : public QWidget {
       : QWidget(parent), short_(std::move(shortText)), long_(std::move(longText)), badge_(badge), theme_(this, [this] { choose(); }) {
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(12);
+    l->setSpacing(orvia::space::md);
     when_ = new DashboardLine(long_, DashboardText::label);
     l->addWidget(when_, 1);
     if (badge_) l->addWidget(badge_);
@@ -200,7 +201,7 @@ class ProfileUsageLine : public QWidget {
     // The parts sit on the bottom of the line, near a common baseline.
     l->addWidget(percent_, 0, Qt::AlignBottom);
     l->addWidget(used_, 0, Qt::AlignBottom);
-    l->addSpacing(12);
+    l->addSpacing(orvia::space::md);
     l->addWidget(amount_, 1, Qt::AlignBottom);
   }
   bool usedShown() const { return !used_->isHidden(); }
@@ -252,7 +253,6 @@ ProfilesCard::~ProfilesCard() {
 }
 
 QString ProfilesCard::nameShown() const { return name_; }
-QString ProfilesCard::badgeShown() const { return badge_; }
 bool ProfilesCard::switchShown() const { return switch_; }
 bool ProfilesCard::syncShown() const { return sync_; }
 QString ProfilesCard::updateTextShown() const { return updateLine_ ? updateLine_->shown() : QString(); }
@@ -282,7 +282,7 @@ void ProfilesCard::addFigures(QVBoxLayout* l, const std::optional<ProfileUsage>&
     usageShare_ = usage->share;
     usageLine_ = new ProfileUsageLine(*usage);
     l->addWidget(usageLine_);
-    l->addSpacing(8);
+    l->addSpacing(orvia::space::sm);
     l->addWidget(new WavyProgress(usage->share));
   } else {
     l->addWidget(new ConfigStatsRow(container_));
@@ -329,7 +329,7 @@ void ProfilesCard::rebuild() {
     header.chevronLabel = t.details(title);
   }
   l->addWidget(dashboardCardHeader(std::move(header), content));
-  l->addSpacing(12);
+  l->addSpacing(orvia::space::md);
   usageShare_.reset();
   if (options_.body) {
     name_ = profile ? profile->realLabel() : QString();
@@ -346,7 +346,7 @@ void ProfilesCard::rebuild() {
   }
 
   auto* nameRow = new QHBoxLayout;
-  nameRow->setSpacing(4);
+  nameRow->setSpacing(orvia::space::xs);
   name_ = profile ? profile->realLabel() : t.addProfile();
   nameRow->addWidget(new DashboardLine(name_, [](const orvia::ThemeData& th) {
     orvia::TextStyle s = orvia::themeTextStyle(th, orvia::AppTextStyle::headline, true);

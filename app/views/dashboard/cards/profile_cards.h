@@ -62,7 +62,6 @@ class ConfigStatsRow : public QWidget {
  public:
   ConfigStatsRow(state::Container& container, QWidget* parent = nullptr);
   ~ConfigStatsRow() override;
-  QStringList valuesShown() const;
 
  private:
   void refresh();
@@ -91,7 +90,6 @@ class ProfilesCard : public QWidget {
   ProfilesCard(state::Container& container, ProfilesCardOptions options, QWidget* parent = nullptr);
   ~ProfilesCard() override;
   QString nameShown() const;
-  QString badgeShown() const;
   bool switchShown() const;
   bool syncShown() const;
   // The update line as laid out now: "Updated {time}" or the time alone, by the width.

@@ -21,6 +21,7 @@
 #include "compile/profile_compile.h"
 #include "l10n/app_localizations.h"
 #include "models/core_messages.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "state/providers/runtime_providers.h"
 #include "views/dashboard/dashboard_blocks.h"
@@ -144,7 +145,7 @@ ConfigStatsRow::ConfigStatsRow(state::Container& container, QWidget* parent) : Q
   const AppLocalizations t;
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(16);
+  row->setSpacing(orvia::space::lg);
   const QString labels[] = {t.proxyGroup(), t.proxies(), t.rules()};
   for (int i = 0; i < 3; ++i) {
     auto* col = new QVBoxLayout;
@@ -163,12 +164,6 @@ ConfigStatsRow::ConfigStatsRow(state::Container& container, QWidget* parent) : Q
 }
 
 ConfigStatsRow::~ConfigStatsRow() { lifetime_.end(); }
-
-QStringList ConfigStatsRow::valuesShown() const {
-  QStringList out;
-  for (int i = 0; i < 3; ++i) out << (skeletons_[i]->isVisibleTo(this) ? QString() : values_[i]->text());
-  return out;
-}
 
 void ConfigStatsRow::refresh() {
   const auto& counts = watch_->counts();

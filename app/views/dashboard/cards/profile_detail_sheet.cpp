@@ -25,6 +25,7 @@
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/theme/spacing.h"
 #include "state/providers/current_profile.h"
 #include "state/providers/progress.h"
 #include "state/providers/runtime_providers.h"
@@ -77,7 +78,7 @@ void ProfileDetailSheet::rebuild() {
   auto* list = new orvia::ScrollColumn;
   auto* grid = new QWidget;
   auto* rows = column(grid, 8);
-  rows->setContentsMargins(16, 8, 16, 0);
+  rows->setContentsMargins(orvia::space::lg, orvia::space::sm, orvia::space::lg, 0);
   tiles_.clear();
   auto tile = [&](const QString& label, std::optional<qint64> value) {
     const QString shown = value ? QString::number(*value) : watch_->failed() ? QStringLiteral("-") : QStringLiteral("0");
@@ -94,7 +95,7 @@ void ProfileDetailSheet::rebuild() {
   };
   for (int r = 0; r < 2; ++r) {
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(orvia::space::sm);
     if (r == 0) {
       row->addWidget(tile(t.proxyGroup(), stats ? std::optional<qint64>(stats->groups) : std::nullopt), 1);
       row->addWidget(tile(t.proxies(), stats ? std::optional<qint64>(stats->proxies) : std::nullopt), 1);
@@ -107,10 +108,10 @@ void ProfileDetailSheet::rebuild() {
   list->add(grid, 16);
   auto group = [&](std::vector<QWidget*> items, const QString& title) {
     auto* head = new DashboardLine(title, DashboardText::mobileCardTitle);
-    head->setContentsMargins(24, 0, 24, 0);
+    head->setContentsMargins(orvia::space::xl, 0, orvia::space::xl, 0);
     auto* box = new QWidget;
     auto* bl = column(box, 4);
-    bl->setContentsMargins(16, 0, 16, 0);
+    bl->setContentsMargins(orvia::space::lg, 0, orvia::space::lg, 0);
     bl->addWidget(head);
     bl->addWidget(settingsGroup(std::move(items)));
     list->add(box, 16);

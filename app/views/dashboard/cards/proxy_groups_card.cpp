@@ -16,6 +16,7 @@
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/shapes/material_shapes.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "state/providers/group_views.h"
 #include "state/providers/runtime_providers.h"
@@ -143,13 +144,13 @@ void ProxyGroupsCard::rebuild() {
   l->addWidget(dashboardCardHeader({.glyph = DashboardGlyphs::layers(), .title = t.proxyGroup(), .titleTrailing = trailing,
                                     .showChevron = groups_ > 0},
                                    content));
-  l->addSpacing(12);
+  l->addSpacing(orvia::space::md);
   emptyTitle_.clear();
   tiles_ = 0;
   more_.clear();
   if (groups_ > 0) {
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(orvia::space::sm);
     auto* figure = new QHBoxLayout;
     figure->setSpacing(0);
     figure->addWidget(new DashboardLine(QString::number(groups_), [](const orvia::ThemeData& th) {
@@ -186,7 +187,7 @@ void ProxyGroupsCard::rebuild() {
     }
     row->addWidget(stack, 0, Qt::AlignVCenter);
     l->addLayout(row);
-    l->addSpacing(12);
+    l->addSpacing(orvia::space::md);
   } else {
     emptyTitle_ = connected ? t.nullTip(t.proxyGroup()) : t.memoryCoreNotRunning();
     auto* glyph = new orvia::GlyphIcon(DashboardGlyphs::layers());
@@ -195,9 +196,9 @@ void ProxyGroupsCard::rebuild() {
     if (const auto theme = orvia::Theme::of(theme_)) {
       badge->setConfig({orvia::shapes::MaterialShapes::cookie9Sided(), DashboardColors::of(theme->colorScheme()).block.toQColor(), 64, 0, {}});
     }
-    l->addSpacing(12);
+    l->addSpacing(orvia::space::md);
     l->addWidget(badge, 0, Qt::AlignHCenter);
-    l->addSpacing(12);
+    l->addSpacing(orvia::space::md);
     auto* title = new DashboardLine(emptyTitle_, DashboardText::mobileCardTitle);
     title->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     l->addWidget(title);
@@ -207,7 +208,7 @@ void ProxyGroupsCard::rebuild() {
       l->addSpacing(6);
       l->addWidget(detail);
     }
-    l->addSpacing(24);
+    l->addSpacing(orvia::space::xl);
   }
   DashboardCardConfig config{.semanticLabel = t.proxyGroup()};
   if (groups_ > 0) config.onTap = [this] { showProxiesSheet(this, container_); };

@@ -33,6 +33,7 @@
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "state/providers/routed_probes.h"
 #include "state/providers/settings.h"
@@ -210,7 +211,7 @@ QWidget* serviceCell(const ServiceView& v) {
   auto* inner = new QWidget;
   auto* row = new QHBoxLayout(inner);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setSpacing(orvia::space::sm);
   row->addWidget(new ServiceBadge(v.target, 44 - 14, 9, v.dot(), true, true));
   const auto [text, tone] = v.status();
   if (v.phase == state::ProbePhase::probing && !v.check) {
@@ -250,8 +251,6 @@ ServiceStatusCard::~ServiceStatusCard() {
   auto& services = container_.notifier(state::serviceStatusProvider);
   for (ServiceTarget t : watched_) services.unwatch(t);
 }
-
-QString ServiceStatusCard::summaryShown() const { return chip_ && chip_->isVisibleTo(this) ? chip_->label() : QString(); }
 
 void ServiceStatusCard::syncShown(std::set<ServiceTarget> shown, int room) {
   if (shown == remembered_ && room == room_) return;
@@ -297,7 +296,7 @@ void ServiceStatusCard::rebuild() {
                                    content));
   for (std::size_t i = 0; i < views_.size(); i += std::size_t(columns_)) {
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(orvia::space::sm);
     for (std::size_t j = i; j < std::min(views_.size(), i + std::size_t(columns_)); ++j) row->addWidget(serviceCell(views_[j]), 1);
     l->addLayout(row);
   }
@@ -337,7 +336,7 @@ QWidget* outboundLine(state::Container& container, const OutboundLineParts& part
   auto* line = new QWidget;
   auto* row = new QHBoxLayout(line);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(4);
+  row->setSpacing(orvia::space::xs);
   if (!parts.country.isEmpty()) {
     row->addWidget(new DashboardLine(countryFlagEmoji(parts.country), [](const orvia::ThemeData& th) {
       return dashboardFlagStyle(outboundLineStyle(th).fontSize.value_or(13));
@@ -456,7 +455,7 @@ void ServiceStatusSheet::rebuild() {
   nodes_ = nodes;
   auto* list = new orvia::ScrollColumn;
   QWidget* group = settingsGroup(rows);
-  group->setContentsMargins(16, 8, 16, 16);
+  group->setContentsMargins(orvia::space::lg, orvia::space::sm, orvia::space::lg, orvia::space::lg);
   list->add(group, 0);
   ScaffoldConfig config{.body = list, .title = t.serviceStatus()};
   config.actions.push_back(orvia::IconButtonData{orvia::Glyphs::bolt(), [this] { checkAll(); }, t.serviceCheckAll(), anyProbing});
@@ -724,7 +723,7 @@ void ServiceManageView::rebuild() {
   });
   auto* group = new QWidget;
   column(group)->addWidget(order);
-  group->setContentsMargins(16, 8, 16, 16);
+  group->setContentsMargins(orvia::space::lg, orvia::space::sm, orvia::space::lg, orvia::space::lg);
   list->add(group, 0);
   order_ = order;
   scaffold_->setConfig({.body = list, .title = t.serviceManage()});

@@ -54,7 +54,6 @@ class ServiceStatusCard : public QWidget {
   ~ServiceStatusCard() override;
   const std::vector<ServiceView>& views() const { return views_; }
   const std::set<ServiceTarget>& watched() const { return watched_; }
-  QString summaryShown() const;
 
  private:
   void rebuild();

@@ -18,6 +18,7 @@
 #include "orvia_ui/icons/glyphs.h"
 #include "orvia_ui/shapes/material_shapes.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "state/providers/runtime_providers.h"
@@ -75,9 +76,9 @@ class SpeedTile : public QWidget {
     chart_->setAttribute(Qt::WA_TransparentForMouseEvents);
     *chart = chart_;
     auto* l = column(this, 4);
-    l->setContentsMargins(16, 14, 16, 12);
+    l->setContentsMargins(orvia::space::lg, 14, orvia::space::lg, orvia::space::md);
     auto* head = new QHBoxLayout;
-    head->setSpacing(4);
+    head->setSpacing(orvia::space::xs);
     auto* glyph = new orvia::GlyphIcon(d == TrafficDirection::upload ? AppGlyphs::arrowUp() : AppGlyphs::arrowDown());
     glyph->setIconSize(16);
     head->addWidget(glyph);
@@ -213,7 +214,7 @@ OutboundModeCard::OutboundModeCard(state::Container& container, bool guide, QWid
     c.builder = [e](const QColor& fg) {
       auto* w = new QWidget;
       auto* col = column(w, 2);
-      col->setContentsMargins(4, 6, 4, 6);
+      col->setContentsMargins(orvia::space::xs, 6, orvia::space::xs, 6);
       auto* g = new orvia::GlyphIcon(e.glyph);
       g->setIconSize(18);
       g->setColor(fg);
@@ -272,7 +273,7 @@ DashboardSwitchRow::DashboardSwitchRow(DashboardSwitchRowConfig config, QWidget*
   auto* inner = new QWidget;
   auto* row = new QHBoxLayout(inner);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(12);
+  row->setSpacing(orvia::space::md);
   badge_ = new ShapeBadge({orvia::shapes::MaterialShapes::circle(), Qt::gray, config.iconSize, 0, {}}, new orvia::GlyphIcon(config.glyph));
   row->addWidget(badge_);
   auto* texts = new QVBoxLayout;
@@ -391,7 +392,7 @@ NetworkTakeoverCard::NetworkTakeoverCard(state::Container& container, QWidget* p
   auto* body = new QWidget;
   auto* l = column(body, 8);
   l->addWidget(dashboardCardHeader({.glyph = DashboardGlyphs::takeover(), .title = t.networkTakeover()}, body));
-  l->addSpacing(4);
+  l->addSpacing(orvia::space::xs);
   rows_[0] = new DashboardSwitchRow({.glyph = DashboardGlyphs::takeover(), .title = t.systemProxy(), .onChanged = [c = &container_](bool v) {
     c->notifier(state::networkSettingProvider).update([v](NetworkProps p) {
       p.systemProxy = v;
@@ -459,7 +460,7 @@ IntranetIpCard::IntranetIpCard(state::Container& container, QWidget* parent)
   auto* l = column(body, 0);
   copy_ = dashboardIconButton(DashboardGlyphs::copy(), t.copy(), [this] { copy(); });
   l->addWidget(dashboardCardHeader({.glyph = DashboardGlyphs::screenHandset(), .title = t.intranetIP(), .actions = {copy_}}, body));
-  l->addSpacing(12);
+  l->addSpacing(orvia::space::md);
   auto figure = [](const orvia::ThemeData& th) {
     orvia::TextStyle s = DashboardText::figure(th, orvia::AppTextStyle::title1);
     s.letterSpacing = 0;
