@@ -597,6 +597,54 @@ TEST(TextMenuPopupTest, APressBesideTheMenuClosesItAndReachesTheText) {
   setTextMenuPresenter({});
 }
 
+// Not only a mouse press: a finger put down beside the menu (on a widget that takes touches
+// itself, so no mouse press follows) or a trackpad gesture starting there closes it too.
+TEST(TextMenuPopupTest, AFingerOrAGestureBesideTheMenuClosesIt) {
+  const QPointingDevice* touch = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+  const QPointingDevice* pad = QTest::createTouchDevice(QInputDevice::DeviceType::TouchPad);
+  const QPointF local(40, 20);
+  struct Case {
+    const char* name;
+    std::function<void(QWidget*)> send;
+  };
+  const std::vector<Case> cases = {
+      {"finger down",
+       [&](QWidget* w) {
+         const QPointF global = w->mapToGlobal(local);
+         QTouchEvent down(QEvent::TouchBegin, touch, Qt::NoModifier,
+                          {QEventPoint(1, QEventPoint::State::Pressed, w->window()->mapFromGlobal(global), global)});
+         QApplication::sendEvent(w, &down);
+       }},
+      {"trackpad gesture start",
+       [&](QWidget* w) {
+         const QPointF global = w->mapToGlobal(local);
+         QNativeGestureEvent begin(Qt::BeginNativeGesture, pad, 2, local, w->window()->mapFromGlobal(global), global, 0,
+                                   QPointF());
+         QApplication::sendEvent(w, &begin);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    popuptest::PopupHarness h;
+    installPopupTextMenus();
+    auto* text = new QWidget(h.home);
+    text->setAttribute(Qt::WA_AcceptTouchEvents);
+    text->setGeometry(20, 500, 200, 40);
+    text->show();
+    TextMenuRequest request;
+    request.host = h.home;
+    request.globalAnchor = h.home->mapToGlobal(QPoint(400, 120));
+    request.items = {TextMenuItem{TextMenuAction::copy, QStringLiteral("Copy"), nullptr, true, [] {}}};
+    presentTextMenu(request);
+    h.settle();
+    ASSERT_EQ(h.navigator->depth(), 2);
+    c.send(text);
+    h.settle();
+    EXPECT_EQ(h.navigator->depth(), 1);
+    setTextMenuPresenter({});
+  }
+}
+
 // A plain red page, so that anything else on the grab is the popup.
 class RedPage : public QWidget {
  public:
