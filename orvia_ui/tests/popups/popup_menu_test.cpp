@@ -572,6 +572,16 @@ TEST(TextMenuPopupTest, ASelectionMenuOpensAsAKitPopupWithItsDisabledRows) {
   setTextMenuPresenter({});
 }
 
+// The text menu with one Copy action, shown well above the text the tests press beside it.
+void presentCopyMenuAbove(popuptest::PopupHarness& h) {
+  TextMenuRequest request;
+  request.host = h.home;
+  request.globalAnchor = h.home->mapToGlobal(QPoint(400, 120));
+  request.items = {TextMenuItem{TextMenuAction::copy, QStringLiteral("Copy"), nullptr, true, [] {}}};
+  presentTextMenu(request);
+  h.settle();
+}
+
 // The desktop menu is not modal: a press in the text beside it closes it and still reaches the
 // text, so one click places the caret.
 TEST(TextMenuPopupTest, APressBesideTheMenuClosesItAndReachesTheText) {
@@ -581,12 +591,7 @@ TEST(TextMenuPopupTest, APressBesideTheMenuClosesItAndReachesTheText) {
   auto* text = new PressRegion(PressRegionConfig{.onPressed = [&textPresses] { ++textPresses; }}, nullptr, h.home);
   text->setGeometry(20, 500, 200, 40);
   text->show();
-  TextMenuRequest request;
-  request.host = h.home;
-  request.globalAnchor = h.home->mapToGlobal(QPoint(400, 120));
-  request.items = {TextMenuItem{TextMenuAction::copy, QStringLiteral("Copy"), nullptr, true, [] {}}};
-  presentTextMenu(request);
-  h.settle();
+  presentCopyMenuAbove(h);
   ASSERT_EQ(h.navigator->depth(), 2);
   ASSERT_EQ(h.host->childAt(QPoint(60, 520)), text);
   popuptest::popupMouse(text, QEvent::MouseButtonPress, QPointF(40, 20));
@@ -631,12 +636,7 @@ TEST(TextMenuPopupTest, AFingerOrAGestureBesideTheMenuClosesIt) {
     text->setAttribute(Qt::WA_AcceptTouchEvents);
     text->setGeometry(20, 500, 200, 40);
     text->show();
-    TextMenuRequest request;
-    request.host = h.home;
-    request.globalAnchor = h.home->mapToGlobal(QPoint(400, 120));
-    request.items = {TextMenuItem{TextMenuAction::copy, QStringLiteral("Copy"), nullptr, true, [] {}}};
-    presentTextMenu(request);
-    h.settle();
+    presentCopyMenuAbove(h);
     ASSERT_EQ(h.navigator->depth(), 2);
     c.send(text);
     h.settle();
