@@ -324,9 +324,36 @@ ButtonThemeData MinFilledButtonTheme::data() {
   return d;
 }
 
+namespace {
+
+// Merges the compact icon style at the text scale the host stands at, again whenever it changes.
+class MinIconThemeKeeper : public QObject {
+ public:
+  explicit MinIconThemeKeeper(QWidget* host) : QObject(host), host_(host), theme_(host, [this] { merge(); }) {
+    (void)theme_.textScale();  // follows the scale from now on
+  }
+  static MinIconThemeKeeper* of(QWidget* host) {
+    for (QObject* o : host->children()) {
+      if (auto* keeper = dynamic_cast<MinIconThemeKeeper*>(o)) return keeper;
+    }
+    return nullptr;
+  }
+  void merge() {
+    // 20 × the adaptive scale.
+    ButtonTheme::merge(host_, MinIconButtonTheme::data(adaptiveScale(theme_.textScale())));
+  }
+
+ private:
+  QWidget* host_;
+  WidgetThemeContext theme_;
+};
+
+}  // namespace
+
 void MinIconButtonTheme::provide(QWidget* host) {
-  // 20 × the adaptive scale of the text scale the host stands at.
-  ButtonTheme::merge(host, data(adaptiveScale(textScaleOf(host))));
+  MinIconThemeKeeper* keeper = MinIconThemeKeeper::of(host);
+  if (!keeper) keeper = new MinIconThemeKeeper(host);
+  keeper->merge();
 }
 
 ButtonThemeData MinIconButtonTheme::data(double adaptiveScale) {

@@ -190,6 +190,13 @@ TEST(StyledButtons, GlyphFillComesFromTheIconThemeAndCompactIconsScale) {
     MinIconButtonTheme::provide(compact);
     EXPECT_DOUBLE_EQ(*ButtonTheme::of(new QWidget(compact)).icon->iconSize, c.size) << c.scale;
   }
+  // A compact theme made at one scale follows a later change of it.
+  auto* compact = new QWidget(&rig.host);
+  Scope<TextScale>::provide(&rig.host, TextScale{1.0});
+  MinIconButtonTheme::provide(compact);
+  Scope<TextScale>::provide(&rig.host, TextScale{1.4});
+  QCoreApplication::processEvents();
+  EXPECT_DOUBLE_EQ(*ButtonTheme::of(new QWidget(compact)).icon->iconSize, 20 * 1.2);
 }
 
 // A button, its presses and the state sets its controller saw.
