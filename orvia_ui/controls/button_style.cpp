@@ -261,6 +261,9 @@ class TonalThemeKeeper : public QObject {
       : QObject(host), host_(host), theme_(host, [this] { publish(); }) {
     (void)Theme::of(theme_);  // follows the theme from now on
     level_ = SurfaceScope::watch(host, [this](SurfaceLevel) { publish(); });
+    // What it is made of above it: the enclosing button theme and the ambient icon theme.
+    buttonsAbove_ = ButtonTheme::watch(host, [this] { publish(); });
+    iconsAbove_ = Scope<IconThemeData>::watch(host, [this](const IconThemeData*, AspectMask) { publish(); });
     host->installEventFilter(this);
   }
   static TonalThemeKeeper* of(QWidget* host) {
@@ -301,7 +304,7 @@ class TonalThemeKeeper : public QObject {
 
   QWidget* host_;
   WidgetThemeContext theme_;
-  Subscription level_;
+  Subscription level_, buttonsAbove_, iconsAbove_;
   bool grouped_ = false, glass_ = false;
   TonalButtonSize size_ = TonalButtonSize::section;
 };
