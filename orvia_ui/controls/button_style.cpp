@@ -329,11 +329,13 @@ ButtonThemeData MinFilledButtonTheme::data() {
 
 namespace {
 
-// Merges the compact icon style at the text scale the host stands at, again whenever it changes.
+// Merges the compact icon style over the button theme above at the text scale the host stands
+// at, again whenever either changes.
 class MinIconThemeKeeper : public QObject {
  public:
   explicit MinIconThemeKeeper(QWidget* host) : QObject(host), host_(host), theme_(host, [this] { merge(); }) {
     (void)theme_.textScale();  // follows the scale from now on
+    above_ = ButtonTheme::watch(host, [this] { merge(); });
   }
   static MinIconThemeKeeper* of(QWidget* host) {
     for (QObject* o : host->children()) {
@@ -349,6 +351,7 @@ class MinIconThemeKeeper : public QObject {
  private:
   QWidget* host_;
   WidgetThemeContext theme_;
+  Subscription above_;
 };
 
 }  // namespace

@@ -190,13 +190,20 @@ TEST(StyledButtons, GlyphFillComesFromTheIconThemeAndCompactIconsScale) {
     MinIconButtonTheme::provide(compact);
     EXPECT_DOUBLE_EQ(*ButtonTheme::of(new QWidget(compact)).icon->iconSize, c.size) << c.scale;
   }
-  // A compact theme made at one scale follows a later change of it.
-  auto* compact = new QWidget(&rig.host);
+  // A compact theme made at one scale follows a later change of it, and of the theme it merges over.
+  auto* above = new QWidget(&rig.host);
+  auto* compact = new QWidget(above);
   Scope<TextScale>::provide(&rig.host, TextScale{1.0});
   MinIconButtonTheme::provide(compact);
   Scope<TextScale>::provide(&rig.host, TextScale{1.4});
+  ButtonThemeData text;
+  text.text = ButtonStyle::from({.padding = QMarginsF(2, 2, 2, 2)});
+  ButtonTheme::provide(above, std::make_shared<const ButtonThemeData>(text));
   QCoreApplication::processEvents();
-  EXPECT_DOUBLE_EQ(*ButtonTheme::of(new QWidget(compact)).icon->iconSize, 20 * 1.2);
+  const ButtonThemeData merged = ButtonTheme::of(new QWidget(compact));
+  EXPECT_DOUBLE_EQ(*merged.icon->iconSize, 20 * 1.2);
+  ASSERT_TRUE(merged.text && merged.text->padding);
+  EXPECT_EQ(*merged.text->padding, QMarginsF(2, 2, 2, 2));
 }
 
 // A tonal theme is made of what lies above it: a new icon theme or button theme there is taken
