@@ -261,6 +261,9 @@ class TonalThemeKeeper : public QObject {
       : QObject(host), host_(host), theme_(host, [this] { publish(); }) {
     (void)Theme::of(theme_);  // follows the theme from now on
     level_ = SurfaceScope::watch(host, [this](SurfaceLevel) { publish(); });
+    // What it is made of above it: the enclosing button theme and the ambient icon theme.
+    buttonsAbove_ = ButtonTheme::watch(host, [this] { publish(); });
+    iconsAbove_ = Scope<IconThemeData>::watch(host, [this](const IconThemeData*, AspectMask) { publish(); });
     host->installEventFilter(this);
   }
   static TonalThemeKeeper* of(QWidget* host) {
@@ -301,7 +304,7 @@ class TonalThemeKeeper : public QObject {
 
   QWidget* host_;
   WidgetThemeContext theme_;
-  Subscription level_;
+  Subscription level_, buttonsAbove_, iconsAbove_;
   bool grouped_ = false, glass_ = false;
   TonalButtonSize size_ = TonalButtonSize::section;
 };
@@ -324,9 +327,39 @@ ButtonThemeData MinFilledButtonTheme::data() {
   return d;
 }
 
+namespace {
+
+// Merges the compact icon style over the button theme above at the text scale the host stands
+// at, again whenever either changes.
+class MinIconThemeKeeper : public QObject {
+ public:
+  explicit MinIconThemeKeeper(QWidget* host) : QObject(host), host_(host), theme_(host, [this] { merge(); }) {
+    (void)theme_.textScale();  // follows the scale from now on
+    above_ = ButtonTheme::watch(host, [this] { merge(); });
+  }
+  static MinIconThemeKeeper* of(QWidget* host) {
+    for (QObject* o : host->children()) {
+      if (auto* keeper = dynamic_cast<MinIconThemeKeeper*>(o)) return keeper;
+    }
+    return nullptr;
+  }
+  void merge() {
+    // 20 × the adaptive scale.
+    ButtonTheme::merge(host_, MinIconButtonTheme::data(adaptiveScale(theme_.textScale())));
+  }
+
+ private:
+  QWidget* host_;
+  WidgetThemeContext theme_;
+  Subscription above_;
+};
+
+}  // namespace
+
 void MinIconButtonTheme::provide(QWidget* host) {
-  // 20 × the adaptive scale of the text scale the host stands at.
-  ButtonTheme::merge(host, data(adaptiveScale(textScaleOf(host))));
+  MinIconThemeKeeper* keeper = MinIconThemeKeeper::of(host);
+  if (!keeper) keeper = new MinIconThemeKeeper(host);
+  keeper->merge();
 }
 
 ButtonThemeData MinIconButtonTheme::data(double adaptiveScale) {

@@ -509,10 +509,14 @@ class PopupLayer : public QWidget {
     }
     QWidget::keyPressEvent(event);
   }
-  // A non-modal popup closes on any press or wheel outside it, and the event goes on.
+  // A non-modal popup closes on any pointer down (mouse, finger, pen), trackpad gesture start
+  // or wheel outside it, and the event goes on.
   bool eventFilter(QObject* watched, QEvent* event) override {
     const auto type = event->type();
-    if ((type == QEvent::MouseButtonPress || type == QEvent::Wheel) && watched->isWidgetType()) {
+    const bool gestureStart = type == QEvent::NativeGesture &&
+                              static_cast<QNativeGestureEvent*>(event)->gestureType() == Qt::BeginNativeGesture;
+    const bool down = type == QEvent::MouseButtonPress || type == QEvent::TouchBegin || type == QEvent::TabletPress;
+    if ((down || gestureStart || type == QEvent::Wheel) && watched->isWidgetType()) {
       auto* w = static_cast<QWidget*>(watched);
       if (w->window() == window() && !isAncestorOf(w) && w != this) route_->dismiss();
     }

@@ -190,6 +190,46 @@ TEST(StyledButtons, GlyphFillComesFromTheIconThemeAndCompactIconsScale) {
     MinIconButtonTheme::provide(compact);
     EXPECT_DOUBLE_EQ(*ButtonTheme::of(new QWidget(compact)).icon->iconSize, c.size) << c.scale;
   }
+  // A compact theme made at one scale follows a later change of it, and of the theme it merges over.
+  auto* above = new QWidget(&rig.host);
+  auto* compact = new QWidget(above);
+  Scope<TextScale>::provide(&rig.host, TextScale{1.0});
+  MinIconButtonTheme::provide(compact);
+  Scope<TextScale>::provide(&rig.host, TextScale{1.4});
+  ButtonThemeData text;
+  text.text = ButtonStyle::from({.padding = QMarginsF(2, 2, 2, 2)});
+  ButtonTheme::provide(above, std::make_shared<const ButtonThemeData>(text));
+  QCoreApplication::processEvents();
+  const ButtonThemeData merged = ButtonTheme::of(new QWidget(compact));
+  EXPECT_DOUBLE_EQ(*merged.icon->iconSize, 20 * 1.2);
+  ASSERT_TRUE(merged.text && merged.text->padding);
+  EXPECT_EQ(*merged.text->padding, QMarginsF(2, 2, 2, 2));
+}
+
+// A tonal theme is made of what lies above it: a new icon theme or button theme there is taken
+// up below it too (the glyphs stay solid, the text style passes through).
+TEST(StyledButtons, TonalThemeFollowsTheThemesAboveIt) {
+  ControlsRig rig;
+  auto* above = new QWidget(&rig.host);
+  Scope<IconThemeData>::provide(above, IconThemeData{.color = Color::fromQColor(Qt::red)});
+  ButtonThemeData text;
+  text.text = ButtonStyle::from({.padding = QMarginsF(1, 1, 1, 1)});
+  ButtonTheme::provide(above, std::make_shared<const ButtonThemeData>(text));
+  auto* tonal = new QWidget(above);
+  TonalButtonTheme::provide(tonal, false, false, TonalButtonSize::section);
+  auto* below = new QWidget(tonal);
+
+  Scope<IconThemeData>::provide(above, IconThemeData{.color = Color::fromQColor(Qt::blue)});
+  text.text = ButtonStyle::from({.padding = QMarginsF(2, 2, 2, 2)});
+  ButtonTheme::provide(above, std::make_shared<const ButtonThemeData>(text));
+  QCoreApplication::processEvents();
+  const IconThemeData icons = Scope<IconThemeData>::of(below);
+  EXPECT_EQ(icons.color.toQColor(), QColor(Qt::blue));
+  EXPECT_EQ(icons.fill, 1.0);
+  const ButtonThemeData data = ButtonTheme::of(below);
+  ASSERT_TRUE(data.text && data.text->padding);
+  EXPECT_EQ(*data.text->padding, QMarginsF(2, 2, 2, 2));
+  EXPECT_TRUE(data.icon.has_value());
 }
 
 // A button, its presses and the state sets its controller saw.

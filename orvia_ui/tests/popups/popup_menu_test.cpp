@@ -572,6 +572,16 @@ TEST(TextMenuPopupTest, ASelectionMenuOpensAsAKitPopupWithItsDisabledRows) {
   setTextMenuPresenter({});
 }
 
+// The text menu with one Copy action, shown well above the text the tests press beside it.
+void presentCopyMenuAbove(popuptest::PopupHarness& h) {
+  TextMenuRequest request;
+  request.host = h.home;
+  request.globalAnchor = h.home->mapToGlobal(QPoint(400, 120));
+  request.items = {TextMenuItem{TextMenuAction::copy, QStringLiteral("Copy"), nullptr, true, [] {}}};
+  presentTextMenu(request);
+  h.settle();
+}
+
 // The desktop menu is not modal: a press in the text beside it closes it and still reaches the
 // text, so one click places the caret.
 TEST(TextMenuPopupTest, APressBesideTheMenuClosesItAndReachesTheText) {
@@ -581,12 +591,7 @@ TEST(TextMenuPopupTest, APressBesideTheMenuClosesItAndReachesTheText) {
   auto* text = new PressRegion(PressRegionConfig{.onPressed = [&textPresses] { ++textPresses; }}, nullptr, h.home);
   text->setGeometry(20, 500, 200, 40);
   text->show();
-  TextMenuRequest request;
-  request.host = h.home;
-  request.globalAnchor = h.home->mapToGlobal(QPoint(400, 120));
-  request.items = {TextMenuItem{TextMenuAction::copy, QStringLiteral("Copy"), nullptr, true, [] {}}};
-  presentTextMenu(request);
-  h.settle();
+  presentCopyMenuAbove(h);
   ASSERT_EQ(h.navigator->depth(), 2);
   ASSERT_EQ(h.host->childAt(QPoint(60, 520)), text);
   popuptest::popupMouse(text, QEvent::MouseButtonPress, QPointF(40, 20));
@@ -595,6 +600,49 @@ TEST(TextMenuPopupTest, APressBesideTheMenuClosesItAndReachesTheText) {
   EXPECT_EQ(h.navigator->depth(), 1);
   EXPECT_EQ(textPresses, 1);
   setTextMenuPresenter({});
+}
+
+// Not only a mouse press: a finger put down beside the menu (on a widget that takes touches
+// itself, so no mouse press follows) or a trackpad gesture starting there closes it too.
+TEST(TextMenuPopupTest, AFingerOrAGestureBesideTheMenuClosesIt) {
+  const QPointingDevice* touch = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+  const QPointingDevice* pad = QTest::createTouchDevice(QInputDevice::DeviceType::TouchPad);
+  const QPointF local(40, 20);
+  struct Case {
+    const char* name;
+    std::function<void(QWidget*)> send;
+  };
+  const std::vector<Case> cases = {
+      {"finger down",
+       [&](QWidget* w) {
+         const QPointF global = w->mapToGlobal(local);
+         QTouchEvent down(QEvent::TouchBegin, touch, Qt::NoModifier,
+                          {QEventPoint(1, QEventPoint::State::Pressed, w->window()->mapFromGlobal(global), global)});
+         QApplication::sendEvent(w, &down);
+       }},
+      {"trackpad gesture start",
+       [&](QWidget* w) {
+         const QPointF global = w->mapToGlobal(local);
+         QNativeGestureEvent begin(Qt::BeginNativeGesture, pad, 2, local, w->window()->mapFromGlobal(global), global, 0,
+                                   QPointF());
+         QApplication::sendEvent(w, &begin);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    popuptest::PopupHarness h;
+    installPopupTextMenus();
+    auto* text = new QWidget(h.home);
+    text->setAttribute(Qt::WA_AcceptTouchEvents);
+    text->setGeometry(20, 500, 200, 40);
+    text->show();
+    presentCopyMenuAbove(h);
+    ASSERT_EQ(h.navigator->depth(), 2);
+    c.send(text);
+    h.settle();
+    EXPECT_EQ(h.navigator->depth(), 1);
+    setTextMenuPresenter({});
+  }
 }
 
 // A plain red page, so that anything else on the grab is the popup.
