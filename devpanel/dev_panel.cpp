@@ -330,6 +330,8 @@ void DevPanel::setReleaseNotes(Json data) { putDocument("release_notes", data); 
 
 void DevPanel::setPlans(Json plans) { putDocument("plans", plans); }
 
+void DevPanel::setUserConfig(Json data) { putDocument("user_config", data); }
+
 void DevPanel::addCoupon(const std::string& code, Json answer) {
   std::lock_guard lock(mutex_);
   Json coupons = document("coupons", Json::object());

@@ -134,6 +134,7 @@ class DevPanel {
   void setGuestConfig(Json data);
   void setReleaseNotes(Json data);
   void setPlans(Json plans);
+  void setUserConfig(Json data);
   void addCoupon(const std::string& code, Json answer);
   void setOrders(Json orders);
   Json orders() const;
