@@ -116,28 +116,40 @@ TEST(SheetRepaint, APanelColourThatShowsThroughStillRepaintsWhatIsUnder) {
   EXPECT_GT(s.page->paints, pageBefore) << "a see-through panel needs the page under it";
 }
 
-// The narrow window's bottom sheet, whose content is cut to its rounded shape by a graphics
-// effect: once arrived, its repaints leave the page under its surface alone.
-TEST(SheetRepaint, ThePageUnderAnArrivedBottomSheetIsNotPaintedForTheSheetsOwnRepaints) {
+// A shown window (its paints really happen) with a navigator on a fake frame clock.
+struct ShownNavigator {
   FakeFrameClock clock;
   FrameClockOverride override_{clock};
   ScopedAnimationsDisabled animations{false};
   QWidget window;
-  setFrameClockOf(&window, &clock);
-  window.resize(400, 700);
-  auto* navigator = new Navigator(&window);
-  navigator->setGeometry(window.rect());
-  window.show();
-  CountedPaint* page = nullptr;
-  CountedPaint* content = nullptr;
-  navigator->push(std::make_unique<CardPageRoute>([&](QWidget* parent) { return page = new CountedPaint(parent); }));
-  const auto settle = [&] {
+  Navigator* navigator = nullptr;
+
+  explicit ShownNavigator(QSize size) {
+    setFrameClockOf(&window, &clock);
+    window.resize(size);
+    navigator = new Navigator(&window);
+    navigator->setGeometry(window.rect());
+    window.show();
+  }
+  void settle() {
     clock.pumpUntilIdle();
     for (int i = 0; i < 3; ++i) {
       QApplication::sendPostedEvents();
       QApplication::processEvents();
     }
-  };
+  }
+};
+
+// The narrow window's bottom sheet, whose content is cut to its rounded shape by a graphics
+// effect: once arrived, its repaints leave the page under its surface alone.
+TEST(SheetRepaint, ThePageUnderAnArrivedBottomSheetIsNotPaintedForTheSheetsOwnRepaints) {
+  ShownNavigator shown(QSize(400, 700));
+  QWidget& window = shown.window;
+  Navigator* navigator = shown.navigator;
+  const auto settle = [&] { shown.settle(); };
+  CountedPaint* page = nullptr;
+  CountedPaint* content = nullptr;
+  navigator->push(std::make_unique<CardPageRoute>([&](QWidget* parent) { return page = new CountedPaint(parent); }));
   settle();
   auto route = std::make_unique<SnapSheetRoute>(
       [&](QWidget* parent, SheetScrollController*) {
@@ -188,22 +200,10 @@ TEST(SheetRepaint, ThePageUnderAnArrivedBottomSheetIsNotPaintedForTheSheetsOwnRe
 // A form sheet's card is cut to its rounded shape by a graphics effect; a page in it that
 // repaints itself (its bar as the content scrolls) keeps the card's corners.
 TEST(SheetRepaint, AScaffoldInAFormSheetLeavesItsCornersToTheCardsClip) {
-  FakeFrameClock clock;
-  FrameClockOverride override_{clock};
-  ScopedAnimationsDisabled animations{false};
-  QWidget window;
-  setFrameClockOf(&window, &clock);
-  window.resize(1000, 800);
-  auto* navigator = new Navigator(&window);
-  navigator->setGeometry(window.rect());
-  window.show();
-  const auto settle = [&] {
-    clock.pumpUntilIdle();
-    for (int i = 0; i < 3; ++i) {
-      QApplication::sendPostedEvents();
-      QApplication::processEvents();
-    }
-  };
+  ShownNavigator stage(QSize(1000, 800));
+  QWidget& window = stage.window;
+  Navigator* navigator = stage.navigator;
+  const auto settle = [&] { stage.settle(); };
   navigator->push(std::make_unique<CardPageRoute>([&](QWidget* parent) { return new CountedPaint(parent); }));
   settle();
   const QColor fill(200, 30, 30);
