@@ -118,7 +118,15 @@ QWidget* helpSection(const QString& title, orvia::GlyphPtr glyph, const std::vec
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     text->addWidget(new StyledText(row.description, orvia::AppTextStyle::footnote, false, StyledText::Ink::secondary));
-    if (row.example) text->addWidget(new StyledText(*row.example, orvia::AppTextStyle::footnote, false, StyledText::Ink::normal, true));
+    if (row.example) {
+      // A path has no spaces: it may break after a separator, or at a large text scale on a
+      // narrow window it would be wider than its column and squeeze the rows around it.
+      QString shown = *row.example;
+      shown.replace(QLatin1Char('\\'), QStringLiteral("\\\u200B"));
+      auto* example = new StyledText(shown, orvia::AppTextStyle::footnote, false, StyledText::Ink::normal, true);
+      example->setAccessibleName(*row.example);
+      text->addWidget(example);
+    }
     line->addLayout(text, 1);
     column->addLayout(line);
   }

@@ -3,6 +3,7 @@
 // detail chips and the record rows.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -108,4 +109,28 @@ TEST(ScaledRows, PaintedRowsAndTextsFollowTheTextScaleLive) {
        }},
   };
   for (const auto& probe : probes) test::expectFollowsTextScale(probe);
+}
+
+// The added-rules guide's rows keep room for their texts at every scale on a narrow window: a
+// path that could not break was wider than its column and squeezed the rows of its card.
+TEST(ScaledRows, TheRulesGuideGivesEveryTextItsHeightOnANarrowWindow) {
+  Hosts hosts;
+  for (const double scale : {1.0, 1.4}) {
+    for (const int width : {400, 1280}) {
+      SCOPED_TRACE(std::to_string(scale) + " at " + std::to_string(width));
+      QWidget* host = hosts.hosts.open(scale, QSize(width, 2400), [](QWidget* h) { return buildAddedRulesHelp(h); });
+      test::settleScreen(300);
+      bool path = false;
+      for (const QLabel* label : host->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        EXPECT_LE(label->minimumSizeHint().width(), label->width()) << label->text().toStdString();
+        if (label->accessibleName() == QStringLiteral("C:\\Apps\\Chrome\\chrome.exe")) {
+          path = true;
+          EXPECT_EQ(QString(label->text()).remove(QChar(0x200B)), label->accessibleName());
+        }
+      }
+      EXPECT_TRUE(path) << "the path example is shown";
+    }
+  }
 }
