@@ -269,6 +269,27 @@ TEST(ZAvedoShop, ThePriceAndTheFeaturesFollowTheTextScale) {
   EXPECT_EQ(heights(shop), plain);
 }
 
+// A plan with no price shows its name alone in the footer, cut at two lines of the font it has
+// at the text scale it is shown at (not of the font it was made with).
+TEST(ZAvedoShop, ANameWithoutAPriceIsCutAtTwoLinesOfItsScaledFont) {
+  StoreRig s([](test::TestPanel& p, test::PanelUiRig&) {
+    p.setPlans(Json::array({Json{{"id", 1}, {"name", "A plan whose name runs on and on over many lines of the footer"}}}));
+  });
+  for (const double scale : {1.0, 1.4}) {
+    SCOPED_TRACE(scale);
+    test::PanelThemedHost h(orvia::Brightness::light, QSize(400, 800));
+    orvia::Scope<orvia::TextScale>::provide(h.theme, orvia::TextScale{scale});
+    auto* shop = host(h, new ZAvedoShopPage(*s.container, h.theme));
+    ASSERT_TRUE(spinUntil([&] { return loaded(shop->dataPage()); }));
+    spinUntil([] { return false; }, 60);
+    QWidget* footer = storeChild(shop, "zavedo-shop-footer");
+    ASSERT_NE(footer, nullptr);
+    const auto* name = footer->findChild<ZAvedoText*>();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->maximumHeight(), name->fontMetrics().lineSpacing() * 2 + 2);
+  }
+}
+
 // The price line: the amount large, a blank, the period small; beside the plan's name while
 // both fit on its line, under it when the name needs the room.
 TEST(ZAvedoShop, ThePriceIsLargeItsPeriodSmallAndItGoesUnderALongName) {

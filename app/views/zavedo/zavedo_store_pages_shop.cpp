@@ -396,6 +396,24 @@ class PlanPriceLine : public QWidget, public orvia::AccessibleSource {
 
 // A name with something at its end (the price): side by side while both fit on one line,
 // else the second under the first. The name takes at most `maxLines` lines, when given.
+// Two lines of the font the text has now: set again whenever it is laid out at another scale.
+class TwoLineCap : public QObject {
+ public:
+  explicit TwoLineCap(QWidget* text) : QObject(text) {
+    text->installEventFilter(this);
+    apply(text);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FontChange) apply(static_cast<QWidget*>(watched));
+    return false;
+  }
+
+ private:
+  static void apply(QWidget* text) { text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 2); }
+};
+
+void capToTwoLines(QWidget* text) { new TwoLineCap(text); }
+
 class BesideOrBelow : public QWidget {
  public:
   BesideOrBelow(ZAvedoText* first, QWidget* second, std::optional<int> maxLines = std::nullopt, QWidget* parent = nullptr)
@@ -612,7 +630,7 @@ ZAvedoShopPage::ZAvedoShopPage(state::Container& container, QWidget* parent) : Q
                                                        zavedoShopPeriod(l10n, prices.front().first), orvia::AppTextStyle::headline),
                                      2));
     } else {
-      label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
+      capToTwoLines(label);
       v->addWidget(label);
     }
     std::function<void()> buy;
