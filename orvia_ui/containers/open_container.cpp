@@ -1,7 +1,5 @@
 #include "orvia_ui/containers/open_container.h"
 
-#include <QApplication>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -103,7 +101,6 @@ class ContainerRoute::Box : public RouteBox {
   Box(ContainerRoute* route, QWidget* parent) : RouteBox(route, parent), route_(route), closedStage_(new QWidget(this)) {
     closedStage_->setAttribute(Qt::WA_TransparentForMouseEvents);
     closedStage_->move(-100000, 0);  // painted by the box only
-    watch(stage());
   }
 
   void holdClosed(QWidget* closed, QSizeF size) {
@@ -134,25 +131,6 @@ class ContainerRoute::Box : public RouteBox {
   }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::ChildAdded) {
-      if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType()) watch(child);
-    } else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
-               event->type() == QEvent::MouseButtonRelease) {
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      const QPointF at = mapFromGlobal(mouse->globalPosition());
-      const auto type = event->type() == QEvent::MouseButtonPress  ? PointerEvent::Type::down
-                        : event->type() == QEvent::MouseMove       ? PointerEvent::Type::move
-                                                                   : PointerEvent::Type::up;
-      if (type == PointerEvent::Type::down && !(mouse->buttons() & Qt::LeftButton)) return false;
-      if (type == PointerEvent::Type::move && !(mouse->buttons() & Qt::LeftButton)) return false;
-      route_->handleDrag(PointerEvent{type, 1, PointerKind::mouse, at,
-                                      milliseconds(static_cast<long long>(mouse->timestamp()))});
-      (void)watched;
-    }
-    return false;
-  }
-
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -180,13 +158,6 @@ class ContainerRoute::Box : public RouteBox {
   }
 
  private:
-  void watch(QObject* object) {
-    object->installEventFilter(this);
-    for (QObject* child : object->children()) {
-      if (child->isWidgetType()) watch(child);
-    }
-  }
-
   void paintShadow(QPainter& p, const ZoomFrame& f, double t) {
     const QRectF drop = f.rect.translated(0, f.shadowDrop);
     QPainterPath clip;
@@ -281,7 +252,10 @@ bool ContainerRoute::didPop(const QVariant& result) {
     if (guard && !animation().isDismissed()) takeMeasurements();
   });
   clock.scheduleFrame();
-  return CardPageRoute::didPop(result);
+  const bool popped = CardPageRoute::didPop(result);
+  // A pop while the page is dragged flies it back into the row from where the finger left it.
+  if (dragBackActive()) dismissFromDrag();
+  return popped;
 }
 
 void ContainerRoute::takeMeasurements() {
@@ -326,10 +300,6 @@ double ContainerRoute::closedOpacity() const {
   return containerClosedOpacity(animation().value(), animation().isCompleted());
 }
 
-QPointF ContainerRoute::dragOffset() const {
-  return followX_ ? QPointF(followX_->value(), followY_->value()) : QPointF();
-}
-
 std::optional<ZoomFrame> ContainerRoute::frame() const {
   if (!box()) return std::nullopt;
   const QSizeF size = box()->size();
@@ -339,8 +309,8 @@ std::optional<ZoomFrame> ContainerRoute::frame() const {
   if (closedRect_ && closedRect_->width() > 0) rc *= closed.width() / closedRect_->width();
   const double t = animation().value();
   if (dismiss_) return dismissZoomFrame(closed, size, rc, 0, t, dismiss_->scale(), dismiss_->centre());
-  if (dragActive_) {
-    return draggedZoomFrame(size, containerDraggedTransform(size, dragOffset(), dragOrigin_, axis_, rightToLeft()));
+  if (dragBackActive()) {
+    return draggedZoomFrame(size, containerDraggedTransform(size, dragOffset_, dragBackOrigin(), dragAxis(), rightToLeft()));
   }
   if (animation().isCompleted()) return std::nullopt;
   if (animation().status() != AnimationStatus::reverse) return openingZoomFrame(closed, open, rc, 0, t);
@@ -352,7 +322,7 @@ std::optional<ZoomFrame> ContainerRoute::frame() const {
 void ContainerRoute::cutOpening() {
   const double v = animation().value();
   cut_.reset();
-  if (!box() || dismiss_ || dragActive_ || v <= 0 || v >= 1) return;
+  if (!box() || dismiss_ || dragBackActive() || v <= 0 || v >= 1) return;
   const QSizeF size = box()->size();
   const QRectF closed = closedRectIn(size);
   double rc = closedRadius();
@@ -369,113 +339,73 @@ RouteFuture<bool> ContainerRoute::startPush() {
 }
 
 void ContainerRoute::startPop() {
-  if (dragActive_) {
-    dismissFromDrag();
-    return;
-  }
   auto spring = std::make_unique<SpringSimulation>(containersprings::close(), animation().value(), 0.0, 0.0,
                                                    cardSettleTolerance());
   animation().animateWith(std::move(spring), 0.0, false);
 }
 
-void ContainerRoute::handleDrag(const PointerEvent& event) {
-  switch (event.type) {
-    case PointerEvent::Type::down:
-      if (dragPointer_ || dismiss_ || dragActive_ || !isCurrent() || !animation().isCompleted()) return;
-      dragPointer_ = event.pointer;
-      dragStart_ = event.position;
-      velocity_.emplace(event.kind);
-      velocity_->addPosition(event.time, event.position);
-      return;
-    case PointerEvent::Type::move: {
-      if (dragPointer_ != event.pointer) return;
-      velocity_->addPosition(event.time, event.position);
-      QPointF delta = event.position - dragStart_;
-      if (!dragActive_) {
-        if (QLineF(QPointF(), delta).length() < 10) return;
-        axis_ = std::abs(delta.y()) >= std::abs(delta.x()) ? DragAxis::vertical : DragAxis::horizontal;
-        startDrag(dragStart_);
-      }
-      if (rightToLeft()) delta.setX(-delta.x());
-      dragRaw_ = delta;
-      const QPointF target = containerDragTarget(delta, axis_, dragSize_);
-      const SpringDescription& spring = dragFirst_ ? containersprings::firstFollow() : Route::followSpring();
-      dragFirst_ = false;
-      followX_->springTo(spring, target.x());
-      followY_->springTo(spring, target.y());
-      return;
-    }
-    case PointerEvent::Type::up:
-    case PointerEvent::Type::cancel: {
-      if (dragPointer_ != event.pointer) return;
-      dragPointer_.reset();
-      const QPointF v = velocity_ ? velocity_->velocity() : QPointF();
-      velocity_.reset();
-      if (dragActive_) endDrag(rightToLeft() ? QPointF(-v.x(), v.y()) : v, event.type == PointerEvent::Type::cancel);
-      return;
-    }
-  }
+// Drag back -------------------------------------------------------------------------------
+
+QPointF ContainerRoute::dragBackTargetOf(QPointF offset) const {
+  return containerDragTarget(offset, dragAxis(), dragBackSize());
 }
 
-void ContainerRoute::startDrag(QPointF origin) {
-  dragActive_ = true;
-  dragFirst_ = true;
-  dragOrigin_ = origin;
-  dragSize_ = box()->size();
-  FrameClock& clock = animation().clock();
-  followX_ = std::make_unique<SpringMotion>(clock, 0.0);
-  followY_ = std::make_unique<SpringMotion>(clock, 0.0);
-  auto onMove = [this]() {
-    if (dragActive_ && !dismiss_ && !dragPointer_ && !followX_->isMoving() && !followY_->isMoving() &&
-        dragOffset().isNull()) {
-      // Sprung back open.
-      dragActive_ = false;
-      if (navigator()) navigator()->stopUserGesture();
-      animation().setValue(1.0);
-    }
-    if (box()) box()->refresh();
-  };
-  watch_.add(followX_->listen(onMove));
-  watch_.add(followY_->listen(onMove));
-  if (navigator()) navigator()->startUserGesture();
+SpringDescription ContainerRoute::dragBackFollowSpring(bool first) const {
+  return first ? containersprings::firstFollow() : Route::followSpring();
+}
+
+void ContainerRoute::didStartDragBack() {
   animation().setValue(0.999999);  // leaves completed: the box paints frames again
-  box()->refresh();
+  if (box()) box()->refresh();
 }
 
-void ContainerRoute::endDrag(QPointF velocity, bool cancelled) {
-  if (!cancelled && containerDragPops(dragRaw_, velocity, axis_) && isCurrent() && navigator()) {
-    navigator()->pop();
-    return;
+// The page's geometry follows the drag; the route animation stays where it is.
+void ContainerRoute::didFollowDragBack(QPointF position) {
+  dragOffset_ = position;
+  if (box()) box()->refresh();
+}
+
+bool ContainerRoute::dragBackPops(QPointF offset, QPointF velocity) const {
+  return containerDragPops(offset, velocity, dragAxis());
+}
+
+RouteFuture<bool> ContainerRoute::settleDragBack(bool pops, QPointF velocity) {
+  (void)velocity;
+  if (box()) box()->refresh();
+  if (!pops) return followDragBackTo(containersprings::back()).value_or(RouteFuture<bool>::ready(true));
+  if (isCurrent() && navigator()) navigator()->pop();
+  return whenStopped(animation()).value_or(RouteFuture<bool>::ready(true));
+}
+
+void ContainerRoute::didEndDragBack() {
+  if (isCurrent()) {
+    dragOffset_ = QPointF();
+    animation().setValue(1.0);
   }
-  followX_->springTo(containersprings::back(), 0);
-  followY_->springTo(containersprings::back(), 0);
+  if (box()) box()->refresh();
 }
 
 void ContainerRoute::dismissFromDrag() {
-  const QSizeF size = dragSize_;
+  const QSizeF size = dragBackSize();
   const bool rtl = rightToLeft();
-  const DraggedTransform start = containerDraggedTransform(size, dragOffset(), dragOrigin_, axis_, rtl);
-  const QPointF v(followX_->velocity(), followY_->velocity());
-  const double extent = axis_ == DragAxis::vertical ? size.height() : size.width();
-  const double scaleVelocity = extent > 0 ? alongAxis(v, axis_) * -0.4 / (0.6 * extent) : 0.0;
+  const DragAxis axis = dragAxis();
+  const DraggedTransform start = containerDraggedTransform(size, dragOffset_, dragBackOrigin(), axis, rtl);
+  const QPointF v = dragBackFollowVelocity();
+  const double extent = axis == DragAxis::vertical ? size.height() : size.width();
+  const double scaleVelocity = extent > 0 ? alongAxis(v, axis) * -0.4 / (0.6 * extent) : 0.0;
   const QPointF onScreen = rtl ? QPointF(-v.x(), v.y()) : v;
   const QPointF centreVelocity =
-      onScreen - (dragOrigin_ - QPointF(size.width() / 2, size.height() / 2)) * scaleVelocity;
+      onScreen - (dragBackOrigin() - QPointF(size.width() / 2, size.height() / 2)) * scaleVelocity;
   auto targetAt = [this, size](double progress) {
     const QRectF r = closedRectAt(size, progress);
     return DraggedTransform{size.width() > 0 ? r.width() / size.width() : 1.0, r.center()};
   };
   auto dismiss = std::make_shared<ContainerDragDismiss>(animation().value(), targetAt, start, scaleVelocity, centreVelocity);
   dismiss_ = dismiss;
-  followX_->jumpTo(followX_->value());
-  followY_->jumpTo(followY_->value());
   animation().animateWith(std::make_unique<DismissSimulation>(dismiss), 0.0, false).then([this](const bool&) {
     dismiss_ = nullptr;
-    if (dragActive_) {
-      dragActive_ = false;
-      if (navigator()) navigator()->stopUserGesture();
-    }
   });
+  if (box()) box()->refresh();
 }
 
 }  // namespace orvia

@@ -16,7 +16,6 @@
 #include "orvia_ui/containers/container_transform.h"
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/runtime/gestures.h"
-#include "orvia_ui/runtime/spring_motion.h"
 
 namespace orvia {
 
@@ -67,14 +66,14 @@ class OpenContainer : public QWidget {
   ContainerRoute* route_ = nullptr;
 };
 
-// The zoom route: a card route whose page is painted by the container transform.
+// The zoom route: a card route whose page is painted by the container transform. Its drag
+// away is the routes' drag back, locked to the end direction or down, with its own hooks.
 class ContainerRoute : public CardPageRoute {
  public:
   ContainerRoute(OpenContainer* container, OpenContainer::OpenBuilder openBuilder, std::optional<CardColors> colors);
   ~ContainerRoute() override;
 
   bool recedesPrevious() const override { return recedes_; }
-  bool supportsDragBack() const override { return false; }  // its own dismiss drag below
   RouteFuture<bool> didPush() override;
   bool didPop(const QVariant& result) override;
 
@@ -87,13 +86,23 @@ class ContainerRoute : public CardPageRoute {
   std::optional<ZoomFrame> frame() const;
   double openOpacity() const;
   double closedOpacity() const;
-  bool dragging() const { return dragActive_; }
+  bool dragging() const { return dragBackActive(); }
   bool dismissing() const { return dismiss_ != nullptr; }
-  QPointF dragOffset() const;
-  DragAxis dragAxis() const { return axis_; }
+  QPointF dragOffset() const { return dragOffset_; }
+  DragAxis dragAxis() const { return dragBackAxis() == Qt::Vertical ? DragAxis::vertical : DragAxis::horizontal; }
 
-  // The dismiss drag, in box coordinates (mouse events on the page arrive here).
-  void handleDrag(const PointerEvent& event);
+  bool dragBackLocksAxis() const override { return true; }
+  double dragBackSlopOf(PointerKind kind) const override {
+    (void)kind;
+    return 10;
+  }
+  QPointF dragBackTargetOf(QPointF offset) const override;
+  SpringDescription dragBackFollowSpring(bool first) const override;
+  void didStartDragBack() override;
+  void didFollowDragBack(QPointF position) override;
+  void didEndDragBack() override;
+  bool dragBackPops(QPointF offset, QPointF velocity) const override;
+  RouteFuture<bool> settleDragBack(bool pops, QPointF velocity) override;
 
  protected:
   RouteBox* createBox(QWidget* host) override;
@@ -105,8 +114,6 @@ class ContainerRoute : public CardPageRoute {
   class Box;
   void takeMeasurements();
   void returnClosedChild();
-  void startDrag(QPointF origin);
-  void endDrag(QPointF velocity, bool cancelled);
   void dismissFromDrag();
   void cutOpening();
   bool rightToLeft() const;
@@ -123,17 +130,8 @@ class ContainerRoute : public CardPageRoute {
     ZoomFrame closing, opening;
   };
   std::optional<Cut> cut_;
-  // Dismiss drag.
-  std::optional<int> dragPointer_;
-  QPointF dragStart_;
-  bool dragActive_ = false;
-  bool dragFirst_ = true;
-  QPointF dragRaw_;
-  QPointF dragOrigin_;
-  QSizeF dragSize_;
-  DragAxis axis_ = DragAxis::vertical;
-  std::unique_ptr<SpringMotion> followX_, followY_;
-  std::optional<VelocityTracker> velocity_;
+  // Where the drag back's follower has the page.
+  QPointF dragOffset_;
   // Shared with the animation's simulation: the last frame of the chase is still drawn after
   // the animation has let its simulation go.
   std::shared_ptr<ContainerDragDismiss> dismiss_;

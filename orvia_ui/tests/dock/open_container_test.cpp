@@ -293,5 +293,53 @@ TEST(OpenContainerTest, ShortDragSpringsBackLongDragDismissesIntoTheRow) {
   EXPECT_EQ(rig.results.size(), 1u);
 }
 
+// The page's drag away claims only a pan toward the end edge or down, and never a page that
+// keeps its pop (a veto, or a local history entry the back action removes first).
+TEST(OpenContainerTest, DragAwayTakesOnlyPansTowardTheEndOrDownOfAPageThatMayPop) {
+  enum class Guard { none, veto, history };
+  struct Case {
+    const char* name;
+    QPointF step;
+    Guard guard;
+    bool dismisses;
+  } cases[] = {
+      {"down", {0, 25}, Guard::none, true},
+      {"toward the end", {25, 0}, Guard::none, true},
+      {"up", {0, -25}, Guard::none, false},
+      {"toward the start", {-25, 0}, Guard::none, false},
+      {"down, pop vetoed", {0, 25}, Guard::veto, false},
+      {"down, local history", {0, 25}, Guard::history, false},
+  };
+  for (const Case& c : cases) {
+    ContainerRig rig;
+    rig.container->open();
+    rig.nav.settle();
+    ContainerRoute* route = rig.route();
+    ASSERT_NE(route, nullptr) << c.name;
+    Subscription veto;
+    if (c.guard == Guard::veto) veto = route->addPopScope({.canPop = [] { return false; }, .onPopInvoked = {}});
+    if (c.guard == Guard::history) route->addLocalHistoryEntry([] {});
+    quint64 ms = 1000;
+    const QPointF start(200, 300);
+    rig.mouse(QEvent::MouseButtonPress, start, ms);
+    for (int i = 1; i <= 10; ++i) {
+      ms += 16;
+      rig.mouse(QEvent::MouseMove, start + c.step * i, ms);
+      rig.nav.clock.pump(milliseconds(16));
+    }
+    EXPECT_EQ(route->dragging(), c.dismisses) << c.name;
+    rig.mouse(QEvent::MouseButtonRelease, start + c.step * 10, ms);
+    rig.nav.settle();
+    if (c.dismisses) {
+      EXPECT_EQ(rig.container->route(), nullptr) << c.name;
+      EXPECT_EQ(rig.results.size(), 1u) << c.name;
+    } else {
+      EXPECT_EQ(rig.nav.navigator->current(), route) << c.name;
+      EXPECT_TRUE(route->animation().isCompleted()) << c.name;
+      EXPECT_TRUE(rig.results.empty()) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvia
