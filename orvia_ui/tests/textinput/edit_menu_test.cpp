@@ -1,5 +1,5 @@
-// The touch edit menu: shown only for touch platforms, its bar and card, choosing an item, and
-// closing on a press outside.
+// The touch edit menu: shown only for touch platforms, its bar and card, choosing an item,
+// new items while open, and closing on a press outside.
 
 #include <gtest/gtest.h>
 
@@ -162,6 +162,32 @@ TEST(EditMenuTouch, GrowsInMorphsIntoTheCardAndFadesOut) {
   rig.clock.pump(milliseconds(80));
   EXPECT_GT(menu->openValue(), 0.0);
   EXPECT_LT(menu->openValue(), 1.0);
+  rig.clock.pumpUntilIdle(milliseconds(16));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(watch.isNull());
+}
+
+// New items while the card is unfolded snap back to the bar at once; no items close the menu.
+TEST(EditMenuTouch, NewItemsSnapBackToTheBarAndNoItemsClose) {
+  TextInputRig rig(TargetPlatform::iOS);
+  ScopedAnimationsDisabled animations{false};
+  rig.host.resize(200, 600);
+  rig.host.show();
+  auto* menu = new EditMenu(&rig.host, editItems(), QRectF(50, 400, 60, 20));
+  rig.clock.pumpUntilIdle(milliseconds(16));
+  menu->unfold();
+  rig.clock.pumpUntilIdle(milliseconds(16));
+  ASSERT_EQ(menu->height(), 16 + 42 * 4);
+  std::vector<TextMenuItem> two = editItems();
+  two.resize(2);
+  menu->setItems(two);
+  EXPECT_FALSE(menu->unfolded());
+  EXPECT_EQ(menu->unfoldValue(), 0.0);
+  EXPECT_EQ(menu->height(), 44);
+  EXPECT_TRUE(menu->layoutResult().allFit);
+  EXPECT_EQ(menu->itemRects().size(), 2u);
+  QPointer<EditMenu> watch(menu);
+  menu->setItems({});
   rig.clock.pumpUntilIdle(milliseconds(16));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(watch.isNull());
