@@ -380,12 +380,6 @@ void CodeEditController::selectWordAt(TextPos pos) {
   setSelection({{pos.line, start}, {pos.line, end}});
 }
 
-void CodeEditController::selectLineAt(int line) {
-  line = std::clamp(line, 0, store_->lineCount() - 1);
-  const TextPos end = line + 1 < store_->lineCount() ? TextPos{line + 1, 0} : documentEnd();
-  setSelection({{line, 0}, end});
-}
-
 void CodeEditController::copy() {
   if (selection_.collapsed()) return;
   const QString text = selectedText();

@@ -66,7 +66,6 @@ class CodeEditController : public QObject {
   void moveCaret(CaretMove move, bool extend, int pageLines = 20);
   void selectAll();
   void selectWordAt(TextPos pos);
-  void selectLineAt(int line);
   // One recorded edit; the selection moves with it.
   void replaceRange(TextPos from, TextPos to, const QString& text, EditKind kind = EditKind::other);
   // The whole text replaced as one undoable edit.

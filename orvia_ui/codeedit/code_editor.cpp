@@ -69,7 +69,6 @@ CodeEditor::CodeEditor(CodeEditController* controller, FindController* find, QWi
 
 CodeEditor::~CodeEditor() { delete loupe_.data(); }
 
-TextLoupe* CodeEditor::loupe() const { return loupe_.data(); }
 
 void CodeEditor::setLanguage(CodeLanguage language) {
   highlighter_.setLanguage(language);
@@ -136,18 +135,12 @@ void CodeEditor::setReadOnly(bool readOnly) {
   viewport()->update();
 }
 
-void CodeEditor::setShowLineNumbers(bool show) {
-  lineNumbers_ = show;
-  invalidateLayouts();
-}
-
 void CodeEditor::setFindPanelBuilder(FindPanelBuilder builder) {
   findBuilder_ = std::move(builder);
   onFindChanged();
 }
 
 int CodeEditor::gutterWidth() const {
-  if (!lineNumbers_) return 0;
   const int digits = std::max(2, static_cast<int>(QString::number(controller_->lineCount()).size()));
   return static_cast<int>(std::ceil(QFontMetricsF(gutterFont_).horizontalAdvance(QString(digits, u'0')))) + 2 * kGutterGap;
 }
@@ -373,19 +366,17 @@ void CodeEditor::paintEvent(QPaintEvent*) {
     y += rowsOf(layout) * lineHeight_;
   }
   p.setClipping(false);
-  if (lineNumbers_) {
-    const int gw = gutterWidth();
-    p.fillRect(QRectF(0, 0, gw, area.height()), background);
-    p.setFont(gutterFont_);
-    QColor dim = text;
-    dim.setAlphaF(0.45f);
-    const double baseline = (lineHeight_ + QFontMetricsF(gutterFont_).ascent() - QFontMetricsF(gutterFont_).descent()) / 2;
-    for (const Numbered& n : numbers) {
-      p.setPen(n.line == sel.caret.line ? text : dim);
-      const QString label = QString::number(n.line + 1);
-      const double w = QFontMetricsF(gutterFont_).horizontalAdvance(label);
-      p.drawText(QPointF(gw - kGutterGap - w, n.y + baseline), label);
-    }
+  const int gw = gutterWidth();
+  p.fillRect(QRectF(0, 0, gw, area.height()), background);
+  p.setFont(gutterFont_);
+  QColor dim = text;
+  dim.setAlphaF(0.45f);
+  const double baseline = (lineHeight_ + QFontMetricsF(gutterFont_).ascent() - QFontMetricsF(gutterFont_).descent()) / 2;
+  for (const Numbered& n : numbers) {
+    p.setPen(n.line == sel.caret.line ? text : dim);
+    const QString label = QString::number(n.line + 1);
+    const double w = QFontMetricsF(gutterFont_).horizontalAdvance(label);
+    p.drawText(QPointF(gw - kGutterGap - w, n.y + baseline), label);
   }
 }
 

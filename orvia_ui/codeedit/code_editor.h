@@ -91,7 +91,6 @@ class CodeEditor : public QAbstractScrollArea {
   bool wordWrap() const { return wrap_; }
   void setReadOnly(bool readOnly);
   bool isReadOnly() const { return readOnly_; }
-  void setShowLineNumbers(bool show);
 
   // Hooks.
   void setCompletionSource(CodeCompletionSource source) { completionSource_ = std::move(source); }
@@ -122,7 +121,6 @@ class CodeEditor : public QAbstractScrollArea {
   // Dragging the caret shows the kit's text loupe on touch platforms.
   void setPlatform(TargetPlatform platform) { platform_ = platform; }
   TargetPlatform platform() const { return platform_; }
-  TextLoupe* loupe() const;
 
  signals:
   void topLineChanged(int line);
@@ -182,7 +180,6 @@ class CodeEditor : public QAbstractScrollArea {
   QMarginsF padding_{0, 0, 16, 0};
   bool wrap_ = false;
   bool readOnly_ = false;
-  bool lineNumbers_ = true;
   int lineHeight_ = 18;
   int topLine_ = 0;
   mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> layouts_;

@@ -98,10 +98,6 @@ void FindController::toggleRegex() {
   research(false);
 }
 
-bool FindController::queryInvalid() const {
-  return options_.regex && !query_.isEmpty() && !QRegularExpression(query_).isValid();
-}
-
 void FindController::research(bool keepCurrent) {
   const std::optional<int> before = current_;
   matches_ = findAll(editor_->store(), query_, options_);

@@ -52,7 +52,6 @@ class FindController : public QObject {
   void toggleWholeWord();
   void toggleRegex();
   // A regular-expression query that does not compile.
-  bool queryInvalid() const;
 
   const std::vector<FindMatch>& matches() const { return matches_; }
   std::optional<int> current() const { return current_; }

@@ -82,18 +82,6 @@ bool RovingFocusGroup::focusStop(Qt::FocusReason reason) {
   return true;
 }
 
-bool RovingFocusGroup::focusItem(int index, Qt::FocusReason reason) {
-  if (!usable(index)) return focusStop(reason);
-  setStop(index);
-  items_[static_cast<std::size_t>(index)]->setFocus(reason);
-  return true;
-}
-
-int RovingFocusGroup::focusedItem() const {
-  const QWidget* focused = QApplication::focusWidget();
-  return focused ? indexOf(focused) : -1;
-}
-
 bool RovingFocusGroup::hasFocusInside() const {
   const QWidget* focused = QApplication::focusWidget();
   return focused && indexOf(focused) >= 0;

@@ -30,10 +30,6 @@ class RovingFocusGroup : public QObject {
   QWidget* stop() const;
   // Focus onto the stop, as a key would move it; false without a focusable stop.
   bool focusStop(Qt::FocusReason reason = Qt::TabFocusReason);
-  // Focus onto item `index`, or onto the stop when that item cannot take it.
-  bool focusItem(int index, Qt::FocusReason reason);
-  // The item that has the focus; -1 when the focus is elsewhere.
-  int focusedItem() const;
   bool hasFocusInside() const;
 
  protected:

@@ -345,11 +345,6 @@ void AppBar::setTitleTextStyle(std::optional<TextStyle> style) {
 
 void AppBar::setSystemOverlayStyle(std::optional<StatusBarStyle> style) { overlayStyle_ = style; }
 
-void AppBar::setClipsToolbar(bool clip) {
-  clip_ = clip;
-  update();
-}
-
 StatusBarStyle AppBar::overlayStyle() const {
   if (overlayStyle_) return *overlayStyle_;
   return overlayStyleOn(themeAt(this)->colorScheme().surface.toQColor());
@@ -474,7 +469,7 @@ void AppBar::place() {
 void AppBar::paintEvent(QPaintEvent*) {
   if (title_.isEmpty() || titleWidget_) return;
   QPainter p(this);
-  if (clip_) p.setClipRect(toolbarRect());
+  p.setClipRect(toolbarRect());
   const TitleFit fit = titleFit();
   const QRect box = titleRect();
   p.setFont(fit.style.toFont());

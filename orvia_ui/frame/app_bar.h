@@ -141,7 +141,6 @@ class AppBar : public QWidget {
   double toolbarHeight() const { return toolbarHeight_.value_or(kHeight); }
   void setTitleTextStyle(std::optional<TextStyle> style);
   void setSystemOverlayStyle(std::optional<StatusBarStyle> style);
-  void setClipsToolbar(bool clip);
 
   bool isCompact() const;
   int edgeSpace() const { return isCompact() ? 16 : 20; }
@@ -189,7 +188,6 @@ class AppBar : public QWidget {
   std::optional<double> toolbarHeight_;
   std::optional<TextStyle> titleTextStyle_;
   std::optional<StatusBarStyle> overlayStyle_;
-  bool clip_ = true;
   Lifetime watching_;
 };
 

@@ -225,7 +225,6 @@ void OrviaApp::setThemeMode(ThemeMode mode) {
 
 void OrviaApp::setTheme(ThemeDataPtr theme) { setThemes(std::move(theme), config_.darkTheme); }
 
-void OrviaApp::setDarkTheme(ThemeDataPtr theme) { setThemes(config_.theme, std::move(theme)); }
 
 void OrviaApp::setThemes(ThemeDataPtr theme, ThemeDataPtr darkTheme) {
   if (theme) config_.theme = std::move(theme);

@@ -121,7 +121,6 @@ class OrviaApp : public FocusRoot {
   // cross-faded from the last frame of the old one.
   void setThemeMode(ThemeMode mode);
   void setTheme(ThemeDataPtr theme);
-  void setDarkTheme(ThemeDataPtr theme);
   void setThemes(ThemeDataPtr theme, ThemeDataPtr darkTheme);
   void setPlatformDark(bool dark);
   bool platformDark() const { return platformDark_; }

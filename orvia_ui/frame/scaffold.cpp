@@ -271,7 +271,6 @@ void OrviaScaffold::releaseBody() {
 
 void OrviaScaffold::setHeaderBuilder(HeaderBuilder builder) {
   headerBuilder_ = std::move(builder);
-  headerFixed_ = false;
   buildHeader();
 }
 
@@ -280,21 +279,7 @@ void OrviaScaffold::setHeaderListenable(ChangeNotifier* listenable) {
   headerWatch_ = listenable ? listenable->listen([this]() { buildHeader(); }) : Subscription();
 }
 
-void OrviaScaffold::setHeader(QWidget* header) {
-  headerBuilder_ = nullptr;
-  if (header_ && header_ != header) header_->deleteLater();
-  header_ = header;
-  headerFixed_ = header != nullptr;
-  column_->header = header_;
-  if (header_) {
-    header_->setParent(column_);
-    header_->show();
-  }
-  place();
-}
-
 void OrviaScaffold::buildHeader() {
-  if (headerFixed_) return;
   if (header_) header_->deleteLater();
   header_ = headerBuilder_ ? headerBuilder_(column_) : nullptr;
   ++headerBuilds_;

@@ -108,8 +108,6 @@ class OrviaScaffold : public QWidget {
   // The header is built again (with the content column) whenever `listenable` notifies.
   void setHeaderBuilder(HeaderBuilder builder);
   void setHeaderListenable(ChangeNotifier* listenable);
-  // A fixed header widget.
-  void setHeader(QWidget* header);
   QWidget* header() const { return header_; }
   void setFootItem(QWidget* foot);
   void setFoot(QWidget* foot) { setFootItem(foot); }
@@ -156,7 +154,6 @@ class OrviaScaffold : public QWidget {
   QWidget* body_ = nullptr;
   QWidget* header_ = nullptr;
   HeaderBuilder headerBuilder_;
-  bool headerFixed_ = false;
   ChangeNotifier* headerListenable_ = nullptr;
   Subscription headerWatch_;
   QWidget* foot_ = nullptr;

@@ -146,11 +146,6 @@ bool LiquidGlassHost::ownsPanes(const QWidget* widget) const {
   return std::any_of(panes_.begin(), panes_.end(), [widget](const LiquidGlassPane* pane) { return pane->owner_ == widget; });
 }
 
-void LiquidGlassHost::markContentChanged() {
-  ++contentGeneration_;
-  for (auto* pane : panes_) pane->owner_->update();
-}
-
 void LiquidGlassHost::veilChanged(LiquidGlassVeil* veil) {
   std::erase_if(veils_, [](const QPointer<LiquidGlassVeil>& v) { return v.isNull(); });
   if (std::find(veils_.begin(), veils_.end(), veil) == veils_.end()) veils_.emplace_back(veil);

@@ -101,8 +101,6 @@ class LiquidGlassHost : public QWidget {
   void setGlassEnabled(bool enabled);
   bool glassEnabled() const { return enabled_; }
 
-  // Content behind panes changed without a paint reaching the host's watch (rarely needed).
-  void markContentChanged();
   int contentGeneration() const { return contentGeneration_; }
   // How many backdrop captures were made (each pane capture counts one; its haze with it).
   int captureCount() const { return captureCount_; }

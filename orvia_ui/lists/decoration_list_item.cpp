@@ -139,19 +139,12 @@ void ListRow::setConfig(ListRowConfig config) {
   place();
 }
 
-void ListRow::setSafeArea(QMarginsF safeArea) {
-  safeArea_ = safeArea;
-  updateGeometry();
-  place();
-}
-
 ListRowGeometry ListRow::layoutFor(double width) const {
   ListRowInput in;
   in.leading = hintOf(leading_);
   in.trailing = hintOf(shownTrailing());
   in.subtitle = hintOf(subtitle_);
   in.padding = config_.padding;
-  in.safeArea = safeArea_;
   in.horizontalTitleGap = config_.horizontalTitleGap.value_or(16);
   in.minVerticalPadding = config_.minVerticalPadding;
   in.minHeight = config_.minHeight;

@@ -40,7 +40,6 @@ class ListRow : public QWidget {
   void setTrailing(QWidget* trailing);
   void setConfig(ListRowConfig config);
   // The view's horizontal safe-area padding (the row keeps its content clear of it).
-  void setSafeArea(QMarginsF safeArea);
 
   QWidget* title() const { return title_; }
   QWidget* leading() const { return leading_; }
@@ -80,7 +79,6 @@ class ListRow : public QWidget {
   SortableTrailing* sortable_ = nullptr;
   Subscription sortableSub_;
   ListRowConfig config_;
-  QMarginsF safeArea_;
   ListRowGeometry geometry_;
 };
 

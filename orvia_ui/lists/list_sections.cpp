@@ -249,13 +249,7 @@ ListHeader::ListHeader(QString title, std::vector<IconButtonData> actions, QWidg
   }
 }
 
-void ListHeader::setTextScale(double scale) {
-  textScale_ = scale;
-  updateGeometry();
-  update();
-}
-
-double ListHeader::textScale() const { return textScale_.value_or(theme_.textScale()); }
+double ListHeader::textScale() const { return theme_.textScale(); }
 
 TextStyle ListHeader::titleStyle() const {
   const ThemeDataPtr theme = Theme::of(theme_);
@@ -328,13 +322,8 @@ void ListHeader::paintEvent(QPaintEvent*) {
 
 ListSectionGap::ListSectionGap(QWidget* parent) : QWidget(parent) {}
 
-void ListSectionGap::setTextScale(double scale) {
-  textScale_ = scale;
-  updateGeometry();
-}
-
 QSize ListSectionGap::sizeHint() const {
-  return QSize(0, int(std::ceil(listHeaderPadding(textScale_.value_or(textScaleOf(this))).top())));
+  return QSize(0, int(std::ceil(listHeaderPadding(textScaleOf(this)).top())));
 }
 
 QWidget* generateGroup(std::vector<QWidget*> children) {

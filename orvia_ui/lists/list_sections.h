@@ -37,8 +37,6 @@ class ListHeader : public QWidget {
   ListHeader(QString title, std::vector<IconButtonData> actions, QWidget* trailing = nullptr, QWidget* parent = nullptr);
   // The row of actions (null without any).
   QWidget* actionsRow() const { return actions_; }
-  // A text scale of its own; by default the one it is shown at.
-  void setTextScale(double scale);
   double textScale() const;
   QMarginsF padding() const;
   // The title's lines as laid out for the widget's width.
@@ -58,7 +56,6 @@ class ListHeader : public QWidget {
   QString title_;
   QWidget* trailing_;
   QWidget* actions_ = nullptr;
-  std::optional<double> textScale_;
   WidgetThemeContext theme_;
 };
 
@@ -66,11 +63,7 @@ class ListHeader : public QWidget {
 class ListSectionGap : public QWidget {
  public:
   explicit ListSectionGap(QWidget* parent = nullptr);
-  void setTextScale(double scale);
   QSize sizeHint() const override;
-
- private:
-  std::optional<double> textScale_;
 };
 
 // A group: the children stretched across in a column, each decorated item told its place.

@@ -697,10 +697,6 @@ QRectF AnchoredPopupRoute::anchorRect() const {
   return layer ? layer->anchor() : QRectF();
 }
 
-void AnchoredPopupRoute::syncAnchor() {
-  if (PopupLayer* layer = popupLayerOf(this)) layer->sync();
-}
-
 void AnchoredPopupRoute::setInsets(QMarginsF insets) {
   if (PopupLayer* layer = popupLayerOf(this)) layer->setInsets(insets);
 }

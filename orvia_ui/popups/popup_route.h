@@ -125,8 +125,6 @@ class AnchoredPopupRoute : public Route {
   // The laid-out popup rectangle in the navigator's coordinates (empty before layout).
   QRectF popupRect() const;
   QRectF anchorRect() const;
-  // Re-reads the anchor now (the layer does this after a frame in which the window changed).
-  void syncAnchor();
   // Safe-area and keyboard insets of the covered area.
   void setInsets(QMarginsF insets);
 

@@ -117,7 +117,6 @@ void SparkleProgramSlot::ensureLoading() {
   }
 }
 
-bool SparkleProgramSlot::loadStarted() { return slot().started; }
 void SparkleProgramSlot::setLoader(Loader loader) { slot().loader = std::move(loader); }
 void SparkleProgramSlot::resetForTest() {
   slot().started = false;
@@ -185,12 +184,6 @@ void PressSparkles::start(std::optional<QPointF> position, const std::function<D
   }));
   sparkles_.push_back(std::move(sparkle));
   raw->controller->forward(0.0);
-}
-
-std::vector<double> PressSparkles::clocks() const {
-  std::vector<double> out;
-  for (const auto& s : sparkles_) out.push_back(s->controller->value());
-  return out;
 }
 
 void PressSparkles::remove(Sparkle* sparkle) {

@@ -34,7 +34,6 @@ struct SparkleProgramSlot {
   using Loader = std::function<std::unique_ptr<SparkleProgram>()>;
   static const SparkleProgram* program();
   static void ensureLoading();
-  static bool loadStarted();
   // The raster engine's program (used unless a loader is set).
   static void setLoader(Loader loader);
   // For tests: forget the slot so the next start loads again.
@@ -66,8 +65,6 @@ class PressSparkles {
              FrameClock& clock);
   bool isEmpty() const { return sparkles_.empty(); }
   int count() const { return static_cast<int>(sparkles_.size()); }
-  // The clock value of each running sparkle, in start order.
-  std::vector<double> clocks() const;
   // Paints every sparkle into `rect` (the surface in canvas coordinates); `offset` is the paint
   // offset of the surface's box.
   void paint(QPainter& painter, const QRectF& rect, QPointF offset, const Color& color) const;

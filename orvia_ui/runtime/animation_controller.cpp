@@ -128,11 +128,6 @@ void AnimationController::animateTo(double target, std::optional<Duration> durat
   animateToInternal(target, duration, std::move(curve));
 }
 
-void AnimationController::animateBack(double target, std::optional<Duration> duration, Curve curve) {
-  direction_ = Direction::reverse;
-  animateToInternal(target, duration, std::move(curve));
-}
-
 void AnimationController::animateToInternal(double target, std::optional<Duration> duration, Curve curve) {
   Duration simulationDuration{0};
   if (duration) {

@@ -62,7 +62,6 @@ class AnimationController {
   // To `target` over `duration` (default: the share of `duration()` that the distance is of the
   // whole range) along `curve`.
   void animateTo(double target, std::optional<Duration> duration = std::nullopt, Curve curve = Curve());
-  void animateBack(double target, std::optional<Duration> duration = std::nullopt, Curve curve = Curve());
   // Between `min` and `max` (default: the bounds) once per `period` (default: `duration()`),
   // back and forth when `reverse`, `count` times or forever.
   void repeat(std::optional<double> min = std::nullopt, std::optional<double> max = std::nullopt,

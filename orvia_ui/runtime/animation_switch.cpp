@@ -42,11 +42,6 @@ void AnimationSwitch::setPlatformReader(std::function<bool()> reader) {
   s.disabled.reset();
 }
 
-void AnimationSwitch::refreshFromPlatform() {
-  auto& s = state();
-  store(s.reader ? s.reader() : false);
-}
-
 Subscription AnimationSwitch::listen(std::function<void(bool)> listener) {
   return state().listeners.listen(std::move(listener));
 }

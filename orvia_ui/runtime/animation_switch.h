@@ -22,8 +22,6 @@ class AnimationSwitch {
   static void setAnimationsDisabled(bool disabled);
   // Replaces the platform reader (tests: a fake) and drops the value read so far.
   static void setPlatformReader(std::function<bool()> reader);
-  // Reads the platform again (e.g. when the desktop reports a settings change).
-  static void refreshFromPlatform();
   static Subscription listen(std::function<void(bool disabled)> listener);
 
   // Zero while animations are disabled, else `d`.

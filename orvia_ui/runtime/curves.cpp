@@ -118,8 +118,6 @@ ORVIA_CURVE(easeInCubic, Curve::cubic(0.55, 0.055, 0.675, 0.19))
 ORVIA_CURVE(easeOutCubic, Curve::cubic(0.215, 0.61, 0.355, 1.0))
 ORVIA_CURVE(easeInOutCubic, Curve::cubic(0.645, 0.045, 0.355, 1.0))
 ORVIA_CURVE(fastOutSlowIn, Curve::cubic(0.4, 0.0, 0.2, 1.0))
-ORVIA_CURVE(linearToEaseOut, Curve::cubic(0.35, 0.91, 0.33, 0.97))
-ORVIA_CURVE(fastLinearToSlowEaseIn, Curve::cubic(0.18, 1.0, 0.04, 1.0))
 ORVIA_CURVE(easeOutBack, Curve::cubic(0.175, 0.885, 0.32, 1.275))
 ORVIA_CURVE(decelerate, Curve(std::make_shared<DecelerateCurve>()))
 #undef ORVIA_CURVE

@@ -67,8 +67,6 @@ const Curve& easeInCubic();
 const Curve& easeOutCubic();
 const Curve& easeInOutCubic();
 const Curve& fastOutSlowIn();
-const Curve& linearToEaseOut();
-const Curve& fastLinearToSlowEaseIn();
 const Curve& easeOutBack();
 const Curve& decelerate();
 }  // namespace curves

@@ -30,9 +30,6 @@ class AppShape {
   QPainterPath toPath(const QRectF& rect) const { return shapes::roundedSuperellipsePath(rect, radii_); }
   bool contains(const QRectF& rect, const QPointF& point) const { return toPath(rect).contains(point); }
 
-  static AppShape lerp(const AppShape& a, const AppShape& b, double t) {
-    return AppShape(shapes::CornerRadii::lerp(a.radii_, b.radii_, t));
-  }
   bool operator==(const AppShape&) const = default;
 
  private:

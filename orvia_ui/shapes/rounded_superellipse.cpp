@@ -54,11 +54,6 @@ std::vector<Cubic> octantCubics(double a, const SuperellipseOctant& o) {
 
 }  // namespace
 
-CornerRadii CornerRadii::lerp(const CornerRadii& a, const CornerRadii& b, double t) {
-  return {interpolate(a.topLeft, b.topLeft, t), interpolate(a.topRight, b.topRight, t),
-          interpolate(a.bottomLeft, b.bottomLeft, t), interpolate(a.bottomRight, b.bottomRight, t)};
-}
-
 std::pair<double, double> superellipseOctantFit(double x) {
   if (x > 5.0) {
     return {6.43023796 + 1.559599389 * (x - 5.0), 1.0 - 1.0 / (2.98020421 + 0.522807185 * (x - 5.0))};

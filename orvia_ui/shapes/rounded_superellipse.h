@@ -22,7 +22,6 @@ struct CornerRadii {
   double bottomLeft = 0.0;
   double bottomRight = 0.0;
   bool operator==(const CornerRadii&) const = default;
-  static CornerRadii lerp(const CornerRadii& a, const CornerRadii& b, double t);
 };
 
 // One corner octant: the superellipse exponent n, its joint with the arc, and the arc's centre

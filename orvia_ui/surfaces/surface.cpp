@@ -38,11 +38,6 @@ Surface::Surface(SurfaceConfig config, QWidget* child, QWidget* parent)
   apply();
 }
 
-void Surface::setConfig(SurfaceConfig config) {
-  config_ = std::move(config);
-  apply();
-}
-
 void Surface::setChild(QWidget* child) {
   if (child_ == child) return;
   if (child_) child_->deleteLater();

@@ -29,7 +29,6 @@ struct SurfaceConfig {
 class Surface : public QWidget {
  public:
   explicit Surface(SurfaceConfig config, QWidget* child = nullptr, QWidget* parent = nullptr);
-  void setConfig(SurfaceConfig config);
   const SurfaceConfig& config() const { return config_; }
   void setChild(QWidget* child);
   QWidget* child() const { return child_; }

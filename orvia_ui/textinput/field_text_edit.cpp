@@ -70,8 +70,6 @@ void FieldTextEdit::paintEvent(QPaintEvent* event) {
   caret_->paint(p, cursorRect());
 }
 
-TextLoupe* FieldTextEdit::loupe() const { return loupe_.data(); }
-
 void FieldTextEdit::setSecret(bool secret) { secret_ = secret; }
 
 void FieldTextEdit::setLines(std::optional<int> maxLines, std::optional<int> minLines) {

@@ -56,7 +56,6 @@ class FieldTextEdit : public QPlainTextEdit {
   void pasteWithinLimit();
   // Insert as if typed or pasted: line breaks and the limit applied.
   void insertWithinLimit(const QString& text);
-  TextLoupe* loupe() const;
   PaintedCaret* caret() const { return caret_; }
 
   QSize sizeHint() const override;

@@ -318,7 +318,6 @@ Color InputDecorator::iconColour(bool suffix) const {
   return decoration_.enabled ? scheme.onSurfaceVariant : scheme.onSurface.withAlpha(0.38);
 }
 
-QColor InputDecorator::prefixIconColor() const { return iconColour(false).toQColor(); }
 QColor InputDecorator::suffixIconColor() const { return iconColour(true).toQColor(); }
 
 QSize InputDecorator::iconBoxSize(QWidget* icon, const std::optional<BoxConstraints>& given) const {

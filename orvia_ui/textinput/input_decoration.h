@@ -138,7 +138,6 @@ class InputDecorator : public QWidget {
   // The error as laid out at the subtext's width: at most `errorMaxLines` lines.
   QStringList errorLines() const;
   // The colours the prefix and suffix icons are given.
-  QColor prefixIconColor() const;
   QColor suffixIconColor() const;
 
   QSize sizeHint() const override;

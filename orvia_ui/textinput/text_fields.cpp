@@ -203,11 +203,6 @@ SecretTextFormField::SecretTextFormField(SecretFieldConfig config, QWidget* pare
   updateToggle();
 }
 
-void SecretTextFormField::setValidateOnInteraction(bool on) {
-  config_.validateOnInteraction = on;
-  form_->setAutovalidateMode(on ? AutovalidateMode::onUserInteraction : AutovalidateMode::disabled);
-}
-
 bool SecretTextFormField::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut && watched != toggle_) {
     // Qt hands the focus to a clicked button; the eye only shows or hides, so typing goes on

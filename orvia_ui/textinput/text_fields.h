@@ -78,7 +78,6 @@ class SecretTextFormField : public QWidget {
   void setObscured(bool obscured);
   // Runs the validator and shows its message; true when valid.
   bool validate() { return form_->validate(); }
-  void setValidateOnInteraction(bool on);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -37,12 +37,6 @@ GlyphIcon::GlyphIcon(GlyphPtr glyph, QWidget* parent)
   });
 }
 
-void GlyphIcon::setGlyph(GlyphPtr glyph) {
-  if (glyph.get() == glyph_.get()) return;
-  glyph_ = std::move(glyph);
-  update();
-}
-
 void GlyphIcon::setFill(std::optional<double> fill) {
   if (fill == fill_) return;
   fill_ = fill;

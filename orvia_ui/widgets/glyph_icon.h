@@ -20,7 +20,6 @@ class GlyphIcon : public QWidget {
  public:
   explicit GlyphIcon(GlyphPtr glyph, QWidget* parent = nullptr);
 
-  void setGlyph(GlyphPtr glyph);
   void setFill(std::optional<double> fill);
   void setIconSize(std::optional<double> size);
   void setColor(std::optional<QColor> color);

@@ -439,17 +439,6 @@ void NullStatusSwitcher::setContent(QWidget* content) {
   if (old && old != content) old->deleteLater();
 }
 
-void NullStatusSwitcher::setEmptyState(QWidget* emptyState) {
-  QWidget* old = views_.emptyState;
-  views_.emptyState = emptyState;
-  if (emptyState && emptyState->parentWidget() != this) {
-    emptyState->setParent(this);
-    emptyState->hide();
-  }
-  if (shown_ == NullStatusSlot::empty) fader_->replaceCurrent(emptyState);
-  if (old && old != emptyState) old->deleteLater();
-}
-
 void NullStatusSwitcher::resizeEvent(QResizeEvent*) { fader_->setGeometry(rect()); }
 
 }  // namespace orvia

@@ -176,7 +176,6 @@ class NullStatusSwitcher : public QWidget {
   void setState(bool isLoading, bool isEmpty, bool isFiltered);
   // A new view for a slot; shown without a transition when that slot is current.
   void setContent(QWidget* content);
-  void setEmptyState(QWidget* emptyState);
 
   // None while nothing is shown yet (a held arrival before 400 ms).
   std::optional<NullStatusSlot> slot() const { return shown_; }

@@ -97,12 +97,6 @@ ThemeCrossFade::Box ColourSwatchesPage::crossFadeBox() {
   return box;
 }
 
-void ColourSwatchesPage::setRows(QList<Row> rows) {
-  rows_ = std::move(rows);
-  updateGeometry();
-  update();
-}
-
 QSize ColourSwatchesPage::sizeHint() const { return sizeForRows(int(rows_.size())); }
 
 QSize ColourSwatchesPage::sizeForRows(int rowCount) {

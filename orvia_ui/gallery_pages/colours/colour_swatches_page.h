@@ -27,7 +27,6 @@ class ColourSwatchesPage : public QWidget {
 
   explicit ColourSwatchesPage(QWidget* parent = nullptr);
 
-  void setRows(QList<Row> rows);
   const QList<Row>& rows() const { return rows_; }
 
   // The page's theme (its background and labels): the Theme above it, or one set here.
