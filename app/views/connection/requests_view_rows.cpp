@@ -52,9 +52,11 @@ void RequestsView::rebuildRows() {
     }
     sorted = sorter_->sort(records, columns, frame_->sort(), !live);
   }
+  const auto grouping = filter_->grouping();
+  if (live && !grouping && followRanking(sorted)) return;
+  rowsRanking_ = 0;
   std::vector<Row> rows;
   std::vector<RecordGroup<TrackerInfo>> groupsShown;
-  const auto grouping = filter_->grouping();
   if (auto groups = filter_->groupsOf(sorted, !live)) {
     groupsShown = std::move(*groups);
   } else if (live) {
@@ -132,6 +134,10 @@ void RequestsView::rebuildRows() {
     // A card carries its 8 of space above; table rows touch.
     animated_->setEstimatedItemExtent(table ? table->rowHeight : 100);
     animated_->setKeys(keys);
+    if (pendingRanking_ && rowRecords_.constData() == pendingRanking_->list.constData() &&
+        rowRecords_.size() == pendingRanking_->list.size()) {
+      rowsRanking_ = pendingRanking_->change->call;
+    }
   } else {
     QStringList keys;
     keys.reserve(qsizetype(rows_.size()));
@@ -145,6 +151,38 @@ void RequestsView::rebuildRows() {
   // After the lists are set: a new grouping makes the grouped list's view anew.
   attachSheetScroll();
   updateBody();
+}
+
+// The flat live rows from the ranking before to this one (`shown`, when it is the ranking as
+// it is): the places that changed take their new connection, the others only their new record.
+bool RequestsView::followRanking(const QList<TrackerInfo>& shown) {
+  if (!pendingRanking_ || rowsRanking_ == 0) return false;
+  const TrackerRankChange& change = *pendingRanking_->change;
+  const QList<TrackerInfo>& ranked = pendingRanking_->list;
+  if (!change.sameConnections || change.call != rowsRanking_ + 1 || shown.constData() != ranked.constData() ||
+      shown.size() != ranked.size() || std::size_t(shown.size()) != rows_.size() ||
+      animated_->entries().size() != rows_.size()) {
+    return false;
+  }
+  rowsRanking_ = change.call;
+  rowRecords_ = shown;
+  for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i].record = &rowRecords_.at(qsizetype(i));
+  std::vector<std::pair<std::size_t, orvia::ItemKey>> moved;
+  moved.reserve(change.moved.size());
+  for (const qsizetype i : change.moved) {
+    Row& row = rows_[std::size_t(i)];
+    row.key = row.record->id;
+    const quint64 key = animatedIds_.value(row.key);
+    animatedRows_.insert(key, std::size_t(i));
+    moved.emplace_back(std::size_t(i), key);
+  }
+  const auto& table = frame_->table();
+  animated_->view().setPadding(table ? 4 : orvia::appBarInsetOf(body_), 16);
+  animated_->setEstimatedItemExtent(table ? table->rowHeight : 100);
+  animated_->moveKeys(moved);
+  attachSheetScroll();
+  updateBody();
+  return true;
 }
 
 // The start time under the dragged thumb: of the record there (the top is the newest end), or of

@@ -167,6 +167,10 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
   const qsizetype reused = out.size();
   std::vector<std::pair<QString, Known>> arrived;
   qsizetype kept = 0;
+  change_.call = call;
+  change_.moved.clear();
+  // Every connection was ranked before at a place of its own, and none is missing.
+  change_.sameConnections = !shared && count == previousRecords_.size();
   for (std::size_t i = 0; i < order.size(); ++i) {
     const Entry& e = entries[std::size_t(order[i])];
     const TrackerInfo& source = e.same != nullptr ? *e.same : connections.at(e.at);
@@ -182,6 +186,8 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
       out.last().uploadSpeed = e.uploadSpeed;
       out.last().downloadSpeed = e.downloadSpeed;
     }
+    if (e.known == nullptr || e.previousRank != int(i)) change_.moved.push_back(qsizetype(i));
+    change_.sameConnections = change_.sameConnections && e.known != nullptr;
     const Known now{samples[std::size_t(e.at)], static_cast<int>(i), call, source.start, e.startMs, e.bucket, e.total};
     if (e.known == nullptr) {
       arrived.emplace_back(source.id, now);
