@@ -234,9 +234,9 @@ TEST(TrackerSpeedRanker, everyPollIsInOrderUnderRandomTraffic) {
     a.sort();
     b.sort();
     EXPECT_EQ(change.sameConnections, a == b) << poll;
-    std::vector<qsizetype> moved;
+    std::vector<std::pair<qsizetype, qsizetype>> moved;
     for (qsizetype i = 0; i < ids.size(); ++i) {
-      if (i >= lastIds.size() || ids[i] != lastIds[i]) moved.push_back(i);
+      if (i >= lastIds.size() || ids[i] != lastIds[i]) moved.emplace_back(i, lastIds.indexOf(ids[i]));
     }
     EXPECT_EQ(change.moved, moved) << poll;
     lastIds = ids;
@@ -252,14 +252,14 @@ TEST(TrackerSpeedRanker, lastChangeSaysWhetherTheConnectionsStayed) {
     const char* name;
     QList<TrackerInfo> next;
     bool same;
-    std::vector<qsizetype> moved;
+    std::vector<std::pair<qsizetype, qsizetype>> moved;  // place now, place before
   };
   const std::vector<Case> cases = {
       {"the same", {conn("a", 0, 30), conn("b", 0, 20), conn("c", 0, 10)}, true, {}},
-      {"one gone", {conn("a", 0, 30), conn("c", 0, 10)}, false, {1}},
-      {"one new", {conn("a", 0, 30), conn("b", 0, 20), conn("c", 0, 10), conn("d", 0, 5)}, false, {3}},
-      {"one listed twice", {conn("a", 0, 30), conn("b", 0, 20), conn("b", 0, 20)}, false, {2}},
-      {"c moves past both", {conn("a", 0, 30), conn("b", 0, 20), conn("c", 0, 25)}, true, {0, 1, 2}},
+      {"one gone", {conn("a", 0, 30), conn("c", 0, 10)}, false, {{1, 2}}},
+      {"one new", {conn("a", 0, 30), conn("b", 0, 20), conn("c", 0, 10), conn("d", 0, 5)}, false, {{3, -1}}},
+      {"one listed twice", {conn("a", 0, 30), conn("b", 0, 20), conn("b", 0, 20)}, false, {{2, 1}}},
+      {"c moves past both", {conn("a", 0, 30), conn("b", 0, 20), conn("c", 0, 25)}, true, {{0, 2}, {1, 0}, {2, 1}}},
   };
   for (const Case& c : cases) {
     TrackerSpeedRanker ranker;

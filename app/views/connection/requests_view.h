@@ -116,9 +116,9 @@ class RequestsView : public QWidget {
 
  private:
   struct Row {
-    QString key;  // record id
     const TrackerInfo* record = nullptr;  // in rowRecords_
     bool striped = false;
+    quint64 item = 0;  // the live list's row key
   };
   void rebuildBar();
   void rebuildRows();

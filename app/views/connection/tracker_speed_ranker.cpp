@@ -186,7 +186,9 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
       out.last().uploadSpeed = e.uploadSpeed;
       out.last().downloadSpeed = e.downloadSpeed;
     }
-    if (e.known == nullptr || e.previousRank != int(i)) change_.moved.push_back(qsizetype(i));
+    if (e.known == nullptr || e.previousRank != int(i)) {
+      change_.moved.emplace_back(qsizetype(i), e.known != nullptr ? qsizetype(e.previousRank) : -1);
+    }
     change_.sameConnections = change_.sameConnections && e.known != nullptr;
     const Known now{samples[std::size_t(e.at)], static_cast<int>(i), call, source.start, e.startMs, e.bucket, e.total};
     if (e.known == nullptr) {

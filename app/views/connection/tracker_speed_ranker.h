@@ -20,7 +20,9 @@ namespace veldra {
 struct TrackerRankChange {
   quint64 call = 0;               // counts the ranker's calls, from 1
   bool sameConnections = false;   // the ids of the result before, each once, in some order
-  std::vector<qsizetype> moved;   // places holding another connection than before
+  // The places holding another connection than before, each with where that connection stood
+  // in the result before (-1: it is new).
+  std::vector<std::pair<qsizetype, qsizetype>> moved;
 };
 
 class TrackerSpeedRanker {
