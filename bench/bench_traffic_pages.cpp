@@ -176,9 +176,12 @@ struct LivePage {
       QElapsedTimer f;
       f.start();
       const double c0 = threadCpuMs();
+      // Under callgrind (`--collect-atstart=no`) the measured update frames alone are collected.
+      if (second > 5) CALLGRIND_TOGGLE_COLLECT;
       view->applyConnections(list, kStart.addSecs(second));
       w.window.repaint();
       if (second > 5) {
+        CALLGRIND_TOGGLE_COLLECT;
         wall.push_back(f.nsecsElapsed() / 1e6);
         cpu.push_back(threadCpuMs() - c0);
       }

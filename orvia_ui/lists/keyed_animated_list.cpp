@@ -275,15 +275,7 @@ void KeyedAnimatedList::setKeys(const std::vector<ItemKey>& keys) {
     diff.entries.resize(out);
     diff.previousIndex.resize(out);
   }
-  // Rows painted before the change slide from where they were drawn.
-  for (auto it = slides_.begin(); it != slides_.end();) {
-    if (!built.count(it->first)) {
-      it = slides_.erase(it);
-      continue;
-    }
-    it->second.pendingFrom = it->second.lastOffset;
-    ++it;
-  }
+  holdSlides(built);
   const bool same = !diff.bulk && diff.entries == entries_;
   entries_ = std::move(diff.entries);
   if (same) {
@@ -293,14 +285,71 @@ void KeyedAnimatedList::setKeys(const std::vector<ItemKey>& keys) {
     return;
   }
   ++generation_;
-  // Rows whose old order is kept (the longest run in order) may hold the view; moved rows slide.
+  reindex();
+  reordered(diff.previousIndex);
+  const bool animates = std::any_of(entries_.begin(), entries_.end(), [](const KeyedEntry& e) { return e.phase != EntryPhase::settled; });
+  if (!animates) return;
+  if (!transition_) {
+    transition_ = std::make_unique<AnimationController>(FrameClock::of(view_.get()), duration_);
+    transitionTick_ = transition_->listen([this]() { view_->markRowsNeedLayout(); });
+    transitionStatus_ = transition_->listenStatus([this](AnimationStatus s) {
+      if (s == AnimationStatus::completed) settle();
+    });
+  }
+  transition_->setDuration(duration_);
+  transition_->forward(0.0);
+}
+
+void KeyedAnimatedList::moveKeys(const std::vector<std::pair<std::size_t, ItemKey>>& moved) {
+  const bool settled = !(transition_ && transition_->isAnimating()) &&
+                       std::all_of(entries_.begin(), entries_.end(), [](const KeyedEntry& e) { return e.phase == EntryPhase::settled; });
+  if (!settled) {
+    std::vector<ItemKey> keys;
+    keys.reserve(entries_.size());
+    for (const KeyedEntry& e : entries_) {
+      if (e.phase != EntryPhase::leaving) keys.push_back(e.key);
+    }
+    for (const auto& [index, key] : moved) keys[index] = key;
+    setKeys(keys);
+    return;
+  }
+  slid_.clear();
+  holdSlides(builtKeys());
+  if (moved.empty()) {
+    view_->dataChanged({}, OrviaListView::Repaint::changedRows);
+    for (auto& [k, s] : slides_) s.pendingFrom.reset();
+    return;
+  }
+  ++generation_;
+  std::vector<std::ptrdiff_t> previousIndex(entries_.size());
+  for (std::size_t i = 0; i < previousIndex.size(); ++i) previousIndex[i] = std::ptrdiff_t(i);
+  for (const auto& [index, key] : moved) previousIndex[index] = std::ptrdiff_t(index_.at(key));
+  for (const auto& [index, key] : moved) {
+    entries_[index].key = key;
+    index_[key] = index;
+  }
+  reordered(previousIndex);
+}
+
+void KeyedAnimatedList::holdSlides(const std::unordered_set<ItemKey>& built) {
+  for (auto it = slides_.begin(); it != slides_.end();) {
+    if (!built.count(it->first)) {
+      it = slides_.erase(it);
+      continue;
+    }
+    it->second.pendingFrom = it->second.lastOffset;
+    ++it;
+  }
+}
+
+void KeyedAnimatedList::reordered(const std::vector<std::ptrdiff_t>& previousIndex) {
   std::vector<std::size_t> oldIndex;
   std::vector<std::size_t> newIndex;
-  oldIndex.reserve(diff.previousIndex.size());
-  newIndex.reserve(diff.previousIndex.size());
-  for (std::size_t i = 0; i < diff.previousIndex.size(); ++i) {
-    if (diff.previousIndex[i] >= 0) {
-      oldIndex.push_back(std::size_t(diff.previousIndex[i]));
+  oldIndex.reserve(previousIndex.size());
+  newIndex.reserve(previousIndex.size());
+  for (std::size_t i = 0; i < previousIndex.size(); ++i) {
+    if (previousIndex[i] >= 0) {
+      oldIndex.push_back(std::size_t(previousIndex[i]));
       newIndex.push_back(i);
     }
   }
@@ -322,24 +371,12 @@ void KeyedAnimatedList::setKeys(const std::vector<ItemKey>& keys) {
       inOrder[newIndex[std::size_t(i)]] = 1;
     }
   }
-  reindex();
   view_->dataChanged(
       [&](ItemKey key) {
         const auto index = indexOfKey(key);
         return index && inOrder[*index] != 0;
       },
       OrviaListView::Repaint::changedRows);
-  const bool animates = std::any_of(entries_.begin(), entries_.end(), [](const KeyedEntry& e) { return e.phase != EntryPhase::settled; });
-  if (!animates) return;
-  if (!transition_) {
-    transition_ = std::make_unique<AnimationController>(FrameClock::of(view_.get()), duration_);
-    transitionTick_ = transition_->listen([this]() { view_->markRowsNeedLayout(); });
-    transitionStatus_ = transition_->listenStatus([this](AnimationStatus s) {
-      if (s == AnimationStatus::completed) settle();
-    });
-  }
-  transition_->setDuration(duration_);
-  transition_->forward(0.0);
 }
 
 double KeyedAnimatedList::translationOf(const Slide& s) const {

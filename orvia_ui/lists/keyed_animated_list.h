@@ -68,6 +68,10 @@ class KeyedAnimatedList : public ListChildDelegate {
   bool carriesSeparator(ItemKey key) const;
   // A new list of keys in display order. The same keys in the same order only refresh rows.
   void setKeys(const std::vector<ItemKey>& keys);
+  // The same keys as now in another order, given as the places whose key changed (index, key
+  // now there): what `setKeys` does with the whole list, at the cost of the changed places.
+  // The caller vouches that no key came or went.
+  void moveKeys(const std::vector<std::pair<std::size_t, ItemKey>>& moved);
   const std::vector<KeyedEntry>& entries() const { return entries_; }
   int generation() const { return generation_; }
   bool transitionRunning() const { return transition_ && transition_->isAnimating(); }
@@ -101,6 +105,11 @@ class KeyedAnimatedList : public ListChildDelegate {
   };
   void settle();
   void reindex();
+  // Rows painted before a change slide from where they were drawn.
+  void holdSlides(const std::unordered_set<ItemKey>& built);
+  // After a reorder (`previousIndex` per entry, -1 for a new one): the rows whose old order is
+  // kept (the longest run in order) may hold the view; moved rows slide.
+  void reordered(const std::vector<std::ptrdiff_t>& previousIndex);
   double translationOf(const Slide& slide) const;
   // Called by a row as it is painted at `contentOffset`; returns its translation.
   double placeRow(ItemKey key, double contentOffset);

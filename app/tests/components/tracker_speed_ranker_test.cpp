@@ -198,6 +198,7 @@ TEST(TrackerSpeedRanker, everyPollIsInOrderUnderRandomTraffic) {
   int next = 0;
   for (; next < 150; ++next) list.push_back(conn(QStringLiteral("c%1").arg(next), 0, (next % 5) * 100, next % 7));
   QHash<QString, int> lastRank;
+  QStringList lastIds;
   for (int poll = 0; poll < 40; ++poll) {
     for (TrackerInfo& t : list) {
       if (rng() % 4 == 0) t.download += qint64(rng() % (1 << (rng() % 20)));
@@ -226,7 +227,46 @@ TEST(TrackerSpeedRanker, everyPollIsInOrderUnderRandomTraffic) {
       ASSERT_GE(a.start, b.start) << poll << " " << i;
       if (a.start == b.start) ASSERT_LT(a.id, b.id) << poll << " " << i;
     }
+    // What changed since the last result, place by place.
+    const QStringList ids = rankIds(out);
+    const TrackerRankChange& change = ranker.lastChange();
+    QStringList a = ids, b = lastIds;
+    a.sort();
+    b.sort();
+    EXPECT_EQ(change.sameConnections, a == b) << poll;
+    std::vector<std::pair<qsizetype, qsizetype>> moved;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+      if (i >= lastIds.size() || ids[i] != lastIds[i]) moved.emplace_back(i, lastIds.indexOf(ids[i]));
+    }
+    EXPECT_EQ(change.moved, moved) << poll;
+    lastIds = ids;
     lastRank.clear();
     for (qsizetype i = 0; i < out.size(); ++i) lastRank.insert(out[i].id, int(i));
+  }
+}
+
+// The change of a result: no connection came or went only when every id of the result before
+// is there once; an id listed twice counts as a change of connections.
+TEST(TrackerSpeedRanker, lastChangeSaysWhetherTheConnectionsStayed) {
+  struct Case {
+    const char* name;
+    QList<TrackerInfo> next;
+    bool same;
+    std::vector<std::pair<qsizetype, qsizetype>> moved;  // place now, place before
+  };
+  const std::vector<Case> cases = {
+      {"the same", {conn("a", 0, 30), conn("b", 0, 20), conn("c", 0, 10)}, true, {}},
+      {"one gone", {conn("a", 0, 30), conn("c", 0, 10)}, false, {{1, 2}}},
+      {"one new", {conn("a", 0, 30), conn("b", 0, 20), conn("c", 0, 10), conn("d", 0, 5)}, false, {{3, -1}}},
+      {"one listed twice", {conn("a", 0, 30), conn("b", 0, 20), conn("b", 0, 20)}, false, {{2, 1}}},
+      {"c moves past both", {conn("a", 0, 30), conn("b", 0, 20), conn("c", 0, 25)}, true, {{0, 2}, {1, 0}, {2, 1}}},
+  };
+  for (const Case& c : cases) {
+    TrackerSpeedRanker ranker;
+    ranker.rank({conn("a", 0, 30), conn("b", 0, 20), conn("c", 0, 10)}, at(0));
+    ranker.rank(c.next, at(1));
+    EXPECT_EQ(ranker.lastChange().sameConnections, c.same) << c.name;
+    EXPECT_EQ(ranker.lastChange().moved, c.moved) << c.name;
+    EXPECT_EQ(ranker.lastChange().call, 2u) << c.name;
   }
 }

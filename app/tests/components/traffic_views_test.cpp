@@ -1046,6 +1046,50 @@ TEST(RequestsViewTest, floatingBarPillShowsTheTimeUnderTheThumb) {
   thumb.release();
 }
 
+// Poll after poll of random traffic (arrivals, departures, a host that changes), the rows that
+// follow the ranking place by place are those a whole rebuild makes: the same records with
+// their figures in the same order, the same row keys and phases, the same rows built and slid.
+TEST(RequestsViewTest, liveRowsFollowingTheRankingMatchAWholeRebuild) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override(clock);
+  state::Container c;
+  TrafficHost followingHost(false, {1280, 800}), rebuiltHost(false, {1280, 800});
+  PageActivityScope::provide(followingHost.theme, false);
+  PageActivityScope::provide(rebuiltHost.theme, false);
+  auto* following = followingHost.host(new RequestsView(c, RequestFeed::live, followingHost.theme));
+  auto* rebuilt = rebuiltHost.host(new RequestsView(c, RequestFeed::live, rebuiltHost.theme));
+  // The other view searches for what every record holds: its rows are made anew from the
+  // search's copy of the list at every poll.
+  rebuilt->search(QStringLiteral("443"));
+  const QDateTime t0(QDate(2026, 5, 1), QTime(12, 0, 0));
+  std::mt19937 rng(3);
+  QList<TrackerInfo> open;
+  int next = 0;
+  for (; next < 120; ++next) open.push_back(connection(QStringLiteral("c%1").arg(next), 0, next % 9));
+  for (int poll = 0; poll < 30; ++poll) {
+    for (TrackerInfo& t : open) {
+      if (rng() % 3 == 0) t.download += qint64(rng() % (1u << (rng() % 18)));
+    }
+    if (poll % 7 == 6) {
+      open.removeAt(qsizetype(rng() % std::size_t(open.size())));
+      open.push_back(connection(QStringLiteral("c%1").arg(next++), 0, poll));
+    }
+    if (poll % 5 == 2) open[qsizetype(rng() % std::size_t(open.size()))].metadata.host = QStringLiteral("moved.example");
+    following->applyConnections(open, t0.addSecs(poll));
+    rebuilt->applyConnections(open, t0.addSecs(poll));
+    following->animatedList()->view().repaint();
+    rebuilt->animatedList()->view().repaint();
+    ASSERT_EQ(following->shownRecords(), rebuilt->shownRecords()) << poll;
+    ASSERT_EQ(following->animatedList()->entries(), rebuilt->animatedList()->entries()) << poll;
+    EXPECT_EQ(following->animatedList()->slidKeys(), rebuilt->animatedList()->slidKeys()) << poll;
+    for (const auto& e : rebuilt->animatedList()->entries()) {
+      ASSERT_DOUBLE_EQ(following->animatedList()->slideOf(e.key), rebuilt->animatedList()->slideOf(e.key)) << poll;
+    }
+    EXPECT_EQ(following->rowBuilds(), rebuilt->rowBuilds()) << poll;
+    clock.pump(orvia::milliseconds(poll % 3 == 0 ? 100 : 400));
+  }
+}
+
 // The live connections keep one row per connection across polls: a connection that overtakes
 // another slides to its new rank, a closed one shrinks away where it stood and a new one grows
 // in, over 300 ms.

@@ -43,6 +43,7 @@ struct RecordTable;
 class RecordTableFrame;
 class Scaffold;
 class TrackerSpeedRanker;
+struct TrackerRankChange;
 
 // The observable list state of one feed.
 class TrackerInfoListController {
@@ -115,9 +116,9 @@ class RequestsView : public QWidget {
 
  private:
   struct Row {
-    QString key;  // record id
     const TrackerInfo* record = nullptr;  // in rowRecords_
     bool striped = false;
+    quint64 item = 0;  // the live list's row key
   };
   void rebuildBar();
   void rebuildRows();
@@ -157,6 +158,16 @@ class RequestsView : public QWidget {
   QPointer<orvia::SheetScrollController> scroll_;
   void attachSheetScroll();
   QHash<QString, quint64> animatedIds_;   // record id → row key of the animated list
+  // A ranking being applied (its list and what changed since the last one), and the ranking
+  // the flat live rows show as it is (0: something else, a search, a filter or a sort): from
+  // one ranking to the next only the changed places are updated.
+  struct PendingRanking {
+    QList<TrackerInfo> list;
+    const TrackerRankChange* change = nullptr;
+  };
+  std::optional<PendingRanking> pendingRanking_;
+  quint64 rowsRanking_ = 0;
+  bool followRanking(const QList<TrackerInfo>& shown);
   QHash<quint64, std::size_t> animatedRows_;  // row key → index in rows_
   quint64 nextAnimatedId_ = 1;
   QPointF lastPress_;

@@ -17,6 +17,7 @@ namespace veldra {
 
 void RequestsView::startLive() {
   ranker_ = std::make_unique<TrackerSpeedRanker>();
+  rowsRanking_ = 0;  // a new ranker counts its calls anew
   contentShown_ = false;
   ++liveGeneration_;
   polling_ = std::make_unique<ActivePolling>(
@@ -29,6 +30,7 @@ void RequestsView::startLive() {
 void RequestsView::stopLive() {
   polling_.reset();
   ranker_.reset();
+  rowsRanking_ = 0;
   ++liveGeneration_;
 }
 
@@ -76,7 +78,9 @@ void RequestsView::applyConnections(const std::optional<QList<TrackerInfo>>& lis
     updateBody();
   }
   if (!list || !ranker_) return;  // a failed read keeps the last records on screen
-  live_.setTrackerInfos(ranker_->rank(*list, now));
+  pendingRanking_ = PendingRanking{ranker_->rank(*list, now), &ranker_->lastChange()};
+  live_.setTrackerInfos(pendingRanking_->list);
+  pendingRanking_.reset();
   filter_->offer(live_.state().trackerInfos);
 }
 

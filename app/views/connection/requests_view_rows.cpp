@@ -52,19 +52,21 @@ void RequestsView::rebuildRows() {
     }
     sorted = sorter_->sort(records, columns, frame_->sort(), !live);
   }
+  const auto grouping = filter_->grouping();
+  if (live && !grouping && followRanking(sorted)) return;
+  rowsRanking_ = 0;
   std::vector<Row> rows;
   std::vector<RecordGroup<TrackerInfo>> groupsShown;
-  const auto grouping = filter_->grouping();
   if (auto groups = filter_->groupsOf(sorted, !live)) {
     groupsShown = std::move(*groups);
   } else if (live) {
     rows.reserve(std::size_t(sorted.size()));
     int j = 0;
-    for (const auto& r : std::as_const(sorted)) rows.push_back(Row{.key = r.id, .record = &r, .striped = (j++ % 2) == 1});
+    for (const auto& r : std::as_const(sorted)) rows.push_back(Row{.record = &r, .striped = (j++ % 2) == 1});
   } else {
     // Oldest first: the newest shows at the top.
     rows.reserve(std::size_t(sorted.size()));
-    for (auto i = sorted.size(); i-- > 0;) rows.push_back(Row{.key = sorted.at(i).id, .record = &sorted.at(i)});
+    for (auto i = sorted.size(); i-- > 0;) rows.push_back(Row{.record = &sorted.at(i)});
   }
   rows_ = std::move(rows);
   rowRecords_ = std::move(sorted);  // moving keeps the elements where the rows point
@@ -110,7 +112,7 @@ void RequestsView::rebuildRows() {
     // The id table is made anew only when connections came or went.
     bool sameConnections = qsizetype(rows_.size()) == animatedIds_.size();
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-      const auto known = animatedIds_.constFind(rows_[i].key);
+      const auto known = animatedIds_.constFind(rows_[i].record->id);
       quint64 id = 0;
       if (known != animatedIds_.constEnd()) {
         id = *known;
@@ -119,12 +121,13 @@ void RequestsView::rebuildRows() {
         sameConnections = false;
       }
       animatedRows_.insert(id, i);
+      rows_[i].item = id;
       keys.push_back(id);
     }
     if (!sameConnections) {
       QHash<QString, quint64> ids;
       ids.reserve(qsizetype(rows_.size()));
-      for (std::size_t i = 0; i < rows_.size(); ++i) ids.insert(rows_[i].key, keys[i]);
+      for (std::size_t i = 0; i < rows_.size(); ++i) ids.insert(rows_[i].record->id, keys[i]);
       animatedIds_ = std::move(ids);
     }
     orvia::OrviaListView& view = animated_->view();
@@ -132,10 +135,14 @@ void RequestsView::rebuildRows() {
     // A card carries its 8 of space above; table rows touch.
     animated_->setEstimatedItemExtent(table ? table->rowHeight : 100);
     animated_->setKeys(keys);
+    if (pendingRanking_ && rowRecords_.constData() == pendingRanking_->list.constData() &&
+        rowRecords_.size() == pendingRanking_->list.size()) {
+      rowsRanking_ = pendingRanking_->change->call;
+    }
   } else {
     QStringList keys;
     keys.reserve(qsizetype(rows_.size()));
-    for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) keys.push_back(it->key);
+    for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) keys.push_back(it->record->id);
     list_->setKeys(std::move(keys));
     // Stripes of the recent feed stay on their records when the head is trimmed.
     for (std::size_t d = 0; d < rows_.size(); ++d) rows_[d].striped = list_->index().striped(list_->recordIndexOfRow(d));
@@ -145,6 +152,37 @@ void RequestsView::rebuildRows() {
   // After the lists are set: a new grouping makes the grouped list's view anew.
   attachSheetScroll();
   updateBody();
+}
+
+// The flat live rows from the ranking before to this one (`shown`, when it is the ranking as
+// it is): the places that changed take their new connection, the others only their new record.
+bool RequestsView::followRanking(const QList<TrackerInfo>& shown) {
+  if (!pendingRanking_ || rowsRanking_ == 0) return false;
+  const TrackerRankChange& change = *pendingRanking_->change;
+  const QList<TrackerInfo>& ranked = pendingRanking_->list;
+  if (!change.sameConnections || change.call != rowsRanking_ + 1 || shown.constData() != ranked.constData() ||
+      shown.size() != ranked.size() || std::size_t(shown.size()) != rows_.size() ||
+      animated_->entries().size() != rows_.size()) {
+    return false;
+  }
+  rowsRanking_ = change.call;
+  rowRecords_ = shown;
+  for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i].record = &rowRecords_.at(qsizetype(i));
+  // A moved connection keeps the row key of the place it came from.
+  std::vector<std::pair<std::size_t, orvia::ItemKey>> moved;
+  moved.reserve(change.moved.size());
+  for (const auto& [place, from] : change.moved) moved.emplace_back(std::size_t(place), rows_[std::size_t(from)].item);
+  for (const auto& [place, key] : moved) {
+    rows_[place].item = key;
+    animatedRows_.insert(key, place);
+  }
+  const auto& table = frame_->table();
+  animated_->view().setPadding(table ? 4 : orvia::appBarInsetOf(body_), 16);
+  animated_->setEstimatedItemExtent(table ? table->rowHeight : 100);
+  animated_->moveKeys(moved);
+  attachSheetScroll();
+  updateBody();
+  return true;
 }
 
 // The start time under the dragged thumb: of the record there (the top is the newest end), or of

@@ -106,26 +106,56 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
     if (startOf(a) != startOf(b)) return startOf(a) > startOf(b);
     return connections.at(a.at).id < connections.at(b.at).id;
   };
-  // The connections whose keys stayed are in order already (as the last result placed them);
-  // only the others are sorted, then the two runs are merged.
-  std::vector<int> bySlot(previousRecords_.size(), -1);
-  std::vector<Entry> moved;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  // Ordered without a sort of the whole list. A connection with a speed class above 0 was
+  // ranked before (a newcomer's first sample is idle), so the moving ones are the last result's
+  // order taken class by class. Idle ones whose keys stayed are in order already (as the last
+  // result placed them); only the others are sorted, then the two runs are merged.
+  std::vector<int> order;
+  order.reserve(entries.size());
+  std::vector<int> byRank(std::size_t(previousRecords_.size()), -1);
+  bool shared = false;  // an id listed twice shares its previous rank: the plain sort decides
+  for (std::size_t i = 0; i < entries.size() && !shared; ++i) {
     const Entry& e = entries[i];
-    const bool placed = e.steady && e.previousRank < int(bySlot.size()) && bySlot[std::size_t(e.previousRank)] < 0;
-    if (placed) {
-      bySlot[std::size_t(e.previousRank)] = int(i);
-    } else {
-      moved.push_back(e);
+    if (e.known == nullptr) continue;
+    int& slot = byRank[std::size_t(e.previousRank)];
+    shared = slot >= 0;
+    slot = int(i);
+  }
+  if (shared) {
+    for (std::size_t i = 0; i < entries.size(); ++i) order.push_back(int(i));
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return before(entries[std::size_t(a)], entries[std::size_t(b)]); });
+  } else {
+    int topBucket = 0;
+    for (const Entry& e : entries) topBucket = std::max(topBucket, e.bucket);
+    // Where each class starts in the moving run, the highest class first.
+    std::vector<int> classStart(std::size_t(topBucket) + 2, 0);
+    for (const Entry& e : entries) {
+      if (e.bucket > 0) ++classStart[std::size_t(topBucket - e.bucket + 1)];
     }
+    for (std::size_t b = 1; b < classStart.size(); ++b) classStart[b] += classStart[b - 1];
+    const int moving = classStart.back();
+    order.resize(std::size_t(moving));
+    std::vector<int> steadyIdle;
+    std::vector<int> idle;
+    for (int i : byRank) {
+      if (i < 0) continue;
+      const Entry& e = entries[std::size_t(i)];
+      if (e.bucket > 0) {
+        order[std::size_t(classStart[std::size_t(topBucket - e.bucket)]++)] = i;
+      } else if (e.steady) {
+        steadyIdle.push_back(i);
+      } else {
+        idle.push_back(i);
+      }
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].known == nullptr) idle.push_back(int(i));
+    }
+    const auto idleBefore = [&](int a, int b) { return before(entries[std::size_t(a)], entries[std::size_t(b)]); };
+    std::sort(idle.begin(), idle.end(), idleBefore);
+    order.resize(entries.size());
+    std::merge(steadyIdle.begin(), steadyIdle.end(), idle.begin(), idle.end(), order.begin() + moving, idleBefore);
   }
-  std::vector<Entry> steady;
-  steady.reserve(entries.size() - moved.size());
-  for (int i : bySlot) {
-    if (i >= 0) steady.push_back(entries[std::size_t(i)]);
-  }
-  std::sort(moved.begin(), moved.end(), before);
-  std::merge(steady.begin(), steady.end(), moved.begin(), moved.end(), entries.begin(), before);
 
   // Built in the buffer of the result before last, in display order: a slot that already holds
   // the record it is to show is left alone (with its search text), the others are assigned.
@@ -137,8 +167,12 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
   const qsizetype reused = out.size();
   std::vector<std::pair<QString, Known>> arrived;
   qsizetype kept = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const Entry& e = entries[i];
+  change_.call = call;
+  change_.moved.clear();
+  // Every connection was ranked before at a place of its own, and none is missing.
+  change_.sameConnections = !shared && count == previousRecords_.size();
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const Entry& e = entries[std::size_t(order[i])];
     const TrackerInfo& source = e.same != nullptr ? *e.same : connections.at(e.at);
     if (qsizetype(i) < reused) {
       TrackerInfo& slot = out.data()[i];
@@ -152,6 +186,10 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
       out.last().uploadSpeed = e.uploadSpeed;
       out.last().downloadSpeed = e.downloadSpeed;
     }
+    if (e.known == nullptr || e.previousRank != int(i)) {
+      change_.moved.emplace_back(qsizetype(i), e.known != nullptr ? qsizetype(e.previousRank) : -1);
+    }
+    change_.sameConnections = change_.sameConnections && e.known != nullptr;
     const Known now{samples[std::size_t(e.at)], static_cast<int>(i), call, source.start, e.startMs, e.bucket, e.total};
     if (e.known == nullptr) {
       arrived.emplace_back(source.id, now);

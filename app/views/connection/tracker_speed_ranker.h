@@ -9,10 +9,21 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 #include "models/tracker_info.h"
 
 namespace veldra {
+
+// How a result of `rank` differs from the one before it, place by place: a list shown from
+// the results updates these places only.
+struct TrackerRankChange {
+  quint64 call = 0;               // counts the ranker's calls, from 1
+  bool sameConnections = false;   // the ids of the result before, each once, in some order
+  // The places holding another connection than before, each with where that connection stood
+  // in the result before (-1: it is new).
+  std::vector<std::pair<qsizetype, qsizetype>> moved;
+};
 
 class TrackerSpeedRanker {
  public:
@@ -24,6 +35,8 @@ class TrackerSpeedRanker {
   static int bucketOf(double smoothed);
   // The smoothed total speed of a connection, when it is sampled (for tests and the rows).
   std::optional<double> smoothedOf(const QString& id) const;
+  // What the last call changed.
+  const TrackerRankChange& lastChange() const { return change_; }
 
  private:
   struct SpeedSample {
@@ -59,6 +72,7 @@ class TrackerSpeedRanker {
   // The result before that: once the page has let go of it, its buffer takes the next result
   // (a list of many thousand records is its own mapping, new pages to fault in on each poll).
   QList<TrackerInfo> spare_;
+  TrackerRankChange change_;
 };
 
 }  // namespace veldra

@@ -232,6 +232,75 @@ TEST(KeyedAnimatedList, MovedRowsSlideFromWhereTheyWereDrawn) {
   EXPECT_FALSE(rig.list->transitionRunning());
 }
 
+// A reorder given as the changed places does what the whole new list does: the same entries,
+// the same rows slide by the same amounts, the same row holds the scrolled view. Reorders near
+// the view and far from it, while a row grows in and after it settled.
+TEST(KeyedAnimatedList, MovedPlacesActAsTheWholeList) {
+  KeyedListRig whole(300);
+  // The other list, on the same clock.
+  KeyedAnimatedList places(
+      [](ItemKey key, std::unique_ptr<ListItem> recycled) {
+        std::unique_ptr<KeyedTestRow> row(static_cast<KeyedTestRow*>(recycled.release()));
+        if (!row) row = std::make_unique<KeyedTestRow>();
+        row->key = key;
+        return row;
+      },
+      50, milliseconds(300));
+  places.setKeys(whole.keys);
+  places.view().resize(300, 500);
+  const auto paint = [&] {
+    whole.paint();
+    QImage image(300, 500, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    places.view().paintRows(p);
+  };
+  const auto top = [&](KeyedAnimatedList& list, ItemKey key) -> std::optional<double> {
+    const auto index = list.indexOfKey(key);
+    if (!index) return std::nullopt;
+    const auto r = list.view().itemRect(*index);
+    return r ? std::optional<double>(r->top()) : std::nullopt;
+  };
+  paint();
+  whole.list->view().position().jumpTo(2000);
+  places.view().position().jumpTo(2000);
+  paint();
+  std::mt19937 rng(5);
+  std::vector<ItemKey> keys = whole.keys;
+  for (int step = 0; step < 40; ++step) {
+    if (step % 10 == 3) {
+      // A newcomer: both take the whole list, and the next reorders run during its growth.
+      keys.insert(keys.begin() + 42, ItemKey(1000 + step));
+      whole.list->setKeys(keys);
+      places.setKeys(keys);
+    } else {
+      std::vector<ItemKey> next = keys;
+      for (int n = 0; n < 1 + int(rng() % 30); ++n) {
+        const std::size_t a = rng() % next.size();
+        const std::size_t b = rng() % 3 == 0 ? rng() % next.size() : std::min(next.size() - 1, a + rng() % 12);
+        std::swap(next[a], next[b]);
+      }
+      std::vector<std::pair<std::size_t, ItemKey>> moved;
+      for (std::size_t i = 0; i < next.size(); ++i) {
+        if (next[i] != keys[i]) moved.emplace_back(i, next[i]);
+      }
+      keys = next;
+      whole.list->setKeys(keys);
+      places.moveKeys(moved);
+    }
+    ASSERT_EQ(places.entries(), whole.list->entries()) << step;
+    ASSERT_EQ(places.generation(), whole.list->generation()) << step;
+    paint();
+    EXPECT_EQ(places.slidKeys(), whole.list->slidKeys()) << step;
+    EXPECT_DOUBLE_EQ(places.view().position().pixels(), whole.list->view().position().pixels()) << step;
+    for (ItemKey k : keys) {
+      ASSERT_EQ(top(places, k), top(*whole.list, k)) << step << " " << k;
+      ASSERT_DOUBLE_EQ(places.slideOf(k), whole.list->slideOf(k)) << step << " " << k;
+    }
+    whole.clock.pump(std::chrono::milliseconds(step % 4 == 0 ? 400 : 100));
+    paint();
+  }
+}
+
 TEST(KeyedAnimatedList, SeparatorBelongsToTheRowAboveIt) {
   KeyedListRig rig(5);
   rig.list->setSeparator(KeyedAnimatedList::Separator{8, {}});
