@@ -6,6 +6,7 @@
 
 #include <qcoro/qcoroprocess.h>
 
+#include "childenv/childenv_qt.h"
 #include "kelvo_api/script_host/script_protocol.h"
 
 namespace kelvo {
@@ -73,6 +74,7 @@ QCoro::Task<QString> evaluateScript(QString script, QString config, std::chrono:
   process.setProgram(host);
   process.setArguments({QString::number(memoryLimit)});
   process.setStandardErrorFile(QProcess::nullDevice());
+  process.setProcessEnvironment(childenv::processEnvironment());
   process.start();
   if (!co_await qCoro(process).waitForStarted()) {
     throw KelvoTextError(QStringLiteral("Script evaluation could not start: %1").arg(process.errorString()));

@@ -18,6 +18,7 @@
 #include "runner/instance_gate.h"
 #include "runner/launch_args.h"
 #include "runner/session_bus.h"
+#include "system/web_process_platform.h"
 
 using namespace veldra;
 
@@ -50,6 +51,8 @@ void onTerm(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything starts a thread: the one write of the environment.
+  platform::pointWebEngineAtOwnChild();
   const std::vector<std::string> arguments = runner::argumentsFromArgv(argc, argv);
   if (runner::asksToClearStaleProxy(arguments)) {
     QCoreApplication core(argc, argv);

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "base/common_print.h"
+#include "childenv/childenv_qt.h"
 #include "core/core_process_platform.h"
 
 namespace veldra {
@@ -29,6 +30,7 @@ qint64 startErrorCode(const QString& path) {
 QCoro::Task<std::shared_ptr<CoreProcessLease>> DirectCoreLauncher::start(QString address, QString sessionId) {
   auto process = std::make_unique<QProcess>();
   QProcess* p = process.get();
+  p->setProcessEnvironment(childenv::processEnvironment());
 #ifdef Q_OS_UNIX
   p->setChildProcessModifier([] { platform::prepareCoreChild(); });
 #endif

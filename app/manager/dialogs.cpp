@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -35,6 +34,7 @@
 #include "orvia_ui/theme/theme.h"
 #include "settings/preferences.h"
 #include "system/error_texts.h"
+#include "system/url_launch.h"
 
 namespace veldra::manager {
 
@@ -49,7 +49,7 @@ DialogsEnv DialogsEnv::processDefaults() {
     Window& window = Window::instance();
     if (window.initialised()) co_await window.show();
   };
-  env.openExternalUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  env.openExternalUrl = openUrlOutside;
   env.localizations = [] { return currentAppLocalizations(); };
   return env;
 }

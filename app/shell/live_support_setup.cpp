@@ -1,12 +1,12 @@
 #include "shell/live_support_setup.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 
 #include "base/completion.h"
 #include "manager/picker.h"
 #include "panel/zavedo_live_support.h"
 #include "state/providers/color_inputs.h"
+#include "system/url_launch.h"
 #include "webview/support_assets.h"
 #include "webview/support_engine_library.h"
 
@@ -20,7 +20,7 @@ std::shared_ptr<LibrarySupportEngine> programSupportEngine() {
 
 state::Override liveSupportPlatformOverride() {
   ZAvedoSupportPlatform platform = webEngineSupportPlatform(programSupportEngine());
-  platform.launchUrl = [](QUrl url) { return QDesktopServices::openUrl(url); };
+  platform.launchUrl = [](QUrl url) { return openUrlOutside(url); };
   platform.saveFile = [](QByteArray bytes, QString name) -> QCoro::Task<void> {
     // Written only where the user chose to save it.
     co_await manager::Picker::instance().saveFile(std::move(name), std::move(bytes));

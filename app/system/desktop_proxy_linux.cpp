@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "childenv/childenv_qt.h"
 #include "system/desktop_proxy_platform.h"
 
 namespace veldra::platform {
@@ -20,7 +21,7 @@ struct ToolResult {
 class ToolRunner {
  public:
   explicit ToolRunner(const std::vector<std::string>& extraEnvironment) {
-    env_ = QProcessEnvironment::systemEnvironment();
+    env_ = childenv::processEnvironment();
     for (const auto& entry : extraEnvironment) {
       const QString e = QString::fromStdString(entry);
       const auto eq = e.indexOf(u'=');

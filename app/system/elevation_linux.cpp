@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "childenv/childenv_qt.h"
+
 namespace veldra::platform {
 namespace {
 
@@ -46,8 +48,12 @@ ElevationLaunch launchElevated(const std::string& file, const std::vector<std::s
                                const std::string& workingDirectory, bool) {
   const std::string pkexec = findPkexec();
   if (pkexec.empty()) return {false, "cannot elevate: pkexec (polkit) is not installed"};
-  const bool started = QProcess::startDetached(QString::fromStdString(pkexec), elevatedArguments(file, args),
-                                               QString::fromStdString(workingDirectory));
+  QProcess process;
+  process.setProgram(QString::fromStdString(pkexec));
+  process.setArguments(elevatedArguments(file, args));
+  process.setWorkingDirectory(QString::fromStdString(workingDirectory));
+  process.setProcessEnvironment(childenv::processEnvironment());
+  const bool started = process.startDetached();
   return {started, launchLine(file, args) + (started ? " started" : " could not be started")};
 }
 
@@ -60,6 +66,7 @@ ElevationLaunch launchElevatedAndWait(const std::string& file, const std::vector
   process.setProgram(QString::fromStdString(pkexec));
   process.setArguments(elevatedArguments(file, args));
   process.setWorkingDirectory(QString::fromStdString(workingDirectory));
+  process.setProcessEnvironment(childenv::processEnvironment());
   process.setStandardInputFile(QProcess::nullDevice());  // polkit's agent asks, not a terminal
   process.setStandardOutputFile(QProcess::nullDevice());
   process.start();

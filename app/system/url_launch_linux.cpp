@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "childenv/childenv.h"
 
 namespace veldra::platform {
 
@@ -26,8 +26,9 @@ UrlLaunch launchUrl(const std::string& url, int settleMs, const std::string& ope
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  childenv::Environment env;
   pid_t pid = 0;
-  const int started = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int started = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), env.envp());
   ::posix_spawn_file_actions_destroy(&actions);
   if (started != 0) {
     out.detail = "cannot start " + program + ": " + std::strerror(started);

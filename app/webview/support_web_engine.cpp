@@ -1,8 +1,6 @@
 #include "webview/support_web_engine.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QVariant>
@@ -158,12 +156,8 @@ WebEngineSupportEngine::~WebEngineSupportEngine() { shutdown(); }
 
 QWebEngineProfile* WebEngineSupportEngine::profile() {
   if (!profile_) {
-    // The engine starts with the first profile, its child processes from the program's own
-    // child program where it ships beside the program and the user has chosen none. Not kept
-    // for the programs started later (a browser the user opens a link in).
-    const QString own = QCoreApplication::applicationDirPath() + QStringLiteral("/") + QLatin1String(kWebProcessProgram);
-    const bool ours = !qEnvironmentVariableIsSet("QTWEBENGINEPROCESS_PATH") && QFileInfo(own).isExecutable();
-    if (ours) qputenv("QTWEBENGINEPROCESS_PATH", QFile::encodeName(own));
+    // The engine starts with the first profile, its child processes from the program chosen at
+    // the program's start (system/web_process_platform.h).
     // The chat follows the program's theme through the pages' preferred colour scheme, which this
     // engine reads only from its switches as it starts (its pages' own "init" carries no theme).
     const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
@@ -171,7 +165,6 @@ QWebEngineProfile* WebEngineSupportEngine::profile() {
     if (darkScheme_) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + (flags.isEmpty() ? "" : " ") + "--force-dark-mode");
     // No storage name: an off-the-record profile that keeps everything in memory.
     profile_ = new QWebEngineProfile();
-    if (ours) qunsetenv("QTWEBENGINEPROCESS_PATH");
     if (darkScheme_) {
       if (!flagsSet) qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
       else qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);

@@ -25,9 +25,6 @@ class QWebChannel;
 
 namespace veldra {
 
-// The engine's child program beside the program (Linux), made from web_process_main.cpp.
-inline constexpr char kWebProcessProgram[] = "VELDRAWebProcess";
-
 // The script world of the application's own scripts in the host page.
 inline constexpr quint32 kSupportScriptWorld = 1 + 7;
 

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <optional>
 
+#include "childenv/childenv_qt.h"
+
 namespace orvia {
 
 namespace {
@@ -49,6 +51,7 @@ QProcess* startProbe() {
   probe->setProcessChannelMode(QProcess::SeparateChannels);
   probe->setStandardInputFile(QProcess::nullDevice());
   probe->setStandardErrorFile(QProcess::nullDevice());
+  probe->setProcessEnvironment(childenv::processEnvironment());
   // The child asks the same windowing system as this process.
   probe->start(GlassProgram::probeProgram(), {QStringLiteral("-platform"), QGuiApplication::platformName()});
   return probe;

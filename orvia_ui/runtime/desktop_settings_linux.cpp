@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 
-extern char** environ;
+#include "childenv/childenv.h"
 
 namespace orvia::platform::desktop {
 
@@ -84,8 +84,9 @@ std::optional<std::string> gsettingsGet(const char* schema, const char* key) {
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   std::string arg0 = "gsettings", arg1 = "get", arg2 = schema, arg3 = key;
   char* argv[] = {arg0.data(), arg1.data(), arg2.data(), arg3.data(), nullptr};
+  childenv::Environment env;
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "gsettings", &actions, nullptr, argv, environ);
+  const int rc = posix_spawnp(&pid, "gsettings", &actions, nullptr, argv, env.envp());
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (rc != 0) {

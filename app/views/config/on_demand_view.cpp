@@ -1,6 +1,5 @@
 #include "views/config/on_demand_view.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QUrl>
@@ -33,6 +32,7 @@
 #include "state/providers/location_permissions.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
+#include "system/url_launch.h"
 #include "base/platform_channel.h"
 
 namespace veldra {
@@ -93,7 +93,7 @@ OnDemandHooks withDefaults(OnDemandHooks h) {
     };
   }
   if (!h.openLocationSettings) {
-    h.openLocationSettings = [] { QDesktopServices::openUrl(QUrl(QStringLiteral("ms-settings:privacy-location"))); };
+    h.openLocationSettings = [] { openUrlOutside(QUrl(QStringLiteral("ms-settings:privacy-location"))); };
   }
   return h;
 }
