@@ -448,7 +448,8 @@ TEST(DashboardProxyGroups, FigureTilesEmptyStatesAndTimedOutGroups) {
 
 // The "+n" tile is as big as a group's tile and its count is centred on the whole tile: "+12"
 // and "+123" stay whole at 100 % and at 140 % text scale (the wider one running past the tile,
-// unclipped), and grow with the scale. Pictured in both themes (screens/dashboard_groups_more_*).
+// unclipped), and grow with the scale; so does the group count in a 400-wide card. Pictured in
+// both themes (screens/dashboard_groups_more_*).
 TEST(DashboardProxyGroups, TheMoreTileKeepsItsCountWholeAtLargeText) {
   const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
   QDir().mkpath(folder);
@@ -481,6 +482,10 @@ TEST(DashboardProxyGroups, TheMoreTileKeepsItsCountWholeAtLargeText) {
         for (auto* line : test::childrenOf<DashboardLine>(host))
           if (line->text() == more && line->isVisible()) count = line;
         ASSERT_NE(count, nullptr) << what;
+        // Beside it the group count stays whole too (the unit after it gives way first).
+        for (auto* line : test::childrenOf<DashboardLine>(host)) {
+          if (line->text() == QString::number(groups)) EXPECT_FALSE(line->isCut()) << what << ": the group count";
+        }
         // The tile under the count's centre (the last one, drawn over the others).
         const QPoint centre = count->mapToGlobal(count->rect().center());
         const QWidget* tile = nullptr;

@@ -207,9 +207,12 @@ void ProxyGroupsCard::rebuild() {
     row->setSpacing(orvia::space::sm);
     auto* figure = new QHBoxLayout;
     figure->setSpacing(0);
-    figure->addWidget(new DashboardLine(QString::number(groups_), [](const orvia::ThemeData& th) {
+    auto* count = new DashboardLine(QString::number(groups_), [](const orvia::ThemeData& th) {
       return DashboardText::figure(th, orvia::AppTextStyle::display);
-    }));
+    });
+    // Short of room at a large text scale the unit is cut, never the count.
+    count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    figure->addWidget(count);
     figure->addWidget(new DashboardLine(u' ' + t.groupCountUnit(), [](const orvia::ThemeData& th) {
       return DashboardText::unit(th);
     }), 0, Qt::AlignBottom);
