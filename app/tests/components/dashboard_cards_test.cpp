@@ -448,8 +448,8 @@ TEST(DashboardProxyGroups, FigureTilesEmptyStatesAndTimedOutGroups) {
 
 // The "+n" tile is as big as a group's tile and its count is centred on the whole tile: "+12"
 // and "+123" stay whole at 100 % and at 140 % text scale (the wider one running past the tile,
-// unclipped), and grow with the scale; so does the group count in a 400-wide card. Pictured in
-// both themes (screens/dashboard_groups_more_*).
+// unclipped), and grow with the scale, live too; so does the group count in a 400-wide card.
+// Pictured in both themes (screens/dashboard_groups_more_*).
 TEST(DashboardProxyGroups, TheMoreTileKeepsItsCountWholeAtLargeText) {
   const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
   QDir().mkpath(folder);
@@ -465,19 +465,28 @@ TEST(DashboardProxyGroups, TheMoreTileKeepsItsCountWholeAtLargeText) {
   };
   for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
     for (const int groups : {16, 127}) {
-      std::map<double, double> widths;
-      for (const double scale : {1.0, 1.4}) {
+      std::map<std::string, double> widths;
+      // Opened at 100 %, opened at 140 %, and opened at 100 % then changed to 140 % live.
+      const struct {
+        double opened, scale;
+        const char* name;
+      } scales[] = {{1.0, 1.0, "100"}, {1.4, 1.4, "140"}, {1.0, 1.4, "live"}};
+      for (const auto& [opened, scale, scaleName] : scales) {
         const QString more = QStringLiteral("+%1").arg(groups - 4);
-        const std::string what = more.toStdString() + " at " + std::to_string(scale);
+        const std::string what = more.toStdString() + " at " + scaleName;
         test::ActionsRig rig;
         state::Container& c = *rig.container;
         c.notifier(state::coreStatusProvider).setState(CoreStatus::connected);
         c.notifier(state::groupsProvider).setState(groupsOf(groups));
         test::ScaledHosts hosts;
         QWidget* host = hosts.open(
-            scale, QSize(400, 220), [&](QWidget* parent) { return new ProxyGroupsCard(c, parent); },
+            opened, QSize(400, 220), [&](QWidget* parent) { return new ProxyGroupsCard(c, parent); },
             orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))}));
         test::settleScreen(120);
+        if (scale != opened) {
+          test::publishTextScale(host, scale);
+          test::settleScreen(120);
+        }
         const DashboardLine* count = nullptr;
         for (auto* line : test::childrenOf<DashboardLine>(host))
           if (line->text() == more && line->isVisible()) count = line;
@@ -503,14 +512,16 @@ TEST(DashboardProxyGroups, TheMoreTileKeepsItsCountWholeAtLargeText) {
         const double width = orvia::textLineWidth(more, count->resolvedStyle());
         EXPECT_LE(width, shown.width() + 0.5) << what;
         EXPECT_TRUE(QRect(QPoint(), count->parentWidget()->size()).contains(count->geometry())) << what << ": not clipped";
-        widths[scale] = width;
+        widths[scaleName] = width;
+        if (scale != opened) continue;
         const QString file = folder + QStringLiteral("/dashboard_groups_more_%1_%2_%3.png")
                                           .arg(groups - 4)
-                                          .arg(int(std::lround(scale * 100)))
+                                          .arg(QString::fromLatin1(scaleName))
                                           .arg(brightness == orvia::Brightness::dark ? "dark" : "light");
         EXPECT_TRUE(host->grab().toImage().save(file)) << file.toStdString();
       }
-      EXPECT_GT(widths[1.4], widths[1.0]) << groups << ": the count grows with the scale";
+      EXPECT_GT(widths["140"], widths["100"]) << groups << ": the count grows with the scale";
+      EXPECT_EQ(widths["live"], widths["140"]) << groups << ": live as opened at 140 %";
     }
   }
 }

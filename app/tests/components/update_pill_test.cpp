@@ -487,8 +487,8 @@ TEST(UpdatePopover, PicturedUnderThePill) {
 // The popover keeps its fixed 320 × 300 box and 128-high footer at the largest text scale: in
 // every state the buttons stay whole inside the footer, the title keeps to one line and the
 // subtitle to the whole lines that fit above the buttons (at most two, the last cut with an
-// ellipsis), and the texts still grow with the scale. Pictured at 100 % and 140 % in both
-// themes (screens/update_popover_text_*).
+// ellipsis), and the texts still grow with the scale, live too. Pictured at 100 % and 140 % in
+// both themes (screens/update_popover_text_*).
 TEST(UpdatePopover, FooterTextsAndButtonsStayWholeAtLargeText) {
   orvia::ScopedAnimationsDisabled still;
   const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
@@ -499,20 +499,29 @@ TEST(UpdatePopover, FooterTextsAndButtonsStayWholeAtLargeText) {
   enum class Step { downloading, confirming, ready };
   for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
     for (const Step step : {Step::downloading, Step::confirming, Step::ready}) {
-      std::map<double, int> titleHeights;
-      for (const double scale : {1.0, 1.4}) {
+      std::map<std::string, int> titleHeights;
+      // Opened at 100 %, opened at 140 %, and opened at 100 % then changed to 140 % live.
+      const struct {
+        double opened, scale;
+        const char* name;
+      } scales[] = {{1.0, 1.0, "100"}, {1.4, 1.4, "140"}, {1.0, 1.4, "live"}};
+      for (const auto& [opened, scale, scaleName] : scales) {
         const char* stepName = step == Step::downloading ? "downloading" : step == Step::confirming ? "confirming" : "ready";
-        const std::string what = std::string(stepName) + " at " + std::to_string(scale);
+        const std::string what = std::string(stepName) + " at " + scaleName;
         state::Container c;
         if (step == Step::ready) c.notifier(actions::updateDownloadStateProvider).setState(ready);
         else c.notifier(actions::updateDownloadStateProvider).setState(downloading);
         test::ScaledHosts hosts;
         UpdatePopover* popover = nullptr;
         QWidget* host = hosts.open(
-            scale, QSize(320, 300), [&](QWidget* parent) { return popover = new UpdatePopover(c, parent); },
+            opened, QSize(320, 300), [&](QWidget* parent) { return popover = new UpdatePopover(c, parent); },
             orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))}));
         if (step == Step::confirming) ASSERT_TRUE(popover->press(t.cancel())) << what;
         test::settleScreen(150);
+        if (scale != opened) {
+          test::publishTextScale(host, scale);
+          test::settleScreen(150);
+        }
         ASSERT_EQ(popover->size(), QSize(320, 300)) << what;
         // The footer: the last 128 of the box inside its padding of 8, itself padded 12 above
         // and 4 below.
@@ -532,7 +541,7 @@ TEST(UpdatePopover, FooterTextsAndButtonsStayWholeAtLargeText) {
         EXPECT_NE(subtitle, nullptr) << what << ": the subtitle keeps to its lines";
         if (!title || !subtitle) continue;
         EXPECT_EQ(title->shownLines().size(), 1) << what;
-        titleHeights[scale] = title->height();
+        titleHeights[scaleName] = title->height();
         const QRect titleBox(title->mapTo(popover, QPoint()), title->size());
         EXPECT_LE(titleBox.bottom(), buttonsTop) << what << ": the title above the buttons";
         const QStringList lines = subtitle->shownLines();
@@ -545,13 +554,15 @@ TEST(UpdatePopover, FooterTextsAndButtonsStayWholeAtLargeText) {
         if (lines.join(u' ').simplified() != popover->subtitle().simplified()) {
           EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << what << ": a cut subtitle ends with an ellipsis";
         }
+        if (scale != opened) continue;
         const QString file = folder + QStringLiteral("/update_popover_text_%1_%2_%3.png")
                                           .arg(QString::fromLatin1(stepName))
-                                          .arg(int(std::lround(scale * 100)))
+                                          .arg(QString::fromLatin1(scaleName))
                                           .arg(brightness == orvia::Brightness::dark ? "dark" : "light");
         EXPECT_TRUE(host->grab().toImage().save(file)) << file.toStdString();
       }
-      EXPECT_GT(titleHeights[1.4], titleHeights[1.0]) << "the texts grow with the scale";
+      EXPECT_GT(titleHeights["140"], titleHeights["100"]) << "the texts grow with the scale";
+      EXPECT_EQ(titleHeights["live"], titleHeights["140"]) << "a live change lays them out as opened at 140 %";
     }
   }
 }
