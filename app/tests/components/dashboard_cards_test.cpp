@@ -22,6 +22,7 @@
 #include "actions/actions_test_support.h"
 #include "base/local_config_encryption.h"
 #include "components/components_test_support.h"
+#include "components/dashboard_test_support.h"
 #include "components/text_scale_probe.h"
 #include "components/target_icon.h"
 #include "orvia_ui/frame/view_scope.h"
@@ -466,12 +467,8 @@ TEST(DashboardProxyGroups, TheMoreTileKeepsItsCountWholeAtLargeText) {
   for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
     for (const int groups : {16, 127}) {
       std::map<std::string, double> widths;
-      // Opened at 100 %, opened at 140 %, and opened at 100 % then changed to 140 % live.
-      const struct {
-        double opened, scale;
-        const char* name;
-      } scales[] = {{1.0, 1.0, "100"}, {1.4, 1.4, "140"}, {1.0, 1.4, "live"}};
-      for (const auto& [opened, scale, scaleName] : scales) {
+      for (const dashboard_tests::ScaleStep& at : dashboard_tests::kScaleSteps) {
+        const char* scaleName = at.name;
         const QString more = QStringLiteral("+%1").arg(groups - 4);
         const std::string what = more.toStdString() + " at " + scaleName;
         test::ActionsRig rig;
@@ -480,13 +477,10 @@ TEST(DashboardProxyGroups, TheMoreTileKeepsItsCountWholeAtLargeText) {
         c.notifier(state::groupsProvider).setState(groupsOf(groups));
         test::ScaledHosts hosts;
         QWidget* host = hosts.open(
-            opened, QSize(400, 220), [&](QWidget* parent) { return new ProxyGroupsCard(c, parent); },
+            at.opened, QSize(400, 220), [&](QWidget* parent) { return new ProxyGroupsCard(c, parent); },
             orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))}));
         test::settleScreen(120);
-        if (scale != opened) {
-          test::publishTextScale(host, scale);
-          test::settleScreen(120);
-        }
+        at.apply(host);
         const DashboardLine* count = nullptr;
         for (auto* line : test::childrenOf<DashboardLine>(host))
           if (line->text() == more && line->isVisible()) count = line;
@@ -513,7 +507,7 @@ TEST(DashboardProxyGroups, TheMoreTileKeepsItsCountWholeAtLargeText) {
         EXPECT_LE(width, shown.width() + 0.5) << what;
         EXPECT_TRUE(QRect(QPoint(), count->parentWidget()->size()).contains(count->geometry())) << what << ": not clipped";
         widths[scaleName] = width;
-        if (scale != opened) continue;
+        if (at.live()) continue;
         const QString file = folder + QStringLiteral("/dashboard_groups_more_%1_%2_%3.png")
                                           .arg(groups - 4)
                                           .arg(QString::fromLatin1(scaleName))

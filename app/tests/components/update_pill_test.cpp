@@ -16,6 +16,7 @@
 
 #include "actions/update_action.h"
 #include "components/components_test_support.h"
+#include "components/dashboard_test_support.h"
 #include "components/text_scale_probe.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/controls/styled_button.h"
@@ -500,12 +501,8 @@ TEST(UpdatePopover, FooterTextsAndButtonsStayWholeAtLargeText) {
   for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
     for (const Step step : {Step::downloading, Step::confirming, Step::ready}) {
       std::map<std::string, int> titleHeights;
-      // Opened at 100 %, opened at 140 %, and opened at 100 % then changed to 140 % live.
-      const struct {
-        double opened, scale;
-        const char* name;
-      } scales[] = {{1.0, 1.0, "100"}, {1.4, 1.4, "140"}, {1.0, 1.4, "live"}};
-      for (const auto& [opened, scale, scaleName] : scales) {
+      for (const dashboard_tests::ScaleStep& at : dashboard_tests::kScaleSteps) {
+        const char* scaleName = at.name;
         const char* stepName = step == Step::downloading ? "downloading" : step == Step::confirming ? "confirming" : "ready";
         const std::string what = std::string(stepName) + " at " + scaleName;
         state::Container c;
@@ -514,14 +511,11 @@ TEST(UpdatePopover, FooterTextsAndButtonsStayWholeAtLargeText) {
         test::ScaledHosts hosts;
         UpdatePopover* popover = nullptr;
         QWidget* host = hosts.open(
-            opened, QSize(320, 300), [&](QWidget* parent) { return popover = new UpdatePopover(c, parent); },
+            at.opened, QSize(320, 300), [&](QWidget* parent) { return popover = new UpdatePopover(c, parent); },
             orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))}));
         if (step == Step::confirming) ASSERT_TRUE(popover->press(t.cancel())) << what;
         test::settleScreen(150);
-        if (scale != opened) {
-          test::publishTextScale(host, scale);
-          test::settleScreen(150);
-        }
+        at.apply(host);
         ASSERT_EQ(popover->size(), QSize(320, 300)) << what;
         // The footer: the last 128 of the box inside its padding of 8, itself padded 12 above
         // and 4 below.
@@ -554,7 +548,7 @@ TEST(UpdatePopover, FooterTextsAndButtonsStayWholeAtLargeText) {
         if (lines.join(u' ').simplified() != popover->subtitle().simplified()) {
           EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << what << ": a cut subtitle ends with an ellipsis";
         }
-        if (scale != opened) continue;
+        if (at.live()) continue;
         const QString file = folder + QStringLiteral("/update_popover_text_%1_%2_%3.png")
                                           .arg(QString::fromLatin1(stepName))
                                           .arg(QString::fromLatin1(scaleName))
