@@ -17,24 +17,31 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <map>
+
 #include "actions/actions_test_support.h"
 #include "base/local_config_encryption.h"
 #include "components/components_test_support.h"
+#include "components/dashboard_test_support.h"
+#include "components/text_scale_probe.h"
 #include "components/target_icon.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/glass/liquid_glass.h"
+#include "orvia_ui/widgets/emoji_text.h"
 #include "state/collections/profiles.h"
 #include "state/global_state.h"
 #include "state/providers/core_params.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
+#include "state/providers/routed_probes.h"
 #include "support/test_support.h"
 #include "views/dashboard/cards/current_outbound_card.h"
 #include "views/dashboard/cards/live_cards.h"
 #include "views/dashboard/cards/profile_cards.h"
+#include "views/dashboard/cards/service_status_card.h"
 #include "views/dashboard/cards/simple_cards.h"
 #include "views/dashboard/dashboard_blocks.h"
 #include "views/dashboard/dashboard_card.h"
@@ -437,6 +444,144 @@ TEST(DashboardProxyGroups, FigureTilesEmptyStatesAndTimedOutGroups) {
     EXPECT_EQ(card->timeoutChip(), r.chip);
     EXPECT_EQ(chipShown(), r.chip);
     EXPECT_EQ(icons(), before) << "no new icon widgets for a delay result";
+  }
+}
+
+// The "+n" tile is as big as a group's tile and its count is centred on the whole tile: "+12"
+// and "+123" stay whole at 100 % and at 140 % text scale (the wider one running past the tile,
+// unclipped), and grow with the scale, live too; so does the group count in a 400-wide card.
+// Pictured in both themes (screens/dashboard_groups_more_*).
+TEST(DashboardProxyGroups, TheMoreTileKeepsItsCountWholeAtLargeText) {
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(folder);
+  const auto groupsOf = [](int n) {
+    Groups groups;
+    for (int i = 0; i < n; ++i) {
+      Group g;
+      g.name = QStringLiteral("G%1").arg(i);
+      g.hidden = false;
+      groups << g;
+    }
+    return groups;
+  };
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const int groups : {16, 127}) {
+      std::map<std::string, double> widths;
+      for (const dashboard_tests::ScaleStep& at : dashboard_tests::kScaleSteps) {
+        const char* scaleName = at.name;
+        const QString more = QStringLiteral("+%1").arg(groups - 4);
+        const std::string what = more.toStdString() + " at " + scaleName;
+        test::ActionsRig rig;
+        state::Container& c = *rig.container;
+        c.notifier(state::coreStatusProvider).setState(CoreStatus::connected);
+        c.notifier(state::groupsProvider).setState(groupsOf(groups));
+        test::ScaledHosts hosts;
+        QWidget* host = hosts.open(
+            at.opened, QSize(400, 220), [&](QWidget* parent) { return new ProxyGroupsCard(c, parent); },
+            orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))}));
+        test::settleScreen(120);
+        at.apply(host);
+        const DashboardLine* count = nullptr;
+        for (auto* line : test::childrenOf<DashboardLine>(host))
+          if (line->text() == more && line->isVisible()) count = line;
+        ASSERT_NE(count, nullptr) << what;
+        // Beside it the group count stays whole too (the unit after it gives way first).
+        for (auto* line : test::childrenOf<DashboardLine>(host)) {
+          if (line->text() == QString::number(groups)) EXPECT_FALSE(line->isCut()) << what << ": the group count";
+        }
+        // The tile under the count's centre (the last one, drawn over the others).
+        const QPoint centre = count->mapToGlobal(count->rect().center());
+        const QWidget* tile = nullptr;
+        for (QWidget* w : host->findChildren<QWidget*>()) {
+          const QRect r(w->mapToGlobal(QPoint()), w->size());
+          if (w != count && w->size() == QSize(40, 40) && r.contains(centre) && (!tile || r.x() > tile->mapToGlobal(QPoint()).x())) tile = w;
+        }
+        ASSERT_NE(tile, nullptr) << what;
+        EXPECT_EQ(tile->size(), QSize(40, 40)) << what;
+        const QRect shown(count->mapToGlobal(QPoint()) - tile->mapToGlobal(QPoint()), count->size());
+        EXPECT_NEAR(shown.center().x(), tile->rect().center().x(), 1) << what << ": centred on the tile";
+        EXPECT_NEAR(shown.center().y(), tile->rect().center().y(), 1) << what;
+        EXPECT_GE(shown.width(), tile->width()) << what << ": the whole tile, not the icons' inset";
+        EXPECT_FALSE(count->isCut()) << what << ": whole, no ellipsis";
+        const double width = orvia::textLineWidth(more, count->resolvedStyle());
+        EXPECT_LE(width, shown.width() + 0.5) << what;
+        EXPECT_TRUE(QRect(QPoint(), count->parentWidget()->size()).contains(count->geometry())) << what << ": not clipped";
+        widths[scaleName] = width;
+        if (at.live()) continue;
+        const QString file = folder + QStringLiteral("/dashboard_groups_more_%1_%2_%3.png")
+                                          .arg(groups - 4)
+                                          .arg(QString::fromLatin1(scaleName))
+                                          .arg(brightness == orvia::Brightness::dark ? "dark" : "light");
+        EXPECT_TRUE(host->grab().toImage().save(file)) << file.toStdString();
+      }
+      EXPECT_GT(widths["140"], widths["100"]) << groups << ": the count grows with the scale";
+      EXPECT_EQ(widths["live"], widths["140"]) << groups << ": live as opened at 140 %";
+    }
+  }
+}
+
+// A service cell is 44 high whatever the text scale; its status has the cell's whole height
+// for up to two lines: a long status stays whole on two lines at 100 % and at 140 %, inside
+// the cell beside the badge, and grows with the scale. Pictured in both themes
+// (screens/dashboard_service_cells_*).
+TEST(DashboardServices, CellStatusKeepsToTwoWholeLinesInItsCellAtLargeText) {
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(folder);
+  const AppLocalizations t;
+  const auto checked = [](ServiceProbeStatus status, std::optional<qint64> delay) {
+    ServiceCheck check;
+    check.status = status;
+    check.delay = delay;
+    return state::ProbeEntry<ServiceCheck>{state::ProbePhase::fresh, check, std::nullopt};
+  };
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    std::map<double, int> heights;
+    for (const double scale : {1.0, 1.4}) {
+      const std::string what = "at " + std::to_string(scale);
+      state::Container c;
+      test::ScaledHosts hosts;
+      QWidget* host = hosts.open(
+          scale, QSize(400, 160), [&](QWidget* parent) { return new ServiceStatusCard(c, 2, parent); },
+          orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))}));
+      state::RoutedProbeState<ServiceTarget, ServiceCheck> probes;
+      probes.entries[ServiceTarget::google] = checked(ServiceProbeStatus::unsupportedRegion, std::nullopt);
+      probes.entries[ServiceTarget::github] = checked(ServiceProbeStatus::available, 123);
+      c.notifier(state::serviceStatusProvider).setState(probes);
+      test::settleScreen(150);
+      // What each cell shows of its status.
+      const QStringList statuses{t.serviceUnsupportedRegion(), QStringLiteral("123 ms")};
+      for (const QString& status : statuses) {
+        orvia::EmojiText* text = nullptr;
+        QStringList lines;
+        bool cut = true;
+        int laidHeight = 0;
+        for (auto* e : host->findChildren<orvia::EmojiText*>(QStringLiteral("serviceCellStatus"))) {
+          if (e->text() != status || !e->isVisible()) continue;
+          text = e;
+          lines = e->shownLines();
+          cut = e->isCut();
+          laidHeight = e->heightForWidth(e->width());
+        }
+        ASSERT_NE(text, nullptr) << what << ": " << status.toStdString();
+        const QWidget* cell = text->parentWidget()->parentWidget();
+        EXPECT_EQ(cell->height(), 44) << what;
+        EXPECT_FALSE(cut) << what << ": " << status.toStdString() << " whole";
+        EXPECT_LE(lines.size(), 2) << what;
+        // Its lines within the cell; a line box may reach a pixel past it, never its glyphs.
+        const QRect box(text->mapTo(cell, QPoint()), QSize(text->width(), laidHeight));
+        EXPECT_GE(box.top(), -1) << what;
+        EXPECT_LE(box.bottom(), cell->height()) << what;
+        if (status == t.serviceUnsupportedRegion()) {
+          EXPECT_EQ(lines.size(), 2) << what << ": the long status wraps";
+          heights[scale] = box.height();
+        }
+      }
+      const QString file = folder + QStringLiteral("/dashboard_service_cells_%1_%2.png")
+                                        .arg(int(std::lround(scale * 100)))
+                                        .arg(brightness == orvia::Brightness::dark ? "dark" : "light");
+      EXPECT_TRUE(host->grab().toImage().save(file)) << file.toStdString();
+    }
+    EXPECT_GT(heights[1.4], heights[1.0]) << "the status grows with the scale";
   }
 }
 

@@ -12,8 +12,12 @@
 #include <QTest>
 #include <QWindow>
 
+#include <map>
+
 #include "actions/update_action.h"
 #include "components/components_test_support.h"
+#include "components/dashboard_test_support.h"
+#include "components/text_scale_probe.h"
 #include "l10n/app_localizations.h"
 #include "orvia_ui/controls/styled_button.h"
 #include "orvia_ui/frame/fade_scale_box.h"
@@ -23,6 +27,7 @@
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
+#include "orvia_ui/widgets/emoji_text.h"
 #include "support/test_support.h"
 #include "views/dashboard/dashboard_card.h"
 #include "views/dashboard/update_progress.h"
@@ -263,7 +268,7 @@ TEST(UpdatePopover, ProgressKeepsTheButtonsUnderThePointer) {
   EXPECT_EQ(popover.subtitle(), t.stopUpdateDownloadDesc());
   popover.press(t.cancel());
   c.notifier(actions::updateDownloadStateProvider).setState(UpdateDownloading{QStringLiteral("v2.1.0"), 700, 1000});
-  auto* subtitle = popover.findChild<QLabel*>(QStringLiteral("updatePopoverSubtitle"));
+  auto* subtitle = popover.findChild<orvia::EmojiText*>(QStringLiteral("updatePopoverSubtitle"));
   ASSERT_NE(subtitle, nullptr);
   EXPECT_EQ(subtitle->text(), QStringLiteral("700B / 1000B")) << "the subtitle follows the received amount";
 }
@@ -476,6 +481,82 @@ TEST(UpdatePopover, PicturedUnderThePill) {
       QString ready = file;
       ready.replace(QStringLiteral("update_popover_placed_"), QStringLiteral("update_popover_ready_"));
       EXPECT_TRUE(theme->grab().toImage().save(ready)) << ready.toStdString();
+    }
+  }
+}
+
+// The popover keeps its fixed 320 × 300 box and 128-high footer at the largest text scale: in
+// every state the buttons stay whole inside the footer, the title keeps to one line and the
+// subtitle to the whole lines that fit above the buttons (at most two, the last cut with an
+// ellipsis), and the texts still grow with the scale, live too. Pictured at 100 % and 140 % in
+// both themes (screens/update_popover_text_*).
+TEST(UpdatePopover, FooterTextsAndButtonsStayWholeAtLargeText) {
+  orvia::ScopedAnimationsDisabled still;
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(folder);
+  const AppLocalizations t;
+  const UpdateDownloading downloading{QStringLiteral("v2.1.0"), 700, 1024};
+  const UpdateReady ready{QStringLiteral("v2.1.0"), QStringLiteral("/tmp/x"), QStringLiteral("https://example.com/x")};
+  enum class Step { downloading, confirming, ready };
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const Step step : {Step::downloading, Step::confirming, Step::ready}) {
+      std::map<std::string, int> titleHeights;
+      for (const dashboard_tests::ScaleStep& at : dashboard_tests::kScaleSteps) {
+        const char* scaleName = at.name;
+        const char* stepName = step == Step::downloading ? "downloading" : step == Step::confirming ? "confirming" : "ready";
+        const std::string what = std::string(stepName) + " at " + scaleName;
+        state::Container c;
+        if (step == Step::ready) c.notifier(actions::updateDownloadStateProvider).setState(ready);
+        else c.notifier(actions::updateDownloadStateProvider).setState(downloading);
+        test::ScaledHosts hosts;
+        UpdatePopover* popover = nullptr;
+        QWidget* host = hosts.open(
+            at.opened, QSize(320, 300), [&](QWidget* parent) { return popover = new UpdatePopover(c, parent); },
+            orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))}));
+        if (step == Step::confirming) ASSERT_TRUE(popover->press(t.cancel())) << what;
+        test::settleScreen(150);
+        at.apply(host);
+        ASSERT_EQ(popover->size(), QSize(320, 300)) << what;
+        // The footer: the last 128 of the box inside its padding of 8, itself padded 12 above
+        // and 4 below.
+        const QRect footer(8, 300 - 8 - 128, 320 - 16, 128);
+        const auto buttons = popover->findChildren<QWidget*>(QStringLiteral("updatePopoverButton"));
+        ASSERT_EQ(buttons.size(), step == Step::confirming ? 2u : 1u) << what;
+        int buttonsTop = 300;
+        for (QWidget* button : buttons) {
+          const QRect r(button->mapTo(popover, QPoint()), button->size());
+          EXPECT_TRUE(footer.adjusted(0, 12, 0, -4).contains(r)) << what << ": a button inside the footer, "
+                                                                 << r.y() << "+" << r.height();
+          EXPECT_GE(r.height(), std::max(44, button->sizeHint().height())) << what << ": not squeezed";
+          buttonsTop = std::min(buttonsTop, r.top());
+        }
+        auto* title = dynamic_cast<orvia::EmojiText*>(popover->findChild<QWidget*>(QStringLiteral("updatePopoverTitle")));
+        auto* subtitle = dynamic_cast<orvia::EmojiText*>(popover->findChild<QWidget*>(QStringLiteral("updatePopoverSubtitle")));
+        EXPECT_NE(subtitle, nullptr) << what << ": the subtitle keeps to its lines";
+        if (!title || !subtitle) continue;
+        EXPECT_EQ(title->shownLines().size(), 1) << what;
+        titleHeights[scaleName] = title->height();
+        const QRect titleBox(title->mapTo(popover, QPoint()), title->size());
+        EXPECT_LE(titleBox.bottom(), buttonsTop) << what << ": the title above the buttons";
+        const QStringList lines = subtitle->shownLines();
+        ASSERT_GE(lines.size(), 1) << what;
+        EXPECT_LE(lines.size(), 2) << what;
+        // Every line shown is whole above the buttons: the subtitle's box holds just them.
+        const QRect subtitleBox(subtitle->mapTo(popover, QPoint()), subtitle->size());
+        EXPECT_LE(subtitleBox.bottom(), buttonsTop) << what << ": " << lines.join(u'|').toStdString();
+        EXPECT_EQ(subtitle->heightForWidth(subtitle->width()), subtitle->height()) << what;
+        if (lines.join(u' ').simplified() != popover->subtitle().simplified()) {
+          EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << what << ": a cut subtitle ends with an ellipsis";
+        }
+        if (at.live()) continue;
+        const QString file = folder + QStringLiteral("/update_popover_text_%1_%2_%3.png")
+                                          .arg(QString::fromLatin1(stepName))
+                                          .arg(QString::fromLatin1(scaleName))
+                                          .arg(brightness == orvia::Brightness::dark ? "dark" : "light");
+        EXPECT_TRUE(host->grab().toImage().save(file)) << file.toStdString();
+      }
+      EXPECT_GT(titleHeights["140"], titleHeights["100"]) << "the texts grow with the scale";
+      EXPECT_EQ(titleHeights["live"], titleHeights["140"]) << "a live change lays them out as opened at 140 %";
     }
   }
 }

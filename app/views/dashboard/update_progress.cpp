@@ -15,7 +15,6 @@
 #include "base/completion.h"
 #include "components/app_glyphs.h"
 #include "components/settings_glyphs.h"
-#include "components/themed_text.h"
 #include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
 #include "models/number_format.h"
@@ -363,11 +362,52 @@ class ReadyHero : public QWidget {
   orvia::WidgetThemeContext theme_;
 };
 
+// The footer's title and, 2 below, the subtitle of at most two lines, each at its own height.
+// At a large text scale the subtitle keeps as many whole lines as fit above the buttons (the
+// last one ended with an ellipsis) rather than pushing the buttons out of the footer.
+class FooterTexts : public QWidget {
+ public:
+  FooterTexts(orvia::EmojiText* title, orvia::EmojiText* subtitle, std::function<double()> subtitleLine)
+      : title_(title), subtitle_(subtitle), subtitleLine_(std::move(subtitleLine)) {
+    setObjectName(QStringLiteral("updatePopoverTexts"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    title_->setParent(this);
+    subtitle_->setParent(this);
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) place();
+    return QWidget::event(event);
+  }
+  void resizeEvent(QResizeEvent*) override { place(); }
+
+ private:
+  void place() {
+    const int titleHeight = title_->heightForWidth(width());
+    title_->setGeometry(0, 0, width(), titleHeight);
+    const int top = titleHeight + 2;
+    // Depends on the room only, not on the lines set: setting them lays out again once.
+    const double line = subtitleLine_();
+    const int lines = line > 0 ? std::clamp(int(std::floor((height() - top + 0.5) / line)), 1, 2) : 2;
+    if (lines != lines_) {
+      lines_ = lines;
+      subtitle_->setMaxLines(lines);
+    }
+    subtitle_->setGeometry(0, top, width(), subtitle_->heightForWidth(width()));
+  }
+  orvia::EmojiText* title_;
+  orvia::EmojiText* subtitle_;
+  std::function<double()> subtitleLine_;
+  int lines_ = 2;
+};
+
 }  // namespace
 
 UpdatePopover::UpdatePopover(state::Container& container, QWidget* parent)
     : QWidget(parent), container_(container), theme_(this, [this] {
         if (title_) title_->setStyle(titleStyle());
+        if (subtitle_) subtitle_->setStyle(subtitleStyle());
         update();
       }) {
   setObjectName(QStringLiteral("updatePopover"));
@@ -396,6 +436,14 @@ QString UpdatePopover::title() const {
   if (!state) return {};
   if (std::holds_alternative<UpdateReady>(*state)) return t.updateReady();
   return confirming_ ? t.stopUpdateDownloadTip() : t.downloadingUpdate();
+}
+
+std::optional<orvia::TextStyle> UpdatePopover::subtitleStyle() const {
+  const auto theme = orvia::Theme::of(theme_);
+  if (!theme) return std::nullopt;
+  orvia::TextStyle style = orvia::themeTextStyle(*theme, orvia::AppTextStyle::footnote).toTabular();
+  style.color = theme->colorScheme().onSurfaceVariant.toQColor();
+  return style;
 }
 
 std::optional<orvia::TextStyle> UpdatePopover::titleStyle() const {
@@ -503,21 +551,24 @@ void UpdatePopover::rebuild() {
     }
   }
   auto* footer = new QWidget;
+  footer->setObjectName(QStringLiteral("updatePopoverFooter"));
   footer->setFixedHeight(128);
   auto* text = new QVBoxLayout(footer);
   text->setContentsMargins(orvia::space::sm, orvia::space::md, orvia::space::sm, orvia::space::xs);
-  text->setSpacing(2);
+  text->setSpacing(0);
   // One line, ended with an ellipsis when it does not fit (a long translation).
   auto* titleLabel = new orvia::EmojiText(title(), titleStyle(), 1, orvia::TextOverflow::ellipsis);
   titleLabel->setObjectName(QStringLiteral("updatePopoverTitle"));
   title_ = titleLabel;
-  text->addWidget(titleLabel);
-  auto* sub = new ThemedText(subtitle(), orvia::AppTextStyle::footnote, false,
-                             [](const orvia::ColorScheme& s) { return s.onSurfaceVariant; });
+  auto* sub = new orvia::EmojiText(subtitle(), subtitleStyle(), 2, orvia::TextOverflow::ellipsis);
   sub->setObjectName(QStringLiteral("updatePopoverSubtitle"));
   subtitle_ = sub;
-  text->addWidget(sub);
-  text->addStretch(1);
+  text->addWidget(new FooterTexts(titleLabel, sub,
+                                  [self] {
+                                    const auto style = self ? self->subtitleStyle() : std::nullopt;
+                                    return style ? orvia::laidOutTextStyle(self->theme_, *style).lineHeight() : 0.0;
+                                  }),
+                  1);
   auto* row = new QHBoxLayout;
   row->setSpacing(orvia::space::sm);
   const auto theme = orvia::Theme::of(theme_);

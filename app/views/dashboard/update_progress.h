@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "lifetime/lifetime.h"
-#include "components/themed_text.h"
 #include "net/update_package.h"
 #include "orvia_ui/theme/theme.h"
 #include "state/container/provider.h"
@@ -108,11 +107,12 @@ class UpdatePopover : public QWidget {
   void rebuild();
   void closePopover();
   std::optional<orvia::TextStyle> titleStyle() const;
+  std::optional<orvia::TextStyle> subtitleStyle() const;
   state::Container& container_;
   bool confirming_ = false;
   QWidget* content_ = nullptr;
   QPointer<QWidget> hero_;         // the download dial, while downloading
-  QPointer<ThemedText> subtitle_;
+  QPointer<orvia::EmojiText> subtitle_;
   QPointer<orvia::EmojiText> title_;
   std::vector<std::pair<QString, std::function<void()>>> actions_;
   Subscription listening_;

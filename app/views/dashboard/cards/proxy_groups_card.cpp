@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "actions/proxies_action.h"
 #include "components/target_icon.h"
@@ -128,6 +130,58 @@ class GroupTile : public QWidget {
   orvia::WidgetThemeContext theme_;
 };
 
+// The tiles from the start edge, each `s` wide and overlapping the one before by 8. The "+n"
+// count is centred on the last tile over the whole of it, not the icons' inset; wider than the
+// tile at a large text scale it runs past the tile's sides unclipped, and the stack widens
+// to the right for it.
+class GroupStack : public QWidget {
+ public:
+  explicit GroupStack(double s) : s_(s) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
+  void addTile(GroupTile* tile) {
+    tile->setParent(this);
+    tiles_.push_back(tile);
+  }
+  // Over the last tile added.
+  void setCount(DashboardLine* count) {
+    count->setParent(this);
+    count->raise();
+    count_ = count;
+  }
+  QSize sizeHint() const override {
+    const int k = int(tiles_.size());
+    const int base = k > 0 ? int(k * s_ - (k - 1) * 8) : 0;
+    const QRect count = countRect();
+    return QSize(std::max(base, count.isNull() ? 0 : count.right() + 1), int(s_));
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  bool event(QEvent* event) override {
+    // The count's width follows the text scale.
+    if (event->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      place();
+    }
+    return QWidget::event(event);
+  }
+  void resizeEvent(QResizeEvent*) override { place(); }
+
+ private:
+  QRect countRect() const {
+    if (!count_ || tiles_.empty()) return {};
+    const int tile = int(std::round((int(tiles_.size()) - 1) * (s_ - 8)));
+    const int w = std::max(int(s_), count_->sizeHint().width());
+    return QRect(tile + int(s_) / 2 - w / 2, 0, w, int(s_));
+  }
+  void place() {
+    for (std::size_t i = 0; i < tiles_.size(); ++i) tiles_[i]->move(int(std::round(double(i) * (s_ - 8))), 0);
+    if (count_) count_->setGeometry(countRect());
+  }
+  double s_;
+  std::vector<GroupTile*> tiles_;
+  DashboardLine* count_ = nullptr;
+};
+
 }  // namespace
 
 void ProxyGroupsCard::rebuild() {
@@ -153,9 +207,12 @@ void ProxyGroupsCard::rebuild() {
     row->setSpacing(orvia::space::sm);
     auto* figure = new QHBoxLayout;
     figure->setSpacing(0);
-    figure->addWidget(new DashboardLine(QString::number(groups_), [](const orvia::ThemeData& th) {
+    auto* count = new DashboardLine(QString::number(groups_), [](const orvia::ThemeData& th) {
       return DashboardText::figure(th, orvia::AppTextStyle::display);
-    }));
+    });
+    // Short of room at a large text scale the unit is cut, never the count.
+    count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    figure->addWidget(count);
     figure->addWidget(new DashboardLine(u' ' + t.groupCountUnit(), [](const orvia::ThemeData& th) {
       return DashboardText::unit(th);
     }), 0, Qt::AlignBottom);
@@ -166,13 +223,10 @@ void ProxyGroupsCard::rebuild() {
     const int n = std::min(groups_, 4);
     const int more = groups_ - n;
     tiles_ = n + (more > 0 ? 1 : 0);
-    auto* stack = new QWidget;
-    stack->setFixedSize(int(tiles_ * s - (tiles_ - 1) * 8), int(s));
+    auto* stack = new GroupStack(s);
     for (int i = 0; i < n; ++i) {
       const Group& g = groups[std::size_t(i)];
-      auto* icon = new CommonTargetIcon(g.icon, g.name);
-      auto* tile = new GroupTile(s, icon, false, stack);
-      tile->move(int(i * (s - 8)), 0);
+      stack->addTile(new GroupTile(s, new CommonTargetIcon(g.icon, g.name), false));
     }
     if (more > 0) {
       more_ = QStringLiteral("+") + QString::number(more);
@@ -182,8 +236,8 @@ void ProxyGroupsCard::rebuild() {
         return st;
       });
       label->setAlignment(Qt::AlignCenter);
-      auto* tile = new GroupTile(s, label, true, stack);
-      tile->move(int(n * (s - 8)), 0);
+      stack->addTile(new GroupTile(s, nullptr, true));
+      stack->setCount(label);
     }
     row->addWidget(stack, 0, Qt::AlignVCenter);
     l->addLayout(row);

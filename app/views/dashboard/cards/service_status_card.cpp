@@ -35,6 +35,7 @@
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/widgets/activity_indicator.h"
+#include "orvia_ui/widgets/emoji_text.h"
 #include "state/providers/routed_probes.h"
 #include "state/providers/settings.h"
 #include "views/dashboard/dashboard_blocks.h"
@@ -183,19 +184,10 @@ class ServiceBadge : public QWidget {
     }
     QColor ink = scheme.onSurfaceVariant.toQColor();
     if (!enabled_) ink.setAlphaF(0.38);
-    // The icon in the tile's middle; the name's first letter when it cannot be read.
+    // The icon in the tile's middle, a fixed share of the tile: it does not follow the text scale.
     const double side = size_ * 0.56, dpr = devicePixelRatioF();
     const QImage icon = serviceIconImage(target_, QSize(int(std::ceil(side * dpr)), int(std::ceil(side * dpr))), ink);
-    if (!icon.isNull()) {
-      p.drawImage(QRectF((size_ - side) / 2, (size_ - side) / 2, side, side), icon);
-      return;
-    }
-    orvia::TextStyle s = orvia::themeTextStyle(*theme, orvia::AppTextStyle::headline, true);
-    s.fontSize = size_ * 0.42;
-    s.color = ink;
-    const QString letter = nameOf(target_).left(1);
-    const double w = orvia::textLineWidth(letter, s);
-    orvia::drawTextLine(p, QPointF((size_ - w) / 2, (size_ - s.lineHeight()) / 2), letter, s);
+    if (!icon.isNull()) p.drawImage(QRectF((size_ - side) / 2, (size_ - side) / 2, side, side), icon);
   }
 
  private:
@@ -205,6 +197,27 @@ class ServiceBadge : public QWidget {
   bool enabled_;
   bool cardFill_;
   orvia::WidgetThemeContext theme_;
+};
+
+// A cell's status: at most two lines, the second ended with an ellipsis.
+class ServiceCellStatus : public orvia::EmojiText {
+ public:
+  ServiceCellStatus(QString text, ServiceTone tone)
+      : EmojiText(std::move(text), std::nullopt, 2, orvia::TextOverflow::ellipsis), tone_(tone), context_(this, [this] { restyle(); }) {
+    setObjectName(QStringLiteral("serviceCellStatus"));
+    restyle();
+  }
+
+ private:
+  void restyle() {
+    const auto theme = orvia::Theme::of(context_);
+    if (!theme) return;
+    orvia::TextStyle s = orvia::themeTextStyle(*theme, orvia::AppTextStyle::caption1, true).toTabular();
+    s.color = serviceToneColor(tone_, *theme);
+    setStyle(s);
+  }
+  ServiceTone tone_;
+  orvia::WidgetThemeContext context_;
 };
 
 QWidget* serviceCell(const ServiceView& v) {
@@ -218,13 +231,10 @@ QWidget* serviceCell(const ServiceView& v) {
     row->addWidget(new orvia::SkeletonText(44), 0, Qt::AlignVCenter);
     row->addStretch(1);
   } else {
-    row->addWidget(new DashboardLine(text, [tone](const orvia::ThemeData& th) {
-      orvia::TextStyle s = orvia::themeTextStyle(th, orvia::AppTextStyle::caption1, true).toTabular();
-      s.color = serviceToneColor(tone, th);
-      return s;
-    }), 1);
+    row->addWidget(new ServiceCellStatus(text, tone), 1, Qt::AlignVCenter);
   }
-  auto* block = new DashboardBlock({.radius = 16, .padding = QMarginsF(7, 7, 12, 7)}, inner);
+  // Side padding only: the status has the cell's whole height for its two lines.
+  auto* block = new DashboardBlock({.radius = 16, .padding = QMarginsF(7, 0, 12, 0)}, inner);
   block->setFixedHeight(44);
   block->setToolTip(nameOf(v.target) + u'\n' + text);
   block->setAccessibleName(nameOf(v.target));

@@ -45,7 +45,7 @@ ServiceView serviceViewOf(ServiceTarget target, const state::ProbeEntry<ServiceC
 std::optional<std::pair<QString, bool>> serviceSummaryOf(const std::vector<ServiceView>& views);
 QColor serviceToneColor(ServiceTone tone, const orvia::ThemeData& theme);
 // The service's icon asset drawn in `ink` on a transparent image of `pixels`; a null image
-// when the asset is missing or unreadable (the badge then shows the name's first letter).
+// when the asset is missing or unreadable.
 QImage serviceIconImage(ServiceTarget target, QSize pixels, const QColor& ink);
 
 class ServiceStatusCard : public QWidget {
