@@ -101,6 +101,11 @@ void EmojiText::setStyle(std::optional<TextStyle> style) {
   invalidate();
 }
 
+void EmojiText::setMaxLines(std::optional<int> maxLines) {
+  maxLines_ = maxLines;
+  invalidate();
+}
+
 TextStyle EmojiText::effectiveStyle() const {
   const ThemeData& theme = *Theme::of(theme_);
   TextStyle base = themeTextStyle(theme, AppTextStyle::body);

@@ -29,6 +29,7 @@ class EmojiText : public QWidget {
   void setText(const QString& text);
   const QString& text() const { return text_; }
   void setStyle(std::optional<TextStyle> style);
+  void setMaxLines(std::optional<int> maxLines);
   // Told during painting whenever the text becomes cut off or fits again.
   void setOnCut(std::function<void(bool)> onCut) { onCut_ = std::move(onCut); }
   // Whether the last layout had more lines than the limit allows.
