@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QQuickWidget>
+#include <QResizeEvent>
 #include <QQuickWindow>
 #include <QVariant>
 #include <QWebChannel>
@@ -26,6 +27,9 @@
 namespace veldra {
 
 namespace {
+
+// What a hidden render widget is laid out at while its page waits for the next view.
+constexpr QSize kParkedPicture{1, 1};
 
 Json toJson(const QVariant& v) {
   switch (v.typeId()) {
@@ -354,6 +358,16 @@ void WebEngineSupportView::detach() {
 void WebEngineSupportView::park() {
   if (!parked_) parked_ = new QWebEngineView;
   parked_->setPage(page_);
+  // The render widget keeps a picture of the size it was last shown at (the chat's 400 × 720 is
+  // 1.1 MiB) for as long as it is hidden: a hidden widget is resized only once shown, so its
+  // resize is delivered here. The next view lays it out at its own size again.
+  for (QQuickWidget* widget : parked_->findChildren<QQuickWidget*>()) {
+    const QSize shown = widget->size();
+    if (shown == kParkedPicture) continue;
+    widget->resize(kParkedPicture);
+    QResizeEvent resized(kParkedPicture, shown);
+    QCoreApplication::sendEvent(widget, &resized);
+  }
 }
 
 }  // namespace veldra

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QQuickWidget>
 #include <QLabel>
 #include <QTest>
 #include <QPointer>
@@ -126,8 +127,31 @@ TEST(SupportBackground, PreloadsOffStageAndThePageTakesTheChatOverWithoutLoading
   EXPECT_EQ(input(page->viewWidget())->focusPolicy(), Qt::StrongFocus) << "the shown chat takes Tab and a click";
   test::spinUntil([] { return false; }, 300);
   EXPECT_EQ(r.rig.service.hits("/widget"), 1);
+  // The render widget's picture, at the size it is shown at (its pixels, without the DPR).
+  const auto picture = [](QWidget* view) {
+    auto* render = view ? view->findChild<QQuickWidget*>() : nullptr;
+    return render ? render->grabFramebuffer().size() / render->devicePixelRatio() : QSize();
+  };
+  const QSize shownSize = page->viewWidget()->size();
+  ASSERT_FALSE(shownSize.isEmpty());
+  EXPECT_EQ(picture(page->viewWidget()), shownSize);
+  QPointer<QWidget> render = page->viewWidget()->findChild<QQuickWidget*>();
   delete page;
   EXPECT_FALSE(client->displayed());
+
+  // Closed, the page waits in a hidden view that keeps no picture of the shown size; opened
+  // again, the chat is laid out and drawn at its page's size, still without a load.
+  ASSERT_TRUE(render) << "the render widget goes on with the page";
+  EXPECT_LE(picture(render->parentWidget()).width() * picture(render->parentWidget()).height(), 4);
+  auto* again = new ZAvedoLiveSupportPage(client, &window);
+  again->setGeometry(window.rect());
+  again->show();
+  again->raise();
+  ASSERT_NE(again->viewWidget(), nullptr);
+  test::spinUntil([] { return false; }, 300);
+  EXPECT_EQ(picture(again->viewWidget()), again->viewWidget()->size());
+  EXPECT_EQ(r.rig.service.hits("/widget"), 1);
+  delete again;
 }
 
 TEST(ZAvedoLiveSupportPage, FailuresOfferRetryAndTheMissingEngineAlsoItsDownload) {
