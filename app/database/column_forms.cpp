@@ -6,7 +6,8 @@
 
 namespace veldra {
 
-Json parseJsonText(const QString& text) { return Json::parse(text.toStdString()); }
+// The project's reader: the library's tree, read through simdjson where it can be.
+Json parseJsonText(const QString& text) { return parseJson(text); }
 
 namespace {
 // One look-up of the value's type: the NULL and kind checks share it.
@@ -176,6 +177,8 @@ QString writeStringList(const QStringList& list) {
 }
 
 QStringList readStringList(Session& s, const QString& text, const QString& subject) {
+  // Most stored lists are empty; they need no parser.
+  if (text == QLatin1StringView("[]")) return {};
   return s.decodeOr(
       subject,
       [&] {

@@ -24,9 +24,10 @@ Columns RawCustomProxy::toColumns() const {
 RawCustomProxy RawCustomProxy::read(SQLite::Statement& st, Session& s) {
   RawCustomProxy p;
   p.id = readInt(st, "id");
-  const QString text = readText(st, "definition");
+  // Parsed from the statement's own UTF-8 bytes: no QString between them and the tree.
+  const std::string_view text = readTextBytesAt(st, st.getColumnIndex("definition"));
   try {
-    p.definition = parseJsonText(text);
+    p.definition = parseJson(text.data(), text.data() + text.size());
   } catch (const std::exception& e) {
     throw RowException(QStringLiteral("definition: ") + QString::fromUtf8(e.what()));
   }
@@ -134,10 +135,25 @@ std::vector<Json*> secretValues(Json& definition) {
 // with its type.
 constexpr char kTypedSecret = '\0';
 
-void openSecrets(const std::vector<Json*>& secrets, const LocalKey& key) {
-  for (Json* value : secrets) {
+// A sealed value of a read row with its decoded bytes: each stored value is decoded once.
+struct SealedValue {
+  Json* value;
+  QByteArray bytes;
+};
+
+std::vector<SealedValue> sealedValues(Json& definition) {
+  std::vector<SealedValue> out;
+  for (Json* value : secretValues(definition)) {
     QByteArray bytes;
-    if (!value->is_string() || !looksSealed(QString::fromStdString(value->get<std::string>()), bytes)) continue;
+    if (value->is_string() && looksSealed(QString::fromStdString(value->get<std::string>()), bytes)) {
+      out.push_back({value, std::move(bytes)});
+    }
+  }
+  return out;
+}
+
+void openSecrets(const std::vector<SealedValue>& sealed, const LocalKey& key) {
+  for (const auto& [value, bytes] : sealed) {
     const QByteArray clear = sealing::openLocalConfig(bytes, key);
     if (clear.startsWith(kTypedSecret)) {
       *value = Json::parse(clear.mid(1).toStdString());
@@ -155,13 +171,6 @@ void sealCredentials(Json& definition, const LocalKey& key) {
   }
 }
 
-bool anySealed(const std::vector<Json*>& secrets) {
-  for (Json* value : secrets) {
-    QByteArray bytes;
-    if (value->is_string() && looksSealed(QString::fromStdString(value->get<std::string>()), bytes)) return true;
-  }
-  return false;
-}
 }  // namespace
 
 Selectable<RawCustomProxy> CustomProxiesDao::query() {
@@ -172,15 +181,13 @@ Selectable<RawCustomProxy> CustomProxiesDao::query() {
                                         [&](SQLite::Statement& st) { return RawCustomProxy::read(st, s); });
     };
     auto rows = co_await db->run(std::move(job));
-    // Each row's secrets are found once: the walk over a definition is most of this read.
-    // An empty list stands for a row with nothing sealed.
-    std::vector<std::vector<Json*>> sealedRows(rows.size());
+    // Each row's sealed values are found and decoded once: the walk over a definition is
+    // most of this read. An empty list stands for a row with nothing sealed.
+    std::vector<std::vector<SealedValue>> sealedRows(rows.size());
     bool sealed = false;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      std::vector<Json*> secrets = secretValues(rows[i].definition);
-      if (!anySealed(secrets)) continue;
-      sealedRows[i] = std::move(secrets);
-      sealed = true;
+      sealedRows[i] = sealedValues(rows[i].definition);
+      sealed = sealed || !sealedRows[i].empty();
     }
     if (!sealed) co_return rows;
     std::optional<LocalKey> key;
