@@ -77,18 +77,19 @@ bool sameProxyKey(std::string_view stored, std::string_view wanted) {
 
 bool isSealableValue(const Json& value) { return value.is_string() || value.is_number() || value.is_boolean(); }
 
-// Credential keys found at any depth (nested peers and options included).
+// Credential keys found at any depth (nested peers and options included). The walks go over
+// the containers themselves: the tree's iterators cost several times more per member.
 void collectCredentialKeys(Json& node, std::vector<Json*>& out) {
   if (node.is_object()) {
-    for (auto it = node.begin(); it != node.end(); ++it) {
-      if (isCredentialName(it.key().view()) && isSealableValue(it.value())) {
-        out.push_back(&it.value());
+    for (auto& [key, value] : node.get_ref<Json::object_t&>()) {
+      if (isCredentialName(key.view()) && isSealableValue(value)) {
+        out.push_back(&value);
       } else {
-        collectCredentialKeys(it.value(), out);
+        collectCredentialKeys(value, out);
       }
     }
   } else if (node.is_array()) {
-    for (auto& item : node) collectCredentialKeys(item, out);
+    for (auto& item : node.get_ref<Json::array_t&>()) collectCredentialKeys(item, out);
   }
 }
 
@@ -113,9 +114,9 @@ std::vector<Json*> secretValues(Json& definition) {
     for (const std::string_view key : path) {
       Json* next = nullptr;
       if (node->is_object()) {
-        for (auto it = node->begin(); it != node->end(); ++it) {
-          if (sameProxyKey(it.key().view(), key)) {
-            next = &it.value();
+        for (auto& [name, value] : node->get_ref<Json::object_t&>()) {
+          if (sameProxyKey(name.view(), key)) {
+            next = &value;
             break;
           }
         }
