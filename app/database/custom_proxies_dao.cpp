@@ -153,9 +153,9 @@ std::vector<SealedValue> sealedValues(Json& definition) {
   return out;
 }
 
-void openSecrets(const std::vector<SealedValue>& sealed, const LocalKey& key) {
+void openSecrets(const std::vector<SealedValue>& sealed, sealing::Opener& opener) {
   for (const auto& [value, bytes] : sealed) {
-    const QByteArray clear = sealing::openLocalConfig(bytes, key);
+    const QByteArray clear = opener.open(bytes);
     if (clear.startsWith(kTypedSecret)) {
       *value = Json::parse(clear.mid(1).toStdString());
     } else {
@@ -191,10 +191,10 @@ Selectable<RawCustomProxy> CustomProxiesDao::query() {
       sealed = sealed || !sealedRows[i].empty();
     }
     if (!sealed) co_return rows;
-    std::optional<LocalKey> key;
+    std::optional<sealing::Opener> opener;
     QString keyFailure;
     try {
-      key.emplace(co_await sealer(*db).key());
+      opener.emplace(LocalKey(co_await sealer(*db).key()));
     } catch (...) {
       keyFailure = compactError(std::current_exception());
     }
@@ -206,8 +206,8 @@ Selectable<RawCustomProxy> CustomProxiesDao::query() {
       RawCustomProxy& row = rows[i];
       try {
         if (!sealedRows[i].empty()) {
-          if (!key) throw DatabaseException(keyFailure);
-          openSecrets(sealedRows[i], *key);
+          if (!opener) throw DatabaseException(keyFailure);
+          openSecrets(sealedRows[i], *opener);
         }
         readable.push_back(std::move(row));
       } catch (...) {
