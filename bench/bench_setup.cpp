@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -90,7 +91,8 @@ struct BenchWorld {
   std::shared_ptr<state::Container> container;
 
   // An empty folder is a new seeded world; a given one is a world seeded by an earlier process.
-  explicit BenchWorld(const QString& seeded = {}) : rootPath(seeded.isEmpty() ? made.path() : seeded) {
+  explicit BenchWorld(const QString& seeded = {}, bool seedThere = false)
+      : rootPath(seeded.isEmpty() ? made.path() : seeded) {
     AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
     AppFolderSources s;
     const QString r = rootPath;
@@ -122,7 +124,7 @@ struct BenchWorld {
         state::databaseProvider.overrideWithValue(db.get()), actionEnvProvider.overrideWithValue(&env)});
     auto& global = state::GlobalState::instance();
     if (!global.isContainerSet()) global.setContainer(container);
-    if (seeded.isEmpty()) {
+    if (seeded.isEmpty() || seedThere) {
       seed();
     } else {
       selectStored();
@@ -225,6 +227,9 @@ long minorFaults() {
 }
 
 const QString kFirstRunArg = QStringLiteral("--first-run=");
+// Seeds a world into an empty folder and keeps it, for profiling one first run alone
+// (valgrind on "--first-run=" over that folder).
+const QString kSeedArg = QStringLiteral("--seed=");
 
 // A fresh process over a seeded world: its first setup, then a second one, each with the
 // pages it touched first.
@@ -234,9 +239,12 @@ int firstRunChild(const QString& folder) {
     const long before = minorFaults();
     const double first = timedSetup(w);
     const long afterFirst = minorFaults();
+    // The digest of the configuration handed to the core: a change in how the inputs are
+    // read must leave it as it was.
+    const QString md5 = state::GlobalState::instance().appliedConfigMd5.value_or(QStringLiteral("none"));
     const double second = timedSetup(w);
     const long afterSecond = minorFaults();
-    std::printf("%.3f %.3f %ld %ld\n", first, second, afterFirst - before, afterSecond - afterFirst);
+    std::printf("%.3f %.3f %ld %ld %s\n", first, second, afterFirst - before, afterSecond - afterFirst, qPrintable(md5));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "first run failed: %s\n", qPrintable(compactError(e)));
     return 1;
@@ -250,6 +258,7 @@ bool reportFirstRuns(const BenchWorld& w) {
   std::vector<double> seconds;
   std::vector<double> firstFaults;
   std::vector<double> secondFaults;
+  QSet<QByteArray> digests;
   for (int i = 0; i < 5; ++i) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -259,7 +268,8 @@ bool reportFirstRuns(const BenchWorld& w) {
       return false;
     }
     const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-    if (parts.size() != 4) return false;
+    if (parts.size() != 5) return false;
+    digests.insert(parts[4]);
     firsts.push_back(parts[0].toDouble());
     seconds.push_back(parts[1].toDouble());
     firstFaults.push_back(parts[2].toDouble());
@@ -272,6 +282,9 @@ bool reportFirstRuns(const BenchWorld& w) {
               median, median < 100 ? "met" : "NOT MET", bench::median(seconds));
   std::printf("pages first touched: first setup %.0f, second setup %.0f (medians)\n", bench::median(firstFaults),
               bench::median(secondFaults));
+  std::printf("configuration handed to the core, md5: %s\n",
+              digests.size() == 1 ? digests.begin()->constData() : "differs between the processes");
+  if (digests.size() != 1) return false;
   return true;
 }
 
@@ -282,6 +295,10 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   for (const QString& arg : app.arguments()) {
     if (arg.startsWith(kFirstRunArg)) return firstRunChild(arg.mid(kFirstRunArg.size()));
+    if (arg.startsWith(kSeedArg)) {
+      BenchWorld seeded(arg.mid(kSeedArg.size()), true);
+      return 0;
+    }
   }
   std::unique_ptr<BenchWorld> made;
   try {

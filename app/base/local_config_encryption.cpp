@@ -96,7 +96,22 @@ QByteArray sealBytes(const QByteArray& content, const LocalKey& key) {
 
 QByteArray sealText(const QString& text, const LocalKey& key) { return sealBytes(text.toUtf8(), key); }
 
-QByteArray openLocalConfig(const QByteArray& sealed, const LocalKey& key) {
+struct Opener::Context {
+  CipherContext cipher;
+};
+
+Opener::Opener(const LocalKey& key) : c_(std::make_unique<Context>()) {
+  EVP_CIPHER_CTX* ctx = c_->cipher.ctx;
+  if (!ctx || EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) != 1 ||
+      EVP_DecryptInit_ex(ctx, nullptr, nullptr, key.data(), nullptr) != 1) {
+    cipherFailure("set-up");
+  }
+}
+
+Opener::~Opener() = default;
+
+QByteArray Opener::open(const QByteArray& sealed) {
   if (sealed.size() < kOverhead || static_cast<std::uint8_t>(sealed[kMagicSize]) != kVersion) {
     throw FormatError("Invalid encrypted local configuration");
   }
@@ -108,27 +123,28 @@ QByteArray openLocalConfig(const QByteArray& sealed, const LocalKey& key) {
   QByteArray out(n, Qt::Uninitialized);
   platform::prefaultForWrite(out.data(), static_cast<std::size_t>(out.size()));
 
-  CipherContext c;
+  EVP_CIPHER_CTX* ctx = c_->cipher.ctx;
   int len = 0;
-  if (!c.ctx || EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) != 1 ||
-      EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, key.data(), nonce) != 1 ||
-      EVP_DecryptUpdate(c.ctx, nullptr, &len, head, kHeaderSize) != 1) {
+  // A new nonce starts a new message on the key already set up.
+  if (EVP_DecryptInit_ex(ctx, nullptr, nullptr, nullptr, nonce) != 1 ||
+      EVP_DecryptUpdate(ctx, nullptr, &len, head, kHeaderSize) != 1) {
     cipherFailure("set-up");
   }
   qsizetype done = 0;
   while (done < n) {
     const int chunk = static_cast<int>(std::min<qsizetype>(n - done, 1 << 30));
-    if (EVP_DecryptUpdate(c.ctx, u8(out) + done, &len, cipher + done, chunk) != 1) cipherFailure("decryption");
+    if (EVP_DecryptUpdate(ctx, u8(out) + done, &len, cipher + done, chunk) != 1) cipherFailure("decryption");
     done += len;
   }
-  if (EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1) cipherFailure("set-up");
-  if (EVP_DecryptFinal_ex(c.ctx, u8(out) + done, &len) != 1) {
+  if (EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1) cipherFailure("set-up");
+  if (EVP_DecryptFinal_ex(ctx, u8(out) + done, &len) != 1) {
     OPENSSL_cleanse(out.data(), out.size());
     throw SealAuthenticationError("Sealed content failed authentication");
   }
   return out;
 }
+
+QByteArray openLocalConfig(const QByteArray& sealed, const LocalKey& key) { return Opener(key).open(sealed); }
 
 }  // namespace sealing
 

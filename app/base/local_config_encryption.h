@@ -74,6 +74,22 @@ QByteArray sealText(const QString& text, const LocalKey& key);
 // The content of sealed bytes; FormatError for a short or foreign-version input,
 // SealAuthenticationError when the tag does not verify.
 QByteArray openLocalConfig(const QByteArray& sealed, const LocalKey& key);
+
+// Opens values sealed with one key, the cipher and key set up once: each value then costs
+// its nonce and its bytes (a large read opens thousands). Opens and throws as openLocalConfig;
+// a value that fails leaves it ready for the next.
+class Opener {
+ public:
+  explicit Opener(const LocalKey& key);
+  ~Opener();
+  Opener(const Opener&) = delete;
+  Opener& operator=(const Opener&) = delete;
+  QByteArray open(const QByteArray& sealed);
+
+ private:
+  struct Context;
+  std::unique_ptr<Context> c_;
+};
 }  // namespace sealing
 
 class LocalConfigEncryption {

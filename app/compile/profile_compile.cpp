@@ -21,6 +21,21 @@ namespace veldra {
 
 namespace {
 
+// A rule's line as UTF-8, as toStd gives it: a profile's lines (100,000 and more) are ASCII
+// nearly always, and copied in one pass without the QByteArray between.
+std::string ruleLine(const Rule& rule) {
+  const QString line = rule.rawValue();
+  const qsizetype n = line.size();
+  const QChar* units = line.constData();
+  std::string out(std::size_t(n), '\0');
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t u = units[i].unicode();
+    if (u >= 0x80) return toStd(line);
+    out[std::size_t(i)] = char(u);
+  }
+  return out;
+}
+
 bool isMap(const Json& m, const char* key) {
   const auto it = m.find(key);
   return it != m.end() && it->is_object();
@@ -305,7 +320,7 @@ Json compileProfileConfig(MakeRealProfileState&& state) {
   // 23-25: rules and groups. Profile rule lines stay JSON texts: they pass through unchanged.
   Json rules = Json::array();
   if (!s.rules.isEmpty()) {
-    for (const auto& r : s.rules) rules.push_back(toStd(r.rawValue()));
+    for (const auto& r : s.rules) rules.push_back(ruleLine(r));
   } else {
     if (m.contains("rules") && !m["rules"].is_null()) {
       Json& own = m["rules"];
@@ -328,7 +343,7 @@ Json compileProfileConfig(MakeRealProfileState&& state) {
       Json added = Json::array();
       for (Rule r : s.addedRules) {
         if (target && !target->isEmpty() && isMatchTarget(r)) r.ruleTarget = *target;
-        added.push_back(toStd(r.rawValue()));
+        added.push_back(ruleLine(r));
       }
       for (auto& line : rules) added.push_back(std::move(line));
       rules = std::move(added);

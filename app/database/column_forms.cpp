@@ -1,8 +1,13 @@
 #include "database/column_forms.h"
 
+#include <sqlite3.h>
+
+#include <cstring>
+
 namespace veldra {
 
-Json parseJsonText(const QString& text) { return Json::parse(text.toStdString()); }
+// The project's reader: the library's tree, read through simdjson where it can be.
+Json parseJsonText(const QString& text) { return parseJson(text); }
 
 namespace {
 // One look-up of the value's type: the NULL and kind checks share it.
@@ -59,6 +64,90 @@ std::string_view readTextBytesAt(SQLite::Statement& st, int index) {
   return std::string_view(text, std::size_t(c.getBytes()));
 }
 
+RawStatement::RawStatement(SQLite::Database& db, const QString& sql, const std::vector<SqlValue>& params)
+    : db_(db.getHandle()) {
+  const QByteArray text = sql.toUtf8();
+  const int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &handle_, nullptr);
+  if (rc != SQLITE_OK) throw SQLite::Exception(db_, rc);
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const int at = int(i) + 1;
+    const SqlValue& value = params[i];
+    int bound = SQLITE_OK;
+    if (std::holds_alternative<std::monostate>(value)) {
+      bound = sqlite3_bind_null(handle_, at);
+    } else if (auto n = std::get_if<std::int64_t>(&value)) {
+      bound = sqlite3_bind_int64(handle_, at, *n);
+    } else if (auto d = std::get_if<double>(&value)) {
+      bound = sqlite3_bind_double(handle_, at, *d);
+    } else {
+      const QByteArray utf8 = std::get<QString>(value).toUtf8();
+      bound = sqlite3_bind_text(handle_, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    if (bound != SQLITE_OK) {
+      sqlite3_finalize(handle_);
+      throw SQLite::Exception(db_, bound);
+    }
+  }
+}
+
+RawStatement::~RawStatement() { sqlite3_finalize(handle_); }
+
+bool RawStatement::step() {
+  const int rc = sqlite3_step(handle_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  throw SQLite::Exception(db_, rc);
+}
+
+int RawStatement::index(const char* column) const {
+  const int n = sqlite3_column_count(handle_);
+  for (int i = 0; i < n; ++i) {
+    if (std::strcmp(sqlite3_column_name(handle_, i), column) == 0) return i;
+  }
+  throw SQLite::Exception(std::string("Unknown column name: ") + column);
+}
+
+int RawStatement::typeOf(int index, bool nullable) const {
+  const int type = sqlite3_column_type(handle_, index);
+  if (type == SQLITE_NULL && !nullable) {
+    throw RowException(QStringLiteral("%1: unexpected NULL").arg(QString::fromUtf8(sqlite3_column_name(handle_, index))));
+  }
+  return type;
+}
+
+void RawStatement::wrongKind(int index, const char* kind) const {
+  throw RowException(QStringLiteral("%1: expected %2").arg(QString::fromUtf8(sqlite3_column_name(handle_, index)), kind));
+}
+
+std::string_view RawStatement::textBytes(int index) const {
+  if (typeOf(index, false) != SQLITE_TEXT) wrongKind(index, "text");
+  // The text first, then its length: the length is that of the form the text call made.
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle_, index));
+  const int size = sqlite3_column_bytes(handle_, index);
+  return text ? std::string_view(text, std::size_t(size)) : std::string_view();
+}
+
+std::optional<QString> RawStatement::textOrNull(int index) const {
+  const int type = typeOf(index, true);
+  if (type == SQLITE_NULL) return std::nullopt;
+  if (type != SQLITE_TEXT) wrongKind(index, "text");
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle_, index));
+  const int size = sqlite3_column_bytes(handle_, index);
+  return QString::fromUtf8(text, size);
+}
+
+std::int64_t RawStatement::integer(int index) const {
+  if (typeOf(index, false) != SQLITE_INTEGER) wrongKind(index, "an integer");
+  return sqlite3_column_int64(handle_, index);
+}
+
+std::optional<std::int64_t> RawStatement::integerOrNull(int index) const {
+  const int type = typeOf(index, true);
+  if (type == SQLITE_NULL) return std::nullopt;
+  if (type != SQLITE_INTEGER) wrongKind(index, "an integer");
+  return sqlite3_column_int64(handle_, index);
+}
+
 QString writeStringMap(const std::vector<std::pair<QString, QString>>& map) {
   Json j = Json::object();
   for (const auto& [k, v] : map) j[k.toStdString()] = v.toStdString();
@@ -88,6 +177,8 @@ QString writeStringList(const QStringList& list) {
 }
 
 QStringList readStringList(Session& s, const QString& text, const QString& subject) {
+  // Most stored lists are empty; they need no parser.
+  if (text == QLatin1StringView("[]")) return {};
   return s.decodeOr(
       subject,
       [&] {

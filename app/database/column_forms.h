@@ -42,6 +42,40 @@ inline bool readFlagAt(SQLite::Statement& st, int index) { return readIntAt(st, 
 // A NOT NULL text column's UTF-8 bytes as the statement holds them, until it steps on.
 std::string_view readTextBytesAt(SQLite::Statement& st, int index);
 
+// A statement read straight on SQLite's handle, for reads of many rows: the binding's column
+// wrapper costs a shared-pointer copy and several checks per value. Binds as bindAll, and its
+// readers throw as the readers above.
+class RawStatement {
+ public:
+  RawStatement(SQLite::Database& db, const QString& sql, const std::vector<SqlValue>& params);
+  ~RawStatement();
+  RawStatement(const RawStatement&) = delete;
+  RawStatement& operator=(const RawStatement&) = delete;
+
+  bool step();  // false after the last row; an SQLite error throws
+  int index(const char* column) const;
+  std::optional<QString> textOrNull(int index) const;
+  std::int64_t integer(int index) const;
+  std::optional<std::int64_t> integerOrNull(int index) const;
+  bool flag(int index) const { return integer(index) != 0; }
+  std::string_view textBytes(int index) const;  // NOT NULL text, valid until the next step
+
+ private:
+  int typeOf(int index, bool nullable) const;
+  [[noreturn]] void wrongKind(int index, const char* kind) const;
+  struct sqlite3_stmt* handle_ = nullptr;
+  struct sqlite3* db_ = nullptr;
+};
+
+template <typename E>
+E enumFromBytes(std::string_view name, const QString& column) {
+  for (const auto& [v, ignored] : EnumNames<E>::table) {
+    if (enumName(v) == name) return v;
+  }
+  throw RowException(QStringLiteral("%1: `%2` is not a known name")
+                         .arg(column, QString::fromUtf8(name.data(), qsizetype(name.size()))));
+}
+
 // An enumeration stored by identifier name; an unknown name makes the row unreadable.
 // Compared as bytes: a large read meets the name in every row.
 template <typename E>

@@ -24,9 +24,10 @@ Columns RawCustomProxy::toColumns() const {
 RawCustomProxy RawCustomProxy::read(SQLite::Statement& st, Session& s) {
   RawCustomProxy p;
   p.id = readInt(st, "id");
-  const QString text = readText(st, "definition");
+  // Parsed from the statement's own UTF-8 bytes: no QString between them and the tree.
+  const std::string_view text = readTextBytesAt(st, st.getColumnIndex("definition"));
   try {
-    p.definition = parseJsonText(text);
+    p.definition = parseJson(text.data(), text.data() + text.size());
   } catch (const std::exception& e) {
     throw RowException(QStringLiteral("definition: ") + QString::fromUtf8(e.what()));
   }
@@ -76,18 +77,19 @@ bool sameProxyKey(std::string_view stored, std::string_view wanted) {
 
 bool isSealableValue(const Json& value) { return value.is_string() || value.is_number() || value.is_boolean(); }
 
-// Credential keys found at any depth (nested peers and options included).
+// Credential keys found at any depth (nested peers and options included). The walks go over
+// the containers themselves: the tree's iterators cost several times more per member.
 void collectCredentialKeys(Json& node, std::vector<Json*>& out) {
   if (node.is_object()) {
-    for (auto it = node.begin(); it != node.end(); ++it) {
-      if (isCredentialName(it.key().view()) && isSealableValue(it.value())) {
-        out.push_back(&it.value());
+    for (auto& [key, value] : node.get_ref<Json::object_t&>()) {
+      if (isCredentialName(key.view()) && isSealableValue(value)) {
+        out.push_back(&value);
       } else {
-        collectCredentialKeys(it.value(), out);
+        collectCredentialKeys(value, out);
       }
     }
   } else if (node.is_array()) {
-    for (auto& item : node) collectCredentialKeys(item, out);
+    for (auto& item : node.get_ref<Json::array_t&>()) collectCredentialKeys(item, out);
   }
 }
 
@@ -112,9 +114,9 @@ std::vector<Json*> secretValues(Json& definition) {
     for (const std::string_view key : path) {
       Json* next = nullptr;
       if (node->is_object()) {
-        for (auto it = node->begin(); it != node->end(); ++it) {
-          if (sameProxyKey(it.key().view(), key)) {
-            next = &it.value();
+        for (auto& [name, value] : node->get_ref<Json::object_t&>()) {
+          if (sameProxyKey(name.view(), key)) {
+            next = &value;
             break;
           }
         }
@@ -134,11 +136,26 @@ std::vector<Json*> secretValues(Json& definition) {
 // with its type.
 constexpr char kTypedSecret = '\0';
 
-void openSecrets(const std::vector<Json*>& secrets, const LocalKey& key) {
-  for (Json* value : secrets) {
+// A sealed value of a read row with its decoded bytes: each stored value is decoded once.
+struct SealedValue {
+  Json* value;
+  QByteArray bytes;
+};
+
+std::vector<SealedValue> sealedValues(Json& definition) {
+  std::vector<SealedValue> out;
+  for (Json* value : secretValues(definition)) {
     QByteArray bytes;
-    if (!value->is_string() || !looksSealed(QString::fromStdString(value->get<std::string>()), bytes)) continue;
-    const QByteArray clear = sealing::openLocalConfig(bytes, key);
+    if (value->is_string() && looksSealed(QString::fromStdString(value->get<std::string>()), bytes)) {
+      out.push_back({value, std::move(bytes)});
+    }
+  }
+  return out;
+}
+
+void openSecrets(const std::vector<SealedValue>& sealed, sealing::Opener& opener) {
+  for (const auto& [value, bytes] : sealed) {
+    const QByteArray clear = opener.open(bytes);
     if (clear.startsWith(kTypedSecret)) {
       *value = Json::parse(clear.mid(1).toStdString());
     } else {
@@ -155,13 +172,6 @@ void sealCredentials(Json& definition, const LocalKey& key) {
   }
 }
 
-bool anySealed(const std::vector<Json*>& secrets) {
-  for (Json* value : secrets) {
-    QByteArray bytes;
-    if (value->is_string() && looksSealed(QString::fromStdString(value->get<std::string>()), bytes)) return true;
-  }
-  return false;
-}
 }  // namespace
 
 Selectable<RawCustomProxy> CustomProxiesDao::query() {
@@ -172,21 +182,19 @@ Selectable<RawCustomProxy> CustomProxiesDao::query() {
                                         [&](SQLite::Statement& st) { return RawCustomProxy::read(st, s); });
     };
     auto rows = co_await db->run(std::move(job));
-    // Each row's secrets are found once: the walk over a definition is most of this read.
-    // An empty list stands for a row with nothing sealed.
-    std::vector<std::vector<Json*>> sealedRows(rows.size());
+    // Each row's sealed values are found and decoded once: the walk over a definition is
+    // most of this read. An empty list stands for a row with nothing sealed.
+    std::vector<std::vector<SealedValue>> sealedRows(rows.size());
     bool sealed = false;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      std::vector<Json*> secrets = secretValues(rows[i].definition);
-      if (!anySealed(secrets)) continue;
-      sealedRows[i] = std::move(secrets);
-      sealed = true;
+      sealedRows[i] = sealedValues(rows[i].definition);
+      sealed = sealed || !sealedRows[i].empty();
     }
     if (!sealed) co_return rows;
-    std::optional<LocalKey> key;
+    std::optional<sealing::Opener> opener;
     QString keyFailure;
     try {
-      key.emplace(co_await sealer(*db).key());
+      opener.emplace(LocalKey(co_await sealer(*db).key()));
     } catch (...) {
       keyFailure = compactError(std::current_exception());
     }
@@ -198,8 +206,8 @@ Selectable<RawCustomProxy> CustomProxiesDao::query() {
       RawCustomProxy& row = rows[i];
       try {
         if (!sealedRows[i].empty()) {
-          if (!key) throw DatabaseException(keyFailure);
-          openSecrets(sealedRows[i], *key);
+          if (!opener) throw DatabaseException(keyFailure);
+          openSecrets(sealedRows[i], *opener);
         }
         readable.push_back(std::move(row));
       } catch (...) {

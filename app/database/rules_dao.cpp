@@ -27,41 +27,50 @@ Columns RawRule::toColumns() const {
 namespace {
 // The rule columns' positions in a statement.
 struct RuleColumns {
-  explicit RuleColumns(const SQLite::Statement& st)
-      : id(st.getColumnIndex("id")),
-        profileId(st.getColumnIndex("profile_id")),
-        ruleAction(st.getColumnIndex("rule_action")),
-        content(st.getColumnIndex("content")),
-        ruleTarget(st.getColumnIndex("rule_target")),
-        ruleProvider(st.getColumnIndex("rule_provider")),
-        subRule(st.getColumnIndex("sub_rule")),
-        noResolve(st.getColumnIndex("no_resolve")),
-        src(st.getColumnIndex("src")),
-        order(st.getColumnIndex("order")) {}
+  explicit RuleColumns(const RawStatement& st)
+      : id(st.index("id")),
+        profileId(st.index("profile_id")),
+        ruleAction(st.index("rule_action")),
+        content(st.index("content")),
+        ruleTarget(st.index("rule_target")),
+        ruleProvider(st.index("rule_provider")),
+        subRule(st.index("sub_rule")),
+        noResolve(st.index("no_resolve")),
+        src(st.index("src")),
+        order(st.index("order")) {}
   int id, profileId, ruleAction, content, ruleTarget, ruleProvider, subRule, noResolve, src, order;
 };
 
-RawRule readRule(SQLite::Statement& st, const RuleColumns& c) {
+RawRule readRule(const RawStatement& st, const RuleColumns& c) {
   RawRule r;
-  r.id = readIntAt(st, c.id);
-  r.profileId = readIntOrNullAt(st, c.profileId);
-  r.ruleAction = readEnumAt<RuleAction>(st, c.ruleAction);
-  r.content = readTextOrNullAt(st, c.content);
-  r.ruleTarget = readTextOrNullAt(st, c.ruleTarget);
-  r.ruleProvider = readTextOrNullAt(st, c.ruleProvider);
-  r.subRule = readTextOrNullAt(st, c.subRule);
-  r.noResolve = readFlagAt(st, c.noResolve);
-  r.src = readFlagAt(st, c.src);
-  r.order = readTextOrNullAt(st, c.order);
+  r.id = st.integer(c.id);
+  r.profileId = st.integerOrNull(c.profileId);
+  r.ruleAction = enumFromBytes<RuleAction>(st.textBytes(c.ruleAction), QStringLiteral("rule_action"));
+  r.content = st.textOrNull(c.content);
+  r.ruleTarget = st.textOrNull(c.ruleTarget);
+  r.ruleProvider = st.textOrNull(c.ruleProvider);
+  r.subRule = st.textOrNull(c.subRule);
+  r.noResolve = st.flag(c.noResolve);
+  r.src = st.flag(c.src);
+  r.order = st.textOrNull(c.order);
   return r;
 }
 
-// Reads the rows of one statement, its column positions found on the first.
-auto ruleReader() {
-  return [columns = std::optional<RuleColumns>()](SQLite::Statement& st) mutable {
+// The rules a statement selects; an unreadable row is skipped with a warning. A profile's
+// rules are read at every start's first setup (100,000 and more), so on the raw handle.
+std::vector<RawRule> readRules(Session& s, const QString& where, const std::vector<SqlValue>& params) {
+  RawStatement st(s.db, schema::rules().selectAll() + " WHERE " + where, params);
+  std::optional<RuleColumns> columns;
+  std::vector<RawRule> rows;
+  while (st.step()) {
     if (!columns) columns.emplace(st);
-    return readRule(st, *columns);
-  };
+    try {
+      rows.push_back(readRule(st, *columns));
+    } catch (const std::exception& e) {
+      s.skipRow(QStringLiteral("rules"), e);
+    }
+  }
+  return rows;
 }
 }  // namespace
 
@@ -100,7 +109,7 @@ Selectable<RawRule> RulesDao::rulesWhere(QString where, std::vector<SqlValue> pa
   Database* db = &db_;
   return Selectable<RawRule>(db_, std::move(tables), [db, where, params]() -> QCoro::Task<std::vector<RawRule>> {
     auto job = [where, params](Session& s) {
-      return s.readRows<RawRule>("rules", schema::rules().selectAll() + " WHERE " + where, params, ruleReader());
+      return readRules(s, where, params);
     };
     co_return co_await db->run(std::move(job));
   });
@@ -271,9 +280,7 @@ int RulesDao::renameRuleProvider(Session& s, const std::vector<std::int64_t>& pr
                       params);
     std::vector<SqlValue> candidates(chunk.begin(), chunk.end());
     candidates.push_back("%" + oldName + "%");
-    const auto rows = s.readRows<RawRule>(
-        "rules", schema::rules().selectAll() + " WHERE " + owners + " AND " + kNestingActions + " AND content LIKE ?",
-        candidates, ruleReader());
+    const auto rows = readRules(s, owners + " AND " + kNestingActions + " AND content LIKE ?", candidates);
     for (const auto& row : rows) {
       const Rule rule = toRule(row);
       if (!ruleSetsOf(rule).contains(oldName)) continue;

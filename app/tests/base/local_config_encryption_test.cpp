@@ -111,6 +111,27 @@ TEST_F(Sealing, AnyFlippedByteFailsToOpen) {
   EXPECT_THROW(sealing::openLocalConfig(sealed, LocalKey(otherKey)), SealAuthenticationError);
 }
 
+// One opener over many values: each opens as alone, and a value that fails (damaged,
+// sealed under another key, too short) leaves the opener ready for the next.
+TEST_F(Sealing, AnOpenerOpensValueAfterValueAndRecoversFromAFailure) {
+  const LocalKey key(testKey());
+  QByteArray otherKey = testKey();
+  otherKey[5] = 'x';
+  const QByteArray good = sealing::sealBytes("hunter2", key);
+  QByteArray damaged = good;
+  damaged[30] = static_cast<char>(damaged[30] ^ 0x01);
+  sealing::Opener opener(key);
+  for (const QByteArray& plain : {QByteArray(), QByteArray("a"), QByteArray(70000, 'z'), QByteArray("hunter2")}) {
+    EXPECT_EQ(opener.open(sealing::sealBytes(plain, key)), plain) << plain.size();
+  }
+  EXPECT_THROW(opener.open(damaged), SealAuthenticationError);
+  EXPECT_EQ(opener.open(good), QByteArray("hunter2"));
+  EXPECT_THROW(opener.open(sealing::sealBytes("other", LocalKey(otherKey))), SealAuthenticationError);
+  EXPECT_EQ(opener.open(good), QByteArray("hunter2"));
+  EXPECT_THROW(opener.open(good.left(41)), FormatError);
+  EXPECT_EQ(opener.open(good), QByteArray("hunter2"));
+}
+
 TEST_F(Sealing, PlainContentPassesThroughWithoutAskingForTheKey) {
   const QByteArray yaml = "port: 7890\nmode: rule\n";
   EXPECT_EQ(test::runSync(encryption.open(yaml)), yaml);

@@ -201,6 +201,32 @@ TEST(ProfileCompileTest, RulesGroupsAndMitm) {
   EXPECT_ANY_THROW(makeRealProfile(s));
 }
 
+// The rule lines a profile hands the core are the rules' own texts as UTF-8, whether a line
+// is ASCII or not (names with accents, emoji, CJK), for own and added rules alike.
+TEST(ProfileCompileTest, RuleLinesAreTheRulesTextsInUtf8) {
+  const QStringList lines = {
+      QStringLiteral("DOMAIN-SUFFIX,example.com,Proxy"),
+      QStringLiteral("DOMAIN,b\u00fccher.de,Gruppe \u00c4"),
+      QStringLiteral("DOMAIN-KEYWORD,\u4e2d\u6587,\U0001F680 Fast"),
+      QStringLiteral("IP-CIDR,10.0.0.0/8,DIRECT,no-resolve"),
+      QStringLiteral("MATCH,\u00e9"),
+  };
+  QList<Rule> rules;
+  Json expected = Json::array();
+  for (const QString& line : lines) {
+    rules << Rule::parse(line, rules.size() + 1);
+    expected.push_back(rules.last().rawValue().toStdString());
+  }
+  MakeRealProfileState own = baseState("mixed-port: 1\n");
+  own.rules = rules;
+  EXPECT_EQ(compileProfileConfig(own)["rules"], expected);
+  EXPECT_EQ(loadPlainYaml(makeRealProfile(own).yaml)["rules"], expected);
+
+  MakeRealProfileState added = baseState("rules: []\n");
+  added.addedRules = rules;
+  EXPECT_EQ(compileProfileConfig(added)["rules"], expected);
+}
+
 TEST(ProfileCompileTest, DeterministicInAWorker) {
   MakeRealProfileState s = baseState("proxies: [{name: a, type: ss}]\nmixed-port: 1\n");
   const auto a = test::runSync(makeRealProfileTask(s));

@@ -50,6 +50,54 @@ TEST(RulesDaoPut, ARuleKeepsItsOwnProfileUnlessAnotherIsGiven) {
   EXPECT_TRUE(runSync(db.rulesDao().queryGlobalRules().get()).size() == 1);
 }
 
+// Every column kind of a rule row reads back as written (NULLs, empty and non-ASCII text,
+// flags), and a row that does not read (an unknown type name, bytes where text belongs) is
+// skipped while the rest are listed.
+TEST(RulesDaoRead, RowsReadBackAsWrittenAndUnreadableRowsAreSkipped) {
+  DbFile file;
+  Database db(file.path());
+  runSync(db.profilesDao().put(storedProfile(1, ProfileType::custom)));
+  std::vector<RawRule> written;
+  {
+    RawRule r = rule(1, QStringLiteral("Gruppe \u00e9\u00e8 \U0001F600"));
+    r.content = QStringLiteral("b\u00fccher.example");
+    r.noResolve = true;
+    written.push_back(r);
+  }
+  {
+    RawRule r = rule(2, QString());
+    r.ruleAction = RuleAction::RULE_SET;
+    r.content = std::nullopt;
+    r.ruleTarget = QStringLiteral("");
+    r.ruleProvider = QStringLiteral("ads");
+    r.src = true;
+    written.push_back(r);
+  }
+  {
+    RawRule r = rule(3, QStringLiteral("DIRECT"));
+    r.ruleAction = RuleAction::SUB_RULE;
+    r.content = QStringLiteral("(AND,((DOMAIN,a.com),(NETWORK,udp)))");
+    r.subRule = QStringLiteral("inner");
+    r.ruleTarget = std::nullopt;
+    written.push_back(r);
+  }
+  for (int id = 4; id <= 6; ++id) written.push_back(rule(id, QStringLiteral("T%1").arg(id)));
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    written[i].profileId = 1;
+    written[i].order = QStringLiteral("a%1").arg(i);
+    runSync(db.rulesDao().putRule(written[i]));
+  }
+  EXPECT_EQ(runSync(db.rulesDao().queryProfileRules(1).get()), written);
+
+  file.raw({"UPDATE rules SET rule_action = 'NO_SUCH_TYPE' WHERE id = 4",
+            "UPDATE rules SET content = x'6869' WHERE id = 5"});
+  test::LogCapture log;
+  const std::vector<RawRule> expected{written[0], written[1], written[2], written[5]};
+  EXPECT_EQ(runSync(db.rulesDao().queryProfileRules(1).get()), expected);
+  EXPECT_TRUE(log.contains("Skipped unreadable rules row: rule_action: `NO_SUCH_TYPE` is not a known name"));
+  EXPECT_TRUE(log.contains("Skipped unreadable rules row: content: expected text"));
+}
+
 TEST(RulesDaoProviders, RenameAndUseOfARuleProviderCountOnlyCustomProfilesOwnRules) {
   DbFile file;
   Database db(file.path());
