@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 
+#include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/lists/keyed_animated_list.h"
 #include "orvia_ui/lists/selectable_row.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
@@ -429,6 +430,68 @@ TEST(KeyedAnimatedListOnScreen, AViewOnAnOpaqueColourRepaintsItsRowsWithoutThePa
   EXPECT_GT(page.paints, 0);
   EXPECT_EQ(screen(), rendered());
   EXPECT_EQ(screen().pixelColor(5, 0), page.colour);  // not filled over once more
+}
+
+// A page's floating title bar, its paints counted.
+class CountedBar : public ScaffoldBar {
+ public:
+  using ScaffoldBar::ScaffoldBar;
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return ScaffoldBar::event(e);
+  }
+  int paints = 0;
+};
+
+TEST(KeyedAnimatedListOnScreen, RowsMovingUnderAnOpaqueBarDoNotRepaintIt) {
+  PageUnderList page;
+  ShownKeyedList shown(30);
+  page.resize(300, 500);
+  QWidget& view = shown.list->view();
+  view.setParent(&page);
+  view.move(0, 0);
+  shown.list->view().setBackground([&page] { return page.colour; });
+  auto* bar = new CountedBar(ScaffoldBar::Config{.color = QColor(20, 30, 40)}, &page);  // stacked above the view
+  bar->setGeometry(0, 0, 300, 120);
+  page.show();
+  view.show();
+  bar->show();
+  shown.settle();
+  const auto screen = [&] { return page.screen()->grabWindow(page.winId()).toImage(); };
+  const auto rendered = [&] {
+    QImage image(page.size() * page.devicePixelRatioF(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(page.devicePixelRatioF());
+    page.render(&image);
+    return image;
+  };
+  bar->paints = 0;
+  std::mt19937 random(11);
+  for (int round = 0; round < 6; ++round) {
+    // Rows under the bar and below it change places, some while they still slide.
+    std::shuffle(shown.keys.begin(), shown.keys.begin() + 12, random);
+    shown.list->setKeys(shown.keys);
+    for (int i = 0; i < 4 + round * 2; ++i) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+      shown.clock.pump(milliseconds(16));
+    }
+  }
+  shown.settle();
+  EXPECT_GT(shown.paints, 0);
+  EXPECT_EQ(bar->paints, 0);
+  EXPECT_EQ(screen(), rendered());
+  // Scrolled: the whole view moves, and still only what shows is repainted.
+  shown.repainted = {};
+  shown.list->view().position().jumpTo(140);
+  shown.settle();
+  const QRect underBar(0, 0, 300 - ScrollBehaviorBar::kStripWidth, 120);  // the thumb's strip aside
+  EXPECT_FALSE(shown.repainted.isEmpty());
+  EXPECT_FALSE(shown.repainted.intersects(underBar));
+  EXPECT_EQ(screen(), rendered());
+  // The bar gone: the rows under it show as a full paint draws them.
+  bar->hide();
+  shown.settle();
+  EXPECT_EQ(screen(), rendered());
+  delete bar;
 }
 
 // Sort mode -----------------------------------------------------------------------------------
