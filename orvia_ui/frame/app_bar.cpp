@@ -12,6 +12,7 @@
 #include "orvia_ui/navigation/bar_item_presence.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/accessible_node.h"
+#include "orvia_ui/runtime/opaque_paint.h"
 #include "orvia_ui/sheets/sheet.h"
 #include "orvia_ui/sheets/sheet_navigator.h"
 #include "orvia_ui/surfaces/card.h"
@@ -610,6 +611,8 @@ void ScaffoldBar::paintScrim(QPainter& painter, double offset, double w) {
 }
 
 void ScaffoldBar::paintEvent(QPaintEvent*) {
+  // Its box is filled: rows that move under it need no repaint (the list asks Qt).
+  claimOpaquePaint(this, !config_.compact && scrimColor().alpha() == 255);
   if (config_.compact) return;
   QPainter p(this);
   paintScrim(p, 0, width());

@@ -627,6 +627,8 @@ void OrviaListView::layoutIfNeeded() {
   if (!needsLayout_) return;
   needsLayout_ = false;
   inLayout_ = true;
+  // What layout moves keeps the same content in view: no scroll the bar shows its thumb for.
+  const Scrollbar::ContentCorrection correcting(behaviorBar_ ? behaviorBar_->bar() : nullptr);
   const double viewport = viewportExtent();
   // A correction moves the position and lays out again; a few rounds settle any list.
   for (int round = 0; round < 8; ++round) {

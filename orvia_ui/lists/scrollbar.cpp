@@ -115,8 +115,9 @@ Scrollbar::Scrollbar(ScrollPosition& position, QWidget* parent) : QWidget(parent
   lifetime_.add(emphasis_->listen([this]() { update(); }));
   lifetime_.add(visible_->listen([this]() { update(); }));
   lifetime_.add(position_.listen([this]() {
-    showThumb();
-    update();
+    if (corrections_ == 0) showThumb();
+    // A hidden thumb has nothing to redraw (its strip lies over the view's rows).
+    if (visible_->value() > 0 || visible_->isAnimating()) update();
   }));
 }
 

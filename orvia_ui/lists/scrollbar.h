@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QMarginsF>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -75,6 +76,22 @@ class Scrollbar : public QWidget, public AccessibleSource {
   AccessibleNode accessibleNode() const override { return {.excluded = true}; }
 
   void setAlwaysShowThumb(bool on);
+  // While held, a move of the position is no scroll: the view's layout kept the same content in
+  // view (rows came in above it). The thumb follows it only where it shows already.
+  class ContentCorrection {
+   public:
+    explicit ContentCorrection(Scrollbar* bar) : bar_(bar) {
+      if (bar_) ++bar_->corrections_;
+    }
+    ~ContentCorrection() {
+      if (bar_) --bar_->corrections_;
+    }
+    ContentCorrection(const ContentCorrection&) = delete;
+    ContentCorrection& operator=(const ContentCorrection&) = delete;
+
+   private:
+    QPointer<Scrollbar> bar_;
+  };
   // The position's scrub flag is set while the thumb is dragged (the position must be this one).
   void setScrubbable(ScrubbableScrollPosition* position) { scrubbable_ = position; }
   void setTrackPadding(QMarginsF padding) { trackPadding_ = padding; update(); }
@@ -128,6 +145,7 @@ class Scrollbar : public QWidget, public AccessibleSource {
   QMarginsF trackPadding_;
   double mediaTopPadding_ = 0;
   bool alwaysShow_ = false;
+  int corrections_ = 0;
   bool dark_ = false;
   QColor onSurface_ = QColor(0x1b, 0x1b, 0x1f);
   std::unique_ptr<AnimationController> emphasis_;

@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 
+#include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/lists/keyed_animated_list.h"
 #include "orvia_ui/lists/selectable_row.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
@@ -372,13 +373,28 @@ struct ShownKeyedList : QObject {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     QCoreApplication::processEvents();
   }
-  // What the window's backing store holds: what was flushed, not a fresh render.
-  QImage screen() { return list->view().screen()->grabWindow(list->view().winId()).toImage(); }
-  QImage rendered() {
-    QImage image(list->view().size() * list->view().devicePixelRatioF(), QImage::Format_RGB32);
-    image.setDevicePixelRatio(list->view().devicePixelRatioF());
-    list->view().render(&image);
+  // What a window's backing store holds: what was flushed, not a fresh render.
+  static QImage screenOf(QWidget& w) { return w.screen()->grabWindow(w.winId()).toImage(); }
+  static QImage renderedOf(QWidget& w) {
+    QImage image(w.size() * w.devicePixelRatioF(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(w.devicePixelRatioF());
+    w.render(&image);
     return image;
+  }
+  QImage screen() { return screenOf(list->view()); }
+  QImage rendered() { return renderedOf(list->view()); }
+  // Ranks that change again while the rows still slide, as live figures do.
+  void reshuffle(unsigned seed) {
+    std::mt19937 random(seed);
+    for (int round = 0; round < 6; ++round) {
+      std::shuffle(keys.begin(), keys.begin() + 12, random);
+      list->setKeys(keys);
+      for (int i = 0; i < 4 + round * 2; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        clock.pump(milliseconds(16));
+      }
+    }
+    settle();
   }
   FakeFrameClock clock;
   FrameClockOverride override;
@@ -447,24 +463,25 @@ class PageUnderList : public QWidget {
   int paints = 0;
 };
 
-TEST(KeyedAnimatedListOnScreen, AViewOnAnOpaqueColourRepaintsItsRowsWithoutThePageUnderIt) {
-  PageUnderList page;  // outlives the list, whose view it holds
-  ShownKeyedList shown(20);
+// The list's view moved onto the page, standing on its colour.
+QWidget& placeOn(PageUnderList& page, ShownKeyedList& shown) {
   page.resize(300, 500);
   QWidget& view = shown.list->view();
   view.setParent(&page);
   view.move(0, 0);
   shown.list->view().setBackground([&page] { return page.colour; });
+  return view;
+}
+
+TEST(KeyedAnimatedListOnScreen, AViewOnAnOpaqueColourRepaintsItsRowsWithoutThePageUnderIt) {
+  PageUnderList page;  // outlives the list, whose view it holds
+  ShownKeyedList shown(20);
+  QWidget& view = placeOn(page, shown);
   page.show();
   view.show();
   shown.settle();
-  const auto screen = [&] { return page.screen()->grabWindow(page.winId()).toImage(); };
-  const auto rendered = [&] {
-    QImage image(page.size() * page.devicePixelRatioF(), QImage::Format_RGB32);
-    image.setDevicePixelRatio(page.devicePixelRatioF());
-    page.render(&image);
-    return image;
-  };
+  const auto screen = [&] { return ShownKeyedList::screenOf(page); };
+  const auto rendered = [&] { return ShownKeyedList::renderedOf(page); };
   // Rows 1 and 8 swap: two bands slide over the rows between, which repaint in pieces.
   page.paints = 0;
   shown.paints = 0;
@@ -475,17 +492,8 @@ TEST(KeyedAnimatedListOnScreen, AViewOnAnOpaqueColourRepaintsItsRowsWithoutThePa
   EXPECT_EQ(page.paints, 0);
   EXPECT_EQ(screen(), rendered());
   EXPECT_EQ(screen().pixelColor(5, 0), page.colour);  // between rows: the page's colour
-  // Ranks that change again while the rows still slide, as live figures do: nothing stale.
-  std::mt19937 random(7);
-  for (int round = 0; round < 6; ++round) {
-    std::shuffle(shown.keys.begin(), shown.keys.begin() + 12, random);
-    shown.list->setKeys(shown.keys);
-    for (int i = 0; i < 4 + round * 2; ++i) {
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-      shown.clock.pump(milliseconds(16));
-    }
-  }
-  shown.settle();
+  // Ranks that change again while the rows still slide: nothing stale.
+  shown.reshuffle(7);
   EXPECT_EQ(page.paints, 0);
   EXPECT_EQ(screen(), rendered());
   // A see-through colour: the page shows through, and is painted under the rows again.
@@ -498,6 +506,49 @@ TEST(KeyedAnimatedListOnScreen, AViewOnAnOpaqueColourRepaintsItsRowsWithoutThePa
   EXPECT_GT(page.paints, 0);
   EXPECT_EQ(screen(), rendered());
   EXPECT_EQ(screen().pixelColor(5, 0), page.colour);  // not filled over once more
+}
+
+// A page's floating title bar, its paints counted.
+class CountedBar : public ScaffoldBar {
+ public:
+  using ScaffoldBar::ScaffoldBar;
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return ScaffoldBar::event(e);
+  }
+  int paints = 0;
+};
+
+TEST(KeyedAnimatedListOnScreen, RowsMovingUnderAnOpaqueBarDoNotRepaintIt) {
+  PageUnderList page;
+  ShownKeyedList shown(30);
+  QWidget& view = placeOn(page, shown);
+  auto* bar = new CountedBar(ScaffoldBar::Config{.color = QColor(20, 30, 40)}, &page);  // stacked above the view
+  bar->setGeometry(0, 0, 300, 120);
+  page.show();
+  view.show();
+  bar->show();
+  shown.settle();
+  const auto screen = [&] { return ShownKeyedList::screenOf(page); };
+  const auto rendered = [&] { return ShownKeyedList::renderedOf(page); };
+  bar->paints = 0;
+  shown.reshuffle(11);  // rows under the bar and below it change places
+  EXPECT_GT(shown.paints, 0);
+  EXPECT_EQ(bar->paints, 0);
+  EXPECT_EQ(screen(), rendered());
+  // Scrolled: the whole view moves, and still only what shows is repainted.
+  shown.repainted = {};
+  shown.list->view().position().jumpTo(140);
+  shown.settle();
+  const QRect underBar(0, 0, 300 - ScrollBehaviorBar::kStripWidth, 120);  // the thumb's strip aside
+  EXPECT_FALSE(shown.repainted.isEmpty());
+  EXPECT_FALSE(shown.repainted.intersects(underBar));
+  EXPECT_EQ(screen(), rendered());
+  // The bar gone: the rows under it show as a full paint draws them.
+  bar->hide();
+  shown.settle();
+  EXPECT_EQ(screen(), rendered());
+  delete bar;
 }
 
 // Sort mode -----------------------------------------------------------------------------------

@@ -108,6 +108,25 @@ TEST(KitScrollbar, DesktopIgnoresSidewaysMovement) {
   EXPECT_EQ(told, (std::vector<std::optional<double>>{1.0, std::nullopt}));
 }
 
+// A view's layout that moves the position to keep its rows in view (rows came in above) is no
+// scroll: a hidden thumb stays hidden, a shown one follows.
+TEST(KitScrollbar, AContentCorrectionShowsNoThumb) {
+  BarHarness h;
+  Scrollbar bar(h.position, &h.host);
+  {
+    const Scrollbar::ContentCorrection correcting(&bar);
+    h.position.correctPixels(300);
+    h.position.jumpWithin(400);
+  }
+  h.clock.pump(milliseconds(16));
+  h.clock.pump(milliseconds(300));
+  EXPECT_EQ(bar.presence(), 0);
+  h.position.jumpTo(500);  // a scroll
+  h.clock.pump(milliseconds(16));
+  h.clock.pump(milliseconds(300));
+  EXPECT_DOUBLE_EQ(bar.presence(), 1);
+}
+
 TEST(KitScrollbar, ThumbShowsOnScrollAndFadesWhenIdle) {
   BarHarness h;
   Scrollbar bar(h.position, &h.host);
