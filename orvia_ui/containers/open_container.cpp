@@ -357,12 +357,14 @@ SpringDescription ContainerRoute::dragBackFollowSpring(bool first) const {
 void ContainerRoute::didStartDragBack() {
   animation().setValue(0.999999);  // leaves completed: the box paints frames again
   if (box()) box()->refresh();
+  updateOpenState();
 }
 
 // The page's geometry follows the drag; the route animation stays where it is.
 void ContainerRoute::didFollowDragBack(QPointF position) {
   dragOffset_ = position;
   if (box()) box()->refresh();
+  updateOpenState();
 }
 
 bool ContainerRoute::dragBackPops(QPointF offset, QPointF velocity) const {
@@ -372,6 +374,7 @@ bool ContainerRoute::dragBackPops(QPointF offset, QPointF velocity) const {
 RouteFuture<bool> ContainerRoute::settleDragBack(bool pops, QPointF velocity) {
   (void)velocity;
   if (box()) box()->refresh();
+  updateOpenState();
   if (!pops) return followDragBackTo(containersprings::back()).value_or(RouteFuture<bool>::ready(true));
   if (isCurrent() && navigator()) navigator()->pop();
   return whenStopped(animation()).value_or(RouteFuture<bool>::ready(true));
@@ -383,6 +386,7 @@ void ContainerRoute::didEndDragBack() {
     animation().setValue(1.0);
   }
   if (box()) box()->refresh();
+  updateOpenState();
 }
 
 void ContainerRoute::dismissFromDrag() {
@@ -406,6 +410,34 @@ void ContainerRoute::dismissFromDrag() {
     dismiss_ = nullptr;
   });
   if (box()) box()->refresh();
+  updateOpenState();
+}
+
+double ContainerRoute::dragProgress() const { return containerDragProgress(dragOffset_, dragAxis(), dragBackSize()); }
+
+void ContainerRoute::updateOpenState() {
+  updateBarItems();
+  if (auto* source = dynamic_cast<CardPageRoute*>(previous())) source->updateBarItems();
+}
+
+BarItemState ContainerRoute::computeBarItems() const {
+  const BarItemState own = CardPageRoute::computeBarItems();
+  if (animation().isCompleted()) return own;
+  BarItemState state;
+  state.lifted = true;
+  state.moving = true;
+  if (followsDrag()) {
+    state.shown = true;
+    state.tracking = std::clamp(1 - dragProgress() / 0.6, 0.0, 1.0);
+  } else {
+    state.shown = own.shown && !dismiss_;
+  }
+  return state;
+}
+
+std::optional<double> ContainerRoute::barItemsUncovering() const {
+  if (!followsDrag()) return std::nullopt;
+  return std::clamp((dragProgress() - 0.4) / 0.6, 0.0, 1.0);
 }
 
 }  // namespace orvia

@@ -104,6 +104,11 @@ class ContainerRoute : public CardPageRoute {
   bool dragBackPops(QPointF offset, QPointF velocity) const override;
   RouteFuture<bool> settleDragBack(bool pops, QPointF velocity) override;
 
+  // While the page follows a drag the bar items are lifted and track the drag; the route below
+  // uncovers its own as the page shrinks away.
+  BarItemState computeBarItems() const override;
+  std::optional<double> barItemsUncovering() const override;
+
  protected:
   RouteBox* createBox(QWidget* host) override;
   RouteFuture<bool> startPush() override;
@@ -115,6 +120,11 @@ class ContainerRoute : public CardPageRoute {
   void takeMeasurements();
   void returnClosedChild();
   void dismissFromDrag();
+  // The page follows the drag: held by the pointer and not yet flying back into its row.
+  bool followsDrag() const { return dragBackHeld() && !dismiss_; }
+  double dragProgress() const;
+  // Tells this route's and the source route's bar items that the open state changed.
+  void updateOpenState();
   void cutOpening();
   bool rightToLeft() const;
 

@@ -96,7 +96,8 @@ class CardPageRoute : public Route {
 
   const BarItemState& barItems() const { return barItems_; }
   Subscription listenBarItems(std::function<void()> listener) { return barItemListeners_.listen(std::move(listener)); }
-  BarItemState computeBarItems() const;
+  // A route with a motion of its own (the zoom container) replaces the state while it runs.
+  virtual BarItemState computeBarItems() const;
   BarItemState updateBarItems();
   // Asked of the route above while this one recedes under it; card routes answer none.
   virtual std::optional<double> barItemsUncovering() const { return std::nullopt; }

@@ -341,5 +341,55 @@ TEST(OpenContainerTest, DragAwayTakesOnlyPansTowardTheEndOrDownOfAPageThatMayPop
   }
 }
 
+TEST(OpenContainerTest, ADraggedPageLiftsTheBarItemsAndTheRouteBelowUncoversItsOwn) {
+  ContainerRig rig;
+  rig.container->open();
+  rig.nav.settle();
+  ContainerRoute* route = rig.route();
+  ASSERT_NE(route, nullptr);
+  auto* below = dynamic_cast<CardPageRoute*>(route->previous());
+  ASSERT_NE(below, nullptr);
+  const BarItemState restingOpen = route->barItems();
+  EXPECT_FALSE(restingOpen.lifted);
+  EXPECT_FALSE(restingOpen.tracking.has_value());
+
+  quint64 ms = 1000;
+  const QPointF start(200, 300);
+  rig.mouse(QEvent::MouseButtonPress, start, ms);
+  const QSizeF size = route->box()->size();
+  bool uncovered = false;
+  for (int i = 1; i <= 14; ++i) {
+    ms += 16;
+    rig.mouse(QEvent::MouseMove, start + QPointF(0, 22) * i, ms);
+    rig.nav.clock.pump(milliseconds(16));
+    if (!route->dragging()) continue;
+    const double p = containerDragProgress(route->dragOffset(), DragAxis::vertical, size);
+    const BarItemState own = route->barItems();
+    EXPECT_TRUE(own.lifted && own.moving && own.shown) << i;
+    ASSERT_TRUE(own.tracking.has_value()) << i;
+    EXPECT_NEAR(*own.tracking, std::clamp(1 - p / 0.6, 0.0, 1.0), 1e-9) << i;
+    const BarItemState under = below->barItems();
+    EXPECT_TRUE(under.lifted) << i;
+    ASSERT_TRUE(under.tracking.has_value()) << i;
+    EXPECT_NEAR(*under.tracking, std::clamp((p - 0.4) / 0.6, 0.0, 1.0), 1e-9) << i;
+    uncovered = uncovered || *under.tracking > 0;
+  }
+  EXPECT_TRUE(uncovered) << "the drag never went past 40 % of its reach";
+
+  // Brought back near the start and held still, then let go: the page springs back open and
+  // the bar items rest as before.
+  for (int i = 0; i < 30; ++i) {
+    ms += 16;
+    rig.mouse(QEvent::MouseMove, start + QPointF(0, std::max(30, 308 - 22 * i)), ms);
+    rig.nav.clock.pump(milliseconds(16));
+  }
+  rig.mouse(QEvent::MouseButtonRelease, start + QPointF(0, 30), ms);
+  rig.nav.settle();
+  ASSERT_EQ(rig.container->route(), route);
+  EXPECT_TRUE(route->animation().isCompleted());
+  EXPECT_EQ(route->barItems(), restingOpen);
+  EXPECT_FALSE(below->barItems().tracking.has_value());
+}
+
 }  // namespace
 }  // namespace orvia
