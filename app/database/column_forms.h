@@ -67,6 +67,7 @@ class RawStatement {
   struct sqlite3* db_ = nullptr;
 };
 
+// An enumeration named by its identifier's bytes; an unknown name makes the row unreadable.
 template <typename E>
 E enumFromBytes(std::string_view name, const QString& column) {
   for (const auto& [v, ignored] : EnumNames<E>::table) {
@@ -80,13 +81,7 @@ E enumFromBytes(std::string_view name, const QString& column) {
 // Compared as bytes: a large read meets the name in every row.
 template <typename E>
 E readEnumAt(SQLite::Statement& st, int index) {
-  const std::string_view name = readTextBytesAt(st, index);
-  for (const auto& [v, ignored] : EnumNames<E>::table) {
-    if (enumName(v) == name) return v;
-  }
-  throw RowException(QStringLiteral("%1: `%2` is not a known name")
-                         .arg(QString::fromUtf8(st.getColumnName(index)),
-                              QString::fromUtf8(name.data(), qsizetype(name.size()))));
+  return enumFromBytes<E>(readTextBytesAt(st, index), QString::fromUtf8(st.getColumnName(index)));
 }
 
 template <typename E>
