@@ -93,9 +93,12 @@ void WidgetListView::setRows(std::size_t count, Build build, KeyOf keyOf, double
   indexOfKey_.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const QString key = keyOf(i);
-    ItemKey id = nextKey_++;
-    if (!ids.contains(key)) {
-      if (const auto old = keyIds_.constFind(key); old != keyIds_.cend()) id = old.value();
+    ItemKey id = 0;
+    if (ids.contains(key)) {
+      id = nextKey_++;
+    } else {
+      const auto old = keyIds_.constFind(key);
+      id = old != keyIds_.cend() ? old.value() : nextKey_++;
       ids.insert(key, id);
     }
     keys_[i] = id;
