@@ -17,7 +17,7 @@ namespace orvia {
 // One built row: its widget lives as long as the row stays in the list's window.
 class WidgetListView::Row : public ListItem {
  public:
-  explicit Row(QWidget* widget) : widget_(widget) {
+  explicit Row(QWidget* widget, std::optional<ItemKey> key = std::nullopt) : widget_(widget), key_(key) {
     if (widget_) {
       widget_->hide();
       widget_->setProperty("orviaWidgetListRow", true);
@@ -40,6 +40,10 @@ class WidgetListView::Row : public ListItem {
   }
   void paint(QPainter&, const QRectF&) const override {}
   QWidget* widget() const { return widget_; }
+  // The row can stand for `key` again: it was built for it and its widget has not been let go.
+  bool holds(ItemKey key) const {
+    return key_ == key && widget_ && widget_->property("orviaWidgetListRow").toBool();
+  }
   // The height at the last width, within the widget's limits as a layout keeps them.
   int measure() const {
     const int hint = widget_->hasHeightForWidth() ? widget_->heightForWidth(width_) : widget_->sizeHint().height();
@@ -56,6 +60,7 @@ class WidgetListView::Row : public ListItem {
 
  private:
   QPointer<QWidget> widget_;
+  std::optional<ItemKey> key_;
   int width_ = -1;
   int height_ = 0;
 };
@@ -73,17 +78,58 @@ WidgetListView::WidgetListView(QWidget* parent) : OrviaListView(*sliver, parent)
 WidgetListView::~WidgetListView() { moved_.reset(); }
 
 void WidgetListView::setRows(std::size_t count, Build build, double estimate) {
+  keys_.clear();
+  indexOfKey_.clear();
+  keyIds_.clear();
+  assignRows(count, std::move(build), estimate);
+}
+
+void WidgetListView::setRows(std::size_t count, Build build, KeyOf keyOf, double estimate) {
+  // Each text key gets a number for the list; a key that stays keeps its number.
+  QHash<QString, ItemKey> ids;
+  ids.reserve(qsizetype(count));
+  keys_.assign(count, 0);
+  indexOfKey_.clear();
+  indexOfKey_.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const QString key = keyOf(i);
+    ItemKey id = 0;
+    if (ids.contains(key)) {
+      id = nextKey_++;
+    } else {
+      const auto old = keyIds_.constFind(key);
+      id = old != keyIds_.cend() ? old.value() : nextKey_++;
+      ids.insert(key, id);
+    }
+    keys_[i] = id;
+    indexOfKey_.emplace(id, i);
+  }
+  keyIds_ = std::move(ids);
+  assignRows(count, std::move(build), estimate);
+}
+
+void WidgetListView::assignRows(std::size_t count, Build build, double estimate) {
   count_ = count;
   build_ = std::move(build);
-  sliver->setOptions(SliverOrviaList::Options{
+  SliverOrviaList::Options options{
       .itemCount = count,
-      .itemBuilder = [this](std::size_t index, std::unique_ptr<ListItem>) -> std::unique_ptr<ListItem> {
+      .itemBuilder = [this](std::size_t index, std::unique_ptr<ListItem> recycled) -> std::unique_ptr<ListItem> {
+        const std::optional<ItemKey> key = index < keys_.size() ? std::optional(keys_[index]) : std::nullopt;
+        if (auto* row = dynamic_cast<Row*>(recycled.get()); key && row && row->holds(*key)) return recycled;
         QWidget* w = build_ ? build_(index) : nullptr;
         if (w) w->setParent(this);
-        return std::make_unique<Row>(w);
+        return std::make_unique<Row>(w, key);
       },
       .estimatedExtent = estimate,
-  });
+  };
+  if (!keys_.empty()) {
+    options.keyOf = [this](std::size_t index) { return keys_[index]; };
+    options.indexOfKey = [this](ItemKey key) -> std::optional<std::size_t> {
+      const auto it = indexOfKey_.find(key);
+      return it == indexOfKey_.end() ? std::nullopt : std::optional(it->second);
+    };
+  }
+  sliver->setOptions(std::move(options));
   dataChanged();
   place();
 }
