@@ -6,21 +6,21 @@
 // scrolls at its full height while holding a screenful of widgets. A row whose size hint
 // changes (one that folds away) is measured again. Rows given with keys keep their widgets
 // across updates: a row whose key is still listed moves to its new place with its state and
-// focus. The arrow keys and Tab go on from a row's
+// focus. The built rows are kept in `BuiltRows`, as `InlineWidgetList` keeps its own (the same
+// list inline in a page that scrolls as a whole). The arrow keys and Tab go on from a row's
 // controls to the next row's, which is built and scrolled into view first; Page Down and Page
 // Up scroll a view's height. UI thread only.
 
-#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "orvia_ui/focus/focus_coordinator.h"
+#include "orvia_ui/lists/built_rows.h"
 #include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/lists/orvia_list.h"
 #include "orvia_ui/lists/scroll_column.h"
@@ -37,8 +37,8 @@ struct WidgetListHolder {
 
 class WidgetListView : private detail::WidgetListHolder, public OrviaListView, public TabStops {
  public:
-  using Build = std::function<QWidget*(std::size_t index)>;
-  using KeyOf = std::function<QString(std::size_t index)>;
+  using Build = BuiltRows::Build;
+  using KeyOf = BuiltRows::KeyOf;
   explicit WidgetListView(QWidget* parent = nullptr);
   ~WidgetListView() override;
 
@@ -75,7 +75,7 @@ class WidgetListView : private detail::WidgetListHolder, public OrviaListView, p
 
  private:
   class Row;
-  void assignRows(std::size_t count, Build build, double estimate);
+  void assignRows(std::size_t count, double estimate);
   void place();
   // Gives the keyboard to the nearest row after (or before) `from` that has a control; whether
   // one took it.
@@ -85,12 +85,7 @@ class WidgetListView : private detail::WidgetListHolder, public OrviaListView, p
   QMarginsF applied_;  // the insets in effect
   Lifetime watching_;
   std::size_t count_ = 0;
-  Build build_;
-  // Keyed rows: the list's key of each row, and the row of each key.
-  std::vector<ItemKey> keys_;
-  std::unordered_map<ItemKey, std::size_t> indexOfKey_;
-  QHash<QString, ItemKey> keyIds_;
-  ItemKey nextKey_ = 1;
+  BuiltRows rows_;
   bool placing_ = false;
   Subscription moved_;
 };
