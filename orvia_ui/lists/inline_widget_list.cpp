@@ -26,11 +26,8 @@ SortableItem* itemOf(QWidget* row) { return static_cast<SortableItem*>(row); }
 }  // namespace
 
 struct InlineWidgetList::Drag {
-  std::size_t index = 0;
-  double grab = 0;  // the pointer's offset from the row's top
-  QPointF global;   // the pointer's last place on the screen
-  bool lifted = false;
-  std::unique_ptr<ReorderDragStart> start;
+  QPointF global;  // the pointer's last place on the screen
+  std::unique_ptr<RowDrag> row;
 };
 
 InlineWidgetList::InlineWidgetList(OnReorder onReorder, int leastExtent, QWidget* parent)
@@ -154,7 +151,7 @@ bool InlineWidgetList::eventFilter(QObject*, QEvent* e) {
 
 void InlineWidgetList::resizeEvent(QResizeEvent*) {
   for (const auto& [index, row] : rows_.rows())
-    if (!(drag_ && drag_->index == index)) place(index, itemOf(row));
+    if (!(drag_ && drag_->row->index() == index)) place(index, itemOf(row));
   sync();
 }
 
@@ -164,7 +161,7 @@ void InlineWidgetList::setFolds(Folds folds, Folds unfolds) {
   unfolds_ = std::move(unfolds);
   fitHeight();
   for (const auto& [index, row] : rows_.rows())
-    if (!(drag_ && drag_->index == index)) place(index, itemOf(row));
+    if (!(drag_ && drag_->row->index() == index)) place(index, itemOf(row));
   sync();
 }
 
@@ -215,7 +212,7 @@ void InlineWidgetList::sync() {
   const std::size_t last =
       bottom > top ? std::min(count_, std::size_t((bottom + margin) / extent_ + 1) + folds_.size() + unfolds_.size()) : 0;
   rows_.keepOnly([&](std::size_t index, QWidget*) {
-    return (drag_ && drag_->index == index) || (index >= first && index < last);
+    return (drag_ && drag_->row->index() == index) || (index >= first && index < last);
   });
   int tallest = extent_;
   for (std::size_t i = first; i < last; ++i) {
@@ -251,17 +248,12 @@ void InlineWidgetList::startItemDragReorder(std::size_t index, const PointerEven
   cancelDrag();
   if (!rows_.at(index) || folds_.count(index)) return;
   auto d = std::make_unique<Drag>();
-  d->index = index;
   d->global = down.position;
-  const QPointF local = mapFromGlobal(down.position);
-  d->grab = local.y() - double(topOf(index));
   PointerEvent start = down;
-  start.position = local;
+  start.position = mapFromGlobal(down.position);
   drag_ = std::move(d);
-  drag_->start = std::make_unique<ReorderDragStart>(FrameClock::of(this), start, [this]() {
-    if (!drag_) return;
-    drag_->lifted = true;
-    if (QWidget* held = rows_.at(drag_->index)) held->raise();
+  drag_->row = std::make_unique<RowDrag>(FrameClock::of(this), index, start, double(topOf(index)), [this, index]() {
+    if (QWidget* held = rows_.at(index)) held->raise();
     scroller_->start();
   });
 }
@@ -269,38 +261,32 @@ void InlineWidgetList::startItemDragReorder(std::size_t index, const PointerEven
 void InlineWidgetList::reorderPointer(const PointerEvent& event) {
   if (!drag_) return;
   const QPointF local = mapFromGlobal(event.position);
-  switch (event.type) {
-    case PointerEvent::Type::down:
+  const std::size_t from = drag_->row->index();
+  if (event.type == PointerEvent::Type::move) drag_->global = event.position;
+  switch (drag_->row->pointer(event.type, local)) {
+    case RowDrag::Step::none:
       return;
-    case PointerEvent::Type::move:
-      drag_->global = event.position;
-      drag_->start->move(local);
-      if (!drag_) return;
-      if (drag_->start->state() == ReorderDragStart::State::gaveUp) {
-        cancelDrag();
-        return;
-      }
-      if (drag_->lifted) followPointer();
+    case RowDrag::Step::follow:
+      followPointer();
       return;
-    case PointerEvent::Type::up: {
-      const bool lifted = drag_->lifted;
-      const std::size_t from = drag_->index;
-      const std::size_t to = dropIndexAt(from, local.y() - drag_->grab + extent_ / 2.0);
+    case RowDrag::Step::drop: {
+      const bool lifted = drag_->row->lifted();
+      const std::size_t to = dropIndexAt(from, drag_->row->topAt(local.y()) + extent_ / 2.0);
       cancelDrag();
       if (lifted && from != to) reorderItem(from, to);
       return;
     }
-    case PointerEvent::Type::cancel:
+    case RowDrag::Step::putBack:
       cancelDrag();
       return;
   }
 }
 
 void InlineWidgetList::followPointer() {
-  QWidget* held = rows_.at(drag_->index);
+  QWidget* held = rows_.at(drag_->row->index());
   if (!held) return;
   const double y = mapFromGlobal(drag_->global).y();
-  const double top = std::clamp(y - drag_->grab, 0.0, double(std::max(0, height() - extent_)));
+  const double top = std::clamp(drag_->row->topAt(y), 0.0, double(std::max(0, height() - extent_)));
   held->move(0, int(top));
 }
 
@@ -312,7 +298,7 @@ QAbstractScrollArea* InlineWidgetList::scrollArea() const {
 }
 
 void InlineWidgetList::autoScroll() {
-  if (!drag_ || !drag_->lifted) {
+  if (!drag_ || !drag_->row->lifted()) {
     scroller_->stop();
     return;
   }
@@ -335,8 +321,8 @@ void InlineWidgetList::autoScroll() {
 void InlineWidgetList::cancelDrag() {
   scroller_->stop();
   if (!drag_) return;
-  const std::size_t index = drag_->index;
-  if (drag_->start) drag_->start->cancel();
+  const std::size_t index = drag_->row->index();
+  drag_->row->cancel();
   drag_.reset();
   if (QWidget* row = rows_.at(index)) place(index, itemOf(row));
   sync();
