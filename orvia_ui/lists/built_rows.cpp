@@ -1,5 +1,7 @@
 #include "orvia_ui/lists/built_rows.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace orvia {
@@ -10,52 +12,81 @@ void BuiltRows::drop(QWidget* row) {
   row->deleteLater();
 }
 
-void BuiltRows::setRows(std::size_t count, Build build, KeyOf keyOf, bool rebuild) {
+void BuiltRows::setRows(std::size_t count, Build build, KeyOf keyOf, bool rebuild, std::optional<Span> near) {
   count_ = count;
   build_ = std::move(build);
+  keyOf_ = std::move(keyOf);
   std::map<std::size_t, QPointer<QWidget>> old = std::move(rows_);
-  std::map<std::size_t, ItemKey> oldFor = std::move(builtFor_);
+  std::map<std::size_t, QString> oldFor = std::move(builtFor_);
   rows_.clear();
   builtFor_.clear();
-  indexOfKey_.clear();
-  if (!keyOf) {
-    keys_.clear();
+  numbered_ = false;
+  QHash<QString, QPointer<QWidget>> byKey;
+  for (auto& [index, row] : old) {
+    const auto key = oldFor.find(index);
+    if (rebuild || !keyOf_ || !row || key == oldFor.end() || byKey.contains(key->second)) drop(row);
+    else byKey.insert(key->second, row);
+  }
+  if (!keyOf_) {
     keyIds_.clear();
-    for (auto& [index, row] : old) drop(row);
     return;
   }
-  // Each text key gets a number; a key that stays keeps its number.
+  if (!near) number();
+  const std::size_t from = near ? std::min(near->first, count) : 0;
+  const std::size_t to = near ? std::min(near->second, count) : 0;
+  QSet<QString> seen;
+  for (std::size_t i = from; i < to && !byKey.isEmpty(); ++i) {
+    const QString key = keyOf_(i);
+    if (seen.contains(key)) continue;
+    seen.insert(key);
+    if (const auto it = byKey.find(key); it != byKey.end()) {
+      rows_[i] = it.value();
+      builtFor_[i] = key;
+      byKey.erase(it);
+    }
+  }
+  // Without bounds, numbering found each key's row.
+  if (!near)
+    for (auto it = byKey.begin(); it != byKey.end();) {
+      const auto id = keyIds_.constFind(it.key());
+      if (id == keyIds_.cend()) {
+        ++it;
+        continue;
+      }
+      const std::size_t at = indexOfKey_.at(id.value());
+      rows_[at] = it.value();
+      builtFor_[at] = it.key();
+      it = byKey.erase(it);
+    }
+  for (const QPointer<QWidget>& row : std::as_const(byKey)) drop(row);
+}
+
+void BuiltRows::number() const {
+  if (numbered_) return;
+  numbered_ = true;
   QHash<QString, ItemKey> ids;
-  ids.reserve(qsizetype(count));
-  keys_.assign(count, 0);
-  indexOfKey_.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const QString key = keyOf(i);
+  ids.reserve(qsizetype(count_));
+  keys_.assign(count_, 0);
+  indexOfKey_.clear();
+  indexOfKey_.reserve(count_);
+  for (std::size_t i = 0; i < count_; ++i) {
+    const QString key = keyOf_(i);
     ItemKey id = 0;
     if (ids.contains(key)) {
       id = nextKey_++;
     } else {
-      const auto known = keyIds_.constFind(key);
-      id = known != keyIds_.cend() ? known.value() : nextKey_++;
+      const ItemKey known = keyIds_.value(key, 0);
+      id = known ? known : nextKey_++;
       ids.insert(key, id);
     }
     keys_[i] = id;
     indexOfKey_.emplace(id, i);
   }
   keyIds_ = std::move(ids);
-  for (auto& [index, row] : old) {
-    const auto id = oldFor.find(index);
-    const std::optional<std::size_t> now = rebuild || id == oldFor.end() ? std::nullopt : indexOfKey(id->second);
-    if (!row || !now) {
-      drop(row);
-      continue;
-    }
-    rows_[*now] = row;
-    builtFor_[*now] = id->second;
-  }
 }
 
 std::optional<std::size_t> BuiltRows::indexOfKey(ItemKey key) const {
+  number();
   const auto it = indexOfKey_.find(key);
   return it == indexOfKey_.end() ? std::nullopt : std::optional(it->second);
 }
@@ -74,7 +105,7 @@ QWidget* BuiltRows::obtain(std::size_t index, bool* built) {
   if (row->parentWidget() != host_) row->setParent(host_);
   row->hide();
   rows_[index] = row;
-  if (keyed()) builtFor_[index] = keys_[index];
+  if (keyOf_) builtFor_[index] = keyOf_(index);
   if (built) *built = true;
   return row;
 }

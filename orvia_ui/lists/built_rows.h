@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "orvia_ui/lists/sliver_list.h"
@@ -34,12 +35,17 @@ class BuiltRows {
   // The rows now: `count` of them, row i made by `build(i)` when needed. With `keyOf`, built
   // rows whose key is still listed are kept at their key's new index unless `rebuild` asks for
   // every row anew; without, every built row goes. A key listed twice names its first row; the
-  // later ones are rows of their own.
-  void setRows(std::size_t count, Build build, KeyOf keyOf = {}, bool rebuild = false);
+  // later ones are rows of their own. `near` bounds where kept rows are looked for (the rows the
+  // list builds next): a long list then reads only those keys.
+  using Span = std::pair<std::size_t, std::size_t>;
+  void setRows(std::size_t count, Build build, KeyOf keyOf = {}, bool rebuild = false, std::optional<Span> near = {});
   std::size_t count() const { return count_; }
-  bool keyed() const { return !keys_.empty(); }
+  bool keyed() const { return bool(keyOf_); }
   // The number of row `index`'s key (keyed rows only), and the row of a number.
-  ItemKey keyAt(std::size_t index) const { return keys_[index]; }
+  ItemKey keyAt(std::size_t index) const {
+    number();
+    return keys_[index];
+  }
   std::optional<std::size_t> indexOfKey(ItemKey key) const;
 
   // The row at `index` when it is built, else none.
@@ -60,17 +66,21 @@ class BuiltRows {
  private:
   // Lets a row go after the event that led here: its own button may have started the change.
   static void drop(QWidget* row);
+  // Numbers every key, a key that stays keeping its number.
+  void number() const;
 
   QWidget* host_;
   std::size_t count_ = 0;
   Build build_;
+  KeyOf keyOf_;
   std::map<std::size_t, QPointer<QWidget>> rows_;
-  // Keyed rows: each row's number, the row of each number, the number of each key.
-  std::vector<ItemKey> keys_;
-  std::unordered_map<ItemKey, std::size_t> indexOfKey_;
-  QHash<QString, ItemKey> keyIds_;
-  std::map<std::size_t, ItemKey> builtFor_;  // the number each built row was built for
-  ItemKey nextKey_ = 1;
+  std::map<std::size_t, QString> builtFor_;  // the key each built row was built for
+  // The keys' numbers, made when the layout asks: each row's, the row of each, each key's.
+  mutable bool numbered_ = false;
+  mutable std::vector<ItemKey> keys_;
+  mutable std::unordered_map<ItemKey, std::size_t> indexOfKey_;
+  mutable QHash<QString, ItemKey> keyIds_;
+  mutable ItemKey nextKey_ = 1;
 };
 
 }  // namespace orvia

@@ -64,7 +64,7 @@ void InlineWidgetList::setRows(std::size_t count, Builder build, KeyOf keyOf, bo
   if (!keyOf) keyOf = [](std::size_t i) { return QString::number(i); };
   rows_.setRows(
       count, [this, build = std::move(build)](std::size_t i) { return new SortableItem(i, build(i), this); },
-      std::move(keyOf), rebuild);
+      std::move(keyOf), rebuild, buildSpan());
   // Kept rows go to their new places; `sync` drops those now far from the view and builds
   // what is missing.
   for (const auto& [index, row] : rows_.rows()) {
@@ -99,6 +99,15 @@ void InlineWidgetList::setRows(std::size_t count, Builder build, KeyOf keyOf, bo
       (handle ? handle : row)->setFocus(Qt::OtherFocusReason);
     }
   }
+}
+
+BuiltRows::Span InlineWidgetList::buildSpan() const {
+  const auto [top, bottom] = visibleSpan();
+  if (bottom <= top) return {0, 0};
+  const int margin = std::max(extent_, bottom - top);
+  // Folded rows take less than a row's extent: as many more rows fit.
+  return {std::size_t(std::max(0, (top - margin) / extent_)),
+          std::min(count_, std::size_t((bottom + margin) / extent_ + 1) + folds_.size() + unfolds_.size())};
 }
 
 std::pair<int, int> InlineWidgetList::visibleSpan() const {
@@ -206,11 +215,7 @@ void InlineWidgetList::setPosition(std::size_t index, SortableItem* item) {
 void InlineWidgetList::sync() {
   if (syncing_) return;
   syncing_ = true;
-  const auto [top, bottom] = visibleSpan();
-  const int margin = std::max(extent_, bottom - top);
-  const std::size_t first = bottom > top ? std::size_t(std::max(0, (top - margin) / extent_)) : 0;
-  const std::size_t last =
-      bottom > top ? std::min(count_, std::size_t((bottom + margin) / extent_ + 1) + folds_.size() + unfolds_.size()) : 0;
+  const auto [first, last] = buildSpan();
   rows_.keepOnly([&](std::size_t index, QWidget*) {
     return (drag_ && drag_->row->index() == index) || (index >= first && index < last);
   });

@@ -73,6 +73,8 @@ class InlineWidgetList : public QWidget, public ReorderableList {
   struct Drag;
   // The part of the list the user can see now, in the list's coordinates.
   std::pair<int, int> visibleSpan() const;
+  // The rows built now: those in view and one view's height around it.
+  BuiltRows::Span buildSpan() const;
   void watchAncestors();
   void sync();
   void place(std::size_t index, SortableItem* item);

@@ -50,6 +50,17 @@ TEST(BuiltRows, KeepsRowsByKeyAndDropsTheRest) {
   EXPECT_EQ(rows.at(0), nullptr);
   EXPECT_NE(rows.at(1), nullptr);
   EXPECT_EQ(made, 5);
+  // Bounded to the rows built next: a kept key found there stays, one outside goes; the keys
+  // are still numbered when the layout asks, a kept key keeping its number.
+  rows.setRows(5, build, keys({"a", "b", "c", "d", "e"}));
+  QWidget* first = rows.obtain(0);
+  rows.obtain(4);
+  const ItemKey keyOfB = rows.keyAt(1);
+  rows.setRows(5, build, keys({"b", "a", "c", "d", "e"}), false, BuiltRows::Span{0, 2});
+  EXPECT_EQ(rows.at(1), first);
+  EXPECT_EQ(rows.at(4), nullptr);
+  EXPECT_EQ(rows.keyAt(0), keyOfB);
+  EXPECT_EQ(rows.indexOfKey(keyOfB), std::optional<std::size_t>(0));
 }
 
 }  // namespace
