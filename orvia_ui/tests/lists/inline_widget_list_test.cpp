@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "orvia_ui/lists/inline_widget_list.h"
@@ -96,6 +97,40 @@ TEST(InlineWidgetList, BuildsNearThePageViewAndKeepsRowsThroughMovesAndFolds) {
   list->reorderItem(502, 505);
   ASSERT_EQ(rig.moves.size(), 1u);
   EXPECT_EQ(rig.moves[0], std::make_pair(std::size_t(504), std::size_t(506)));
+}
+
+PointerEvent mouse(PointerEvent::Type type, QPointF global) {
+  PointerEvent e;
+  e.type = type;
+  e.kind = PointerKind::mouse;
+  e.position = global;
+  return e;
+}
+
+// A lifted row follows the pointer; held at the view's bottom edge it scrolls the page, and the
+// drop reports once where it was let go.
+TEST(InlineWidgetList, ADraggedRowFollowsThePointerAndScrollsThePageAtItsEdge) {
+  InlineRig rig(200);
+  InlineWidgetList* list = rig.list;
+  const int e = list->rowExtent();
+  QWidget* item = list->rowAt(1)->parentWidget();
+  const QPointF start = item->mapToGlobal(QPointF(10, e / 2.0));
+  list->startItemDragReorder(1, mouse(PointerEvent::Type::down, start));
+  list->reorderPointer(mouse(PointerEvent::Type::move, start + QPointF(0, 2 * e)));
+  EXPECT_EQ(item->geometry().top(), list->topOf(3)) << "the lifted row under the pointer";
+  // Held at the bottom edge of the view: the page scrolls while the row stays under the pointer.
+  QWidget* viewport = rig.area.viewport();
+  const QPointF edge = viewport->mapToGlobal(QPointF(10, viewport->height() - 2));
+  list->reorderPointer(mouse(PointerEvent::Type::move, edge));
+  QScrollBar* bar = rig.area.verticalScrollBar();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 3 * e; }, 2000));
+  EXPECT_TRUE(rig.moves.empty()) << "nothing reported before the drop";
+  list->reorderPointer(mouse(PointerEvent::Type::up, edge));
+  ASSERT_EQ(rig.moves.size(), 1u);
+  EXPECT_EQ(rig.moves[0].first, 1u);
+  // The row was held at its middle: its centre is under the pointer.
+  EXPECT_EQ(rig.moves[0].second, list->dropIndexAt(1, list->mapFromGlobal(edge).y()));
+  EXPECT_GT(rig.moves[0].second, 8u) << "past the rows the view first showed";
 }
 
 }  // namespace
