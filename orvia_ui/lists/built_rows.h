@@ -39,7 +39,6 @@ class BuiltRows {
   // list builds next): a long list then reads only those keys.
   using Span = std::pair<std::size_t, std::size_t>;
   void setRows(std::size_t count, Build build, KeyOf keyOf = {}, bool rebuild = false, std::optional<Span> near = {});
-  std::size_t count() const { return count_; }
   bool keyed() const { return bool(keyOf_); }
   // The number of row `index`'s key (keyed rows only), and the row of a number.
   ItemKey keyAt(std::size_t index) const {
