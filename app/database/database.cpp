@@ -9,6 +9,8 @@
 #include <exception>
 
 #include <qcoro/qcorofuture.h>
+#include <openssl/evp.h>
+#include <sqlite3.h>
 
 #include "base/file_utils_platform.h"
 #include "database/clash_providers_dao.h"
@@ -24,6 +26,34 @@
 #include "database/scripts_dao.h"
 
 namespace veldra {
+
+namespace {
+// Changes when another connection commits, never for this connection's own writes.
+std::int64_t dataVersion(SQLite::Database& db) {
+  SQLite::Statement s(db, "PRAGMA data_version");
+  return s.executeStep() ? s.getColumn(0).getInt64() : 0;
+}
+
+// OpenSSL's digest uses the processor's SHA instructions: several times Qt's own.
+std::optional<QByteArray> fileSha256(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+  QByteArray chunk(1 << 20, Qt::Uninitialized);
+  for (;;) {
+    const qint64 n = file.read(chunk.data(), chunk.size());
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    if (EVP_DigestUpdate(ctx.get(), chunk.constData(), std::size_t(n)) != 1) return std::nullopt;
+  }
+  QByteArray out(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+  unsigned int size = 0;
+  if (EVP_DigestFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &size) != 1) return std::nullopt;
+  out.resize(int(size));
+  return out;
+}
+}  // namespace
 
 Database::Database(QString path, LocalConfigEncryption* encryption)
     : path_(std::move(path)), encryption_(encryption) {
@@ -50,6 +80,8 @@ void Database::ensureOpen() {
   // for a moment: wait for it on this worker instead of failing the write.
   db->setBusyTimeout(static_cast<int>(kBusyTimeout.count()));
   openSchema(*db, path_);
+  dataVersionAtOpen_ = dataVersion(*db);
+  ++*writes_;
   db_ = std::move(db);
 }
 
@@ -59,17 +91,20 @@ QCoro::Task<void> Database::runJob(std::shared_ptr<ConnectionJob> job) {
     QSet<QString> touched;
     QStringList warnings;
   };
-  auto work = [this, job = std::move(job)]() -> Outcome {
+  auto work = [this, job = std::move(job), writes = writes_]() -> Outcome {
     Outcome out;
     try {
       ensureOpen();
       Session session(*db_);
+      const sqlite3_int64 changes = sqlite3_total_changes64(db_->getHandle());
       try {
         job->run(session);
         out.touched = session.touched;
       } catch (...) {
         out.failure = std::current_exception();
       }
+      // Counted whether the job committed or failed: a count too many only costs a reuse.
+      if (!session.touched.isEmpty() || sqlite3_total_changes64(db_->getHandle()) != changes) ++*writes;
       out.warnings = session.warnings;
     } catch (...) {
       out.failure = std::current_exception();
@@ -96,8 +131,26 @@ QCoro::Task<void> Database::open() {
   if (encryption_) co_await profilesDao().resealClearIdentities();
 }
 
+QCoro::Task<std::optional<QByteArray>> Database::contentDigest(std::optional<quint64> writesSeen) {
+  auto job = [this, writesSeen](Session& s) -> std::optional<QByteArray> {
+    if (writesSeen && *writesSeen != writes_->load()) return std::nullopt;
+    if (dataVersion(s.db) != dataVersionAtOpen_) return std::nullopt;
+    SQLite::Transaction tx(s.db, SQLite::TransactionBehavior::DEFERRED);
+    // The first read takes the shared lock (and rolls back a crashed writer's journal).
+    SQLite::Statement mode(s.db, "PRAGMA journal_mode");
+    if (!mode.executeStep() || QString::fromStdString(mode.getColumn(0).getString()).toLower() == "wal")
+      return std::nullopt;
+    SQLite::Statement(s.db, "SELECT count(*) FROM sqlite_master").executeStep();
+    return fileSha256(path_);
+  };
+  co_return co_await run(std::move(job));
+}
+
 QCoro::Task<void> Database::close() {
-  auto job = [this]() { db_.reset(); };
+  auto job = [this]() {
+    db_.reset();
+    ++*writes_;
+  };
   QFuture<void> future = QtConcurrent::run(&pool_, std::move(job));
   co_await future;
 }

@@ -91,6 +91,14 @@ class Database {
   // Jobs handed to the connection and not yet answered (reads and writes alike).
   int jobsInFlight() const { return jobsInFlight_->load(); }
 
+  // Jobs that changed rows, counted on the connection as each ends (an open counts too).
+  quint64 writesCommitted() const { return writes_->load(); }
+  // SHA-256 of the file's bytes, read on the connection under a read lock so no writer is
+  // half way. None when the connection wrote since `writesSeen`, when another connection
+  // wrote since this one opened (reads kept in memory may then be stale), or when part of
+  // the content lives beside the file (write-ahead log).
+  QCoro::Task<std::optional<QByteArray>> contentDigest(std::optional<quint64> writesSeen = std::nullopt);
+
   // `callback` runs on the UI thread once per committed job that wrote one of `tables`,
   // until the returned handle goes.
   Subscription onChange(QSet<QString> tables, std::function<void()> callback);
@@ -124,6 +132,8 @@ class Database {
   QThreadPool pool_;
   // Shared: a job's caller may resume after the database went.
   std::shared_ptr<std::atomic<int>> jobsInFlight_ = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<quint64>> writes_ = std::make_shared<std::atomic<quint64>>(0);
+  std::int64_t dataVersionAtOpen_ = 0;  // connection thread only
   std::unique_ptr<SQLite::Database> db_;  // touched only on the pool's thread
   std::shared_ptr<std::map<int, Watcher>> watchers_ = std::make_shared<std::map<int, Watcher>>();
   int nextWatcher_ = 0;

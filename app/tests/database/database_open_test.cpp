@@ -142,5 +142,37 @@ TEST(DatabaseOpen, DeleteInChunksCutsAt900Keys) {
   EXPECT_EQ(runSync(db.transaction(job)), 1);
 }
 
+// The digest of the file names its content only while nothing can be ahead of it: a write of
+// this connection since the caller looked, another program's write since the open, or content
+// kept in a write-ahead log beside the file all answer none.
+TEST(DatabaseOpen, ContentDigestOnlyWhileTheFileHoldsWhatWasRead) {
+  DbFile file;
+  Database db(file.path());
+  runSync(db.open());
+  const quint64 seen = db.writesCommitted();
+  const auto first = runSync(db.contentDigest(seen));
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(runSync(db.contentDigest(seen)), first);  // reading writes nothing
+
+  auto write = [](Session& s) {
+    s.exec("INSERT INTO profiles (id, type, label, url, extend_type, auto_update_duration_millis, auto_update, "
+           "selected_map, unfold_set) VALUES (1, 'custom', 'p', '', 'standard', 0, 0, '{}', '[]')");
+  };
+  runSync(db.run(write));
+  EXPECT_EQ(runSync(db.contentDigest(seen)), std::nullopt);
+  const auto second = runSync(db.contentDigest(db.writesCommitted()));
+  ASSERT_TRUE(second.has_value());
+  EXPECT_NE(second, first);
+
+  file.raw({"UPDATE profiles SET label = 'q'"});
+  EXPECT_EQ(runSync(db.contentDigest()), std::nullopt);
+
+  DbFile logged;
+  logged.raw({"PRAGMA journal_mode = WAL", "CREATE TABLE t (x)"});
+  Database other(logged.path());
+  runSync(other.open());
+  EXPECT_EQ(runSync(other.contentDigest()), std::nullopt);
+}
+
 }  // namespace
 }  // namespace veldra
