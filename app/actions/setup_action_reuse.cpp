@@ -2,8 +2,9 @@
 // compiles them again, only to hand the core what the last run already wrote. When nothing
 // the build reads has changed since, the sealed file is handed over as it is. What it was
 // built from is named by one digest, kept sealed beside the file with the configuration's
-// md5: the database's bytes, the profile's setup fields, the settings, paths and program the
-// build reads. Any difference, or a file that no longer opens to that md5, builds as before.
+// md5: the database pages it reads, the profile's setup fields, and the settings, paths and
+// program the build reads. Any difference, or a file that no longer opens to that md5,
+// builds as before.
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -34,11 +35,13 @@ QString recordPathOf(const QString& configFile) {
   return configFile + QStringLiteral(".inputs");
 }
 
-// A rebuilt program may compile differently under the same version.
+// A rebuilt program (or Qt's own number and text forms) may compile differently under the
+// same version.
 QByteArray programIdentity() {
   const QFileInfo exe(QCoreApplication::applicationFilePath());
-  return (QCoreApplication::applicationVersion() + QLatin1Char('|') + exe.absoluteFilePath() + QLatin1Char('|') +
-          QString::number(exe.size()) + QLatin1Char('|') + QString::number(exe.lastModified().toMSecsSinceEpoch()))
+  return (QCoreApplication::applicationVersion() + QLatin1Char('|') + QString::fromLatin1(qVersion()) +
+          QLatin1Char('|') + exe.absoluteFilePath() + QLatin1Char('|') + QString::number(exe.size()) +
+          QLatin1Char('|') + QString::number(exe.lastModified().toMSecsSinceEpoch()))
       .toUtf8();
 }
 
@@ -91,7 +94,12 @@ QCoro::Task<std::optional<QByteArray>> SetupAction::inputsDigest(QByteArray outs
                                                                  std::optional<quint64> writesSeen) {
   Database* db = container().read(state::databaseProvider);
   if (!db) co_return std::nullopt;
-  const std::optional<QByteArray> content = co_await db->contentDigest(writesSeen);
+  // The tables a custom profile's setup state is read from; the profile's own row is among
+  // the outside inputs, so a change of selections or of other tables keeps the reuse.
+  const QStringList tables{QStringLiteral("rules"),          QStringLiteral("disabled_rules"),
+                           QStringLiteral("proxy_groups"),   QStringLiteral("clash_providers"),
+                           QStringLiteral("custom_proxies"), QStringLiteral("proxy_dialers")};
+  const std::optional<QByteArray> content = co_await db->pagesDigest(tables, writesSeen);
   if (!content) co_return std::nullopt;
   DigestParts parts;
   parts.add(outside);

@@ -119,6 +119,15 @@ TEST(SetupReuse, AnUnchangedStartHandsTheCoreTheSameSealedBytes) {
     built = rig.configBytes();
     builtMd5 = md5Of(openedConfig(rig));
   }
+  {
+    // A run that only picks a proxy and caches an icon: nothing the build reads.
+    Start between(folder.path(), id);
+    Profile picked = between.rig.c().read(profilesProvider).first();
+    picked.selectedMap.insert(QStringLiteral("Out"), QStringLiteral("Node 1"));
+    between.rig.c().notifier(profilesProvider).put(picked);
+    ASSERT_TRUE(spinUntil([&] { return between.rig.c().notifier(profilesProvider).pendingWrites() == 0; }));
+    runSync(between.rig.db->iconRecordsDao().put(QStringLiteral("https://icons.example/a.png")));
+  }
   Start start(folder.path(), id);
   ASSERT_TRUE(start.setup());
   EXPECT_EQ(start.rig.scripted.count(CoreMethod::configSetup), 1);
