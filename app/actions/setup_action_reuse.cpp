@@ -73,7 +73,8 @@ QCoro::Task<QByteArray> SetupAction::outsideInputs(Profile profile, PatchClashCo
   parts.add(profile.id);
   parts.add(static_cast<qint64>(profile.type));
   parts.add(static_cast<qint64>(profile.extendType));
-  parts.add(profile.lastUpdateDate ? profile.lastUpdateDate->toMSecsSinceEpoch() : -1);
+  // In whole seconds, as the database keeps it: the next start reads it from there.
+  parts.add(profile.lastUpdateDate ? profile.lastUpdateDate->toSecsSinceEpoch() : -1);
   parts.add(state::setupOverridesOf(profile, c.read(state::patchClashConfigProvider)).toJson());
   for (const auto& [label, id] : c.read(state::profileProvidersProvider)) {
     parts.add(label);

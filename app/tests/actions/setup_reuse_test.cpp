@@ -114,6 +114,11 @@ TEST(SetupReuse, AnUnchangedStartHandsTheCoreTheSameSealedBytes) {
   {
     ActionsRig rig({}, nullptr, folder.path());
     id = seedProfile(rig);
+    // Updated in this run: held to the millisecond here, read back in whole seconds next time.
+    Profile updated = rig.c().read(profilesProvider).first();
+    updated.lastUpdateDate = QDateTime::fromMSecsSinceEpoch(1767000000123);
+    rig.c().notifier(profilesProvider).put(updated);
+    ASSERT_TRUE(spinUntil([&] { return rig.c().notifier(profilesProvider).pendingWrites() == 0; }));
     ASSERT_TRUE(runSync(rig.setup().applyProfile(false, true)));
     ASSERT_TRUE(spinUntil([&] { return QFile::exists(recordFile(rig)); }));
     built = rig.configBytes();
