@@ -25,6 +25,7 @@
 #include "components/dashboard_test_support.h"
 #include "components/text_scale_probe.h"
 #include "components/target_icon.h"
+#include "orvia_ui/controls/tooltip.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
@@ -582,6 +583,79 @@ TEST(DashboardServices, CellStatusKeepsToTwoWholeLinesInItsCellAtLargeText) {
       EXPECT_TRUE(host->grab().toImage().save(file)) << file.toStdString();
     }
     EXPECT_GT(heights[1.4], heights[1.0]) << "the status grows with the scale";
+  }
+}
+
+// A sheet row's status sits at the row's end, at most half the row wide (wrapped, as wide as its
+// longer line) and at most two lines, its lines end-aligned; cut off, it offers itself whole as a tooltip. At 140 % "Region not
+// supported" takes two lines on a 400 px sheet and is cut on a 200 px one. Pictured at 400 in
+// both themes (screens/dashboard_service_rows_*).
+TEST(DashboardServices, SheetRowStatusIsEndAlignedOnTwoLinesInHalfTheRow) {
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(folder);
+  const AppLocalizations t;
+  const auto checked = [](ServiceProbeStatus status, std::optional<qint64> delay) {
+    ServiceCheck check;
+    check.status = status;
+    check.delay = delay;
+    return state::ProbeEntry<ServiceCheck>{state::ProbePhase::fresh, check, std::nullopt};
+  };
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const double scale : {1.0, 1.4}) {
+      for (const int width : {400, 200}) {
+        const std::string what = std::to_string(width) + " at " + std::to_string(scale);
+        state::Container c;
+        state::RoutedProbeState<ServiceTarget, ServiceCheck> probes;
+        probes.entries[ServiceTarget::google] = checked(ServiceProbeStatus::unsupportedRegion, std::nullopt);
+        probes.entries[ServiceTarget::github] = checked(ServiceProbeStatus::available, 123);
+        c.notifier(state::serviceStatusProvider).setState(probes);
+        test::ScaledHosts hosts;
+        QWidget* host = hosts.open(
+            scale, QSize(width, 520), [&](QWidget* parent) { return new ServiceStatusSheet(c, parent); },
+            orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))}));
+        test::settleScreen(150);
+        const QImage shot = host->grab().toImage();
+        test::settleScreen(30);
+        int seen = 0;
+        for (auto* e : host->findChildren<orvia::EmojiText*>(QStringLiteral("serviceRowStatus"))) {
+          if (!e->isVisible()) continue;
+          ++seen;
+          const QWidget* row = e->parentWidget();
+          const std::string which = what + ": " + e->text().toStdString();
+          EXPECT_LE(e->width(), row->width() / 2 + 1) << which;
+          const QStringList lines = e->shownLines();
+          EXPECT_LE(lines.size(), 2) << which;
+          EXPECT_NEAR(e->geometry().right(), row->width() - 1 - 16, 2) << which << ": at the row's end";
+          // Its ink ends at its end edge, whatever the length of the line.
+          QImage own(e->size(), QImage::Format_ARGB32_Premultiplied);
+          own.fill(Qt::transparent);
+          e->render(&own, QPoint(), QRegion(), QWidget::DrawChildren);
+          int inkRight = -1;
+          for (int y = 0; y < own.height(); ++y)
+            for (int x = own.width() - 1; x > inkRight; --x)
+              if (qAlpha(own.pixel(x, y)) > 128) inkRight = x;
+          EXPECT_GE(inkRight, own.width() - 4) << which << ": end-aligned";
+          const auto* whole = e->findChild<orvia::Tooltip*>();
+          EXPECT_EQ(whole != nullptr, e->isCut()) << which << ": the whole text only when cut";
+          if (whole) EXPECT_EQ(whole->message(), e->text()) << which;
+          if (e->text() != t.serviceUnsupportedRegion() || scale < 1.4) continue;
+          if (width == 400) {
+            EXPECT_EQ(lines.size(), 2) << which << ": wraps onto a second line";
+            EXPECT_FALSE(e->isCut()) << which;
+            // As wide as its longer line: the title keeps the rest.
+            EXPECT_LT(e->width(), row->width() / 2 - 20) << which;
+          } else {
+            EXPECT_TRUE(e->isCut()) << which;
+          }
+        }
+        EXPECT_GE(seen, 2) << what;
+        if (width != 400) continue;
+        const QString file = folder + QStringLiteral("/dashboard_service_rows_%1_%2.png")
+                                          .arg(int(std::lround(scale * 100)))
+                                          .arg(brightness == orvia::Brightness::dark ? "dark" : "light");
+        EXPECT_TRUE(shot.save(file)) << file.toStdString();
+      }
+    }
   }
 }
 
