@@ -490,19 +490,20 @@ TEST(DashboardProxyGroups, TheMoreTileKeepsItsCountWholeAtLargeText) {
         for (auto* line : test::childrenOf<DashboardLine>(host)) {
           if (line->text() == QString::number(groups)) EXPECT_FALSE(line->isCut()) << what << ": the group count";
         }
-        // The tile under the count's centre (the last one, drawn over the others).
+        // The tile under the count's centre (the last one, drawn over the others): a 40 px
+        // shape with its 3 px ring outside.
         const QPoint centre = count->mapToGlobal(count->rect().center());
         const QWidget* tile = nullptr;
         for (QWidget* w : host->findChildren<QWidget*>()) {
           const QRect r(w->mapToGlobal(QPoint()), w->size());
-          if (w != count && w->size() == QSize(40, 40) && r.contains(centre) && (!tile || r.x() > tile->mapToGlobal(QPoint()).x())) tile = w;
+          if (w != count && w->size() == QSize(46, 46) && r.contains(centre) && (!tile || r.x() > tile->mapToGlobal(QPoint()).x())) tile = w;
         }
         ASSERT_NE(tile, nullptr) << what;
-        EXPECT_EQ(tile->size(), QSize(40, 40)) << what;
+        const QRect shape = tile->rect().adjusted(3, 3, -3, -3);
         const QRect shown(count->mapToGlobal(QPoint()) - tile->mapToGlobal(QPoint()), count->size());
-        EXPECT_NEAR(shown.center().x(), tile->rect().center().x(), 1) << what << ": centred on the tile";
-        EXPECT_NEAR(shown.center().y(), tile->rect().center().y(), 1) << what;
-        EXPECT_GE(shown.width(), tile->width()) << what << ": the whole tile, not the icons' inset";
+        EXPECT_NEAR(shown.center().x(), shape.center().x(), 1) << what << ": centred on the tile";
+        EXPECT_NEAR(shown.center().y(), shape.center().y(), 1) << what;
+        EXPECT_GE(shown.width(), shape.width()) << what << ": the whole tile, not the icons' inset";
         EXPECT_FALSE(count->isCut()) << what << ": whole, no ellipsis";
         const double width = orvia::textLineWidth(more, count->resolvedStyle());
         EXPECT_LE(width, shown.width() + 0.5) << what;
@@ -517,6 +518,81 @@ TEST(DashboardProxyGroups, TheMoreTileKeepsItsCountWholeAtLargeText) {
       }
       EXPECT_GT(widths["140"], widths["100"]) << groups << ": the count grows with the scale";
       EXPECT_EQ(widths["live"], widths["140"]) << groups << ": live as opened at 140 %";
+    }
+  }
+}
+
+// Each group tile's shape is the whole 40 px square and its card-coloured 3 px ring lies
+// outside it: over the tile below where they overlap, and past the stack's own room and the
+// card's content without being clipped. Pictured, the stack enlarged below the card, at 100 %
+// and 140 % in both themes (screens/dashboard_groups_ring_*).
+TEST(DashboardProxyGroups, TileRingsLieOutsideTheirShapes) {
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(folder);
+  Groups groups;
+  for (int i = 0; i < 6; ++i) {
+    Group g;
+    g.name = QStringLiteral("G%1").arg(i);
+    g.hidden = false;
+    groups << g;
+  }
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const double scale : {1.0, 1.4}) {
+      const std::string what = std::to_string(scale) + (brightness == orvia::Brightness::dark ? " dark" : " light");
+      test::ActionsRig rig;
+      state::Container& c = *rig.container;
+      c.notifier(state::coreStatusProvider).setState(CoreStatus::connected);
+      c.notifier(state::groupsProvider).setState(groups);
+      test::ScaledHosts hosts;
+      QWidget* host = hosts.open(
+          scale, QSize(400, 220), [&](QWidget* parent) { return new ProxyGroupsCard(c, parent); },
+          orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))}));
+      test::settleScreen(120);
+      const QWidget* face = host->findChild<QWidget*>(QStringLiteral("groupStackFace"));
+      ASSERT_NE(face, nullptr) << what;
+      std::vector<const QWidget*> tiles;
+      for (QObject* o : face->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && w->size() == QSize(46, 46)) tiles.push_back(w);
+      ASSERT_EQ(tiles.size(), 5u) << what << ": four icons and the count's tile";
+      const QImage shot = host->grab().toImage();
+      orvia::WidgetThemeContext context(host->findChild<ProxyGroupsCard*>());
+      const DashboardColors colours = DashboardColors::of(orvia::Theme::of(context)->colorScheme());
+      const auto near = [&](QPoint at, const orvia::Color& want) {
+        const QColor got = shot.pixelColor(at), w = want.toQColor();
+        return std::abs(got.red() - w.red()) + std::abs(got.green() - w.green()) + std::abs(got.blue() - w.blue()) <= 12;
+      };
+      const auto shapeOf = [&](const QWidget* tile) { return QRect(tile->mapTo(host, QPoint(3, 3)), QSize(40, 40)); };
+      for (std::size_t i = 0; i < tiles.size(); ++i) {
+        const QRect shape = shapeOf(tiles[i]);
+        // The shape reaches its own edges: its first and last columns are the tile's fill.
+        const orvia::Color& tileFill = i + 1 == tiles.size() ? colours.block : colours.inset;
+        EXPECT_TRUE(near(QPoint(shape.left() + 1, shape.top() + 20), tileFill)) << what << " tile " << i << ": filled to its edge";
+        if (i == 0) continue;
+        const QRect below = shapeOf(tiles[i - 1]);
+        // Over the tile below: the ring's three pixels beside this tile's edge, then the tile
+        // below's fill again.
+        const int y = shape.top() + 20;
+        for (const int dx : {1, 2, 3})
+          EXPECT_TRUE(near(QPoint(shape.left() - dx, y), colours.card)) << what << " tile " << i << ": ring " << dx << " px out";
+        EXPECT_TRUE(near(QPoint(shape.left() - 5, below.top() + 3), colours.inset)) << what << " tile " << i << ": the tile below past the ring";
+      }
+      // The face reaches the ring's width past the stack's room, beyond the card's content.
+      const QRect last = shapeOf(tiles.back());
+      EXPECT_TRUE(QRect(face->mapTo(host, QPoint()), face->size()).contains(last.adjusted(-3, -3, 3, 3))) << what;
+      {
+        const QRect around = QRect(shapeOf(tiles.front()).topLeft(), last.bottomRight()).adjusted(-8, -8, 8, 8);
+        const QString file = folder + QStringLiteral("/dashboard_groups_ring_%1_%2.png")
+                                          .arg(int(std::lround(scale * 100)))
+                                          .arg(brightness == orvia::Brightness::dark ? "dark" : "light");
+        const int zoom = std::max(1, shot.width() / around.width());
+        QImage picture(shot.width(), shot.height() + around.height() * zoom, QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        QPainter p(&picture);
+        p.drawImage(0, 0, shot);
+        p.drawImage(QRect(0, shot.height(), around.width() * zoom, around.height() * zoom), shot.copy(around));
+        p.end();
+        EXPECT_TRUE(picture.save(file)) << file.toStdString();
+      }
     }
   }
 }
