@@ -555,7 +555,7 @@ TEST(DashboardProxyGroups, TileRingsLieOutsideTheirShapes) {
         if (auto* w = qobject_cast<QWidget*>(o); w && w->size() == QSize(46, 46)) tiles.push_back(w);
       ASSERT_EQ(tiles.size(), 5u) << what << ": four icons and the count's tile";
       const QImage shot = host->grab().toImage();
-      orvia::WidgetThemeContext context(host->findChild<ProxyGroupsCard*>());
+      orvia::WidgetThemeContext context(test::childOf<ProxyGroupsCard>(host));
       const DashboardColors colours = DashboardColors::of(orvia::Theme::of(context)->colorScheme());
       const auto near = [&](QPoint at, const orvia::Color& want) {
         const QColor got = shot.pixelColor(at), w = want.toQColor();
@@ -632,8 +632,8 @@ TEST(DashboardServices, CellStatusKeepsToTwoWholeLinesInItsCellAtLargeText) {
         QStringList lines;
         bool cut = true;
         int laidHeight = 0;
-        for (auto* e : host->findChildren<orvia::EmojiText*>(QStringLiteral("serviceCellStatus"))) {
-          if (e->text() != status || !e->isVisible()) continue;
+        for (auto* e : test::childrenOf<orvia::EmojiText>(host)) {
+          if (e->objectName() != u"serviceCellStatus" || e->text() != status || !e->isVisible()) continue;
           text = e;
           lines = e->shownLines();
           cut = e->isCut();
@@ -693,8 +693,8 @@ TEST(DashboardServices, SheetRowStatusIsEndAlignedOnTwoLinesInHalfTheRow) {
         const QImage shot = host->grab().toImage();
         test::settleScreen(30);
         int seen = 0;
-        for (auto* e : host->findChildren<orvia::EmojiText*>(QStringLiteral("serviceRowStatus"))) {
-          if (!e->isVisible()) continue;
+        for (auto* e : test::childrenOf<orvia::EmojiText>(host)) {
+          if (e->objectName() != u"serviceRowStatus" || !e->isVisible()) continue;
           ++seen;
           const QWidget* row = e->parentWidget();
           const std::string which = what + ": " + e->text().toStdString();
@@ -711,7 +711,9 @@ TEST(DashboardServices, SheetRowStatusIsEndAlignedOnTwoLinesInHalfTheRow) {
             for (int x = own.width() - 1; x > inkRight; --x)
               if (qAlpha(own.pixel(x, y)) > 128) inkRight = x;
           EXPECT_GE(inkRight, own.width() - 4) << which << ": end-aligned";
-          const auto* whole = e->findChild<orvia::Tooltip*>();
+          const orvia::Tooltip* whole = nullptr;
+          for (QObject* o : e->children())
+            if (auto* t = dynamic_cast<orvia::Tooltip*>(o)) whole = t;
           EXPECT_EQ(whole != nullptr, e->isCut()) << which << ": the whole text only when cut";
           if (whole) EXPECT_EQ(whole->message(), e->text()) << which;
           if (e->text() != t.serviceUnsupportedRegion() || scale < 1.4) continue;
