@@ -524,8 +524,9 @@ TEST(DashboardProxyGroups, TheMoreTileKeepsItsCountWholeAtLargeText) {
 
 // Each group tile's shape is the whole 40 px square and its card-coloured 3 px ring lies
 // outside it: over the tile below where they overlap, and past the stack's own room and the
-// card's content without being clipped. Pictured, the stack enlarged below the card, at 100 %
-// and 140 % in both themes (screens/dashboard_groups_ring_*).
+// card's content without being clipped; the monogram inside is on-surface-variant. Pictured,
+// the stack enlarged below the card, at 100 % and 140 % in both themes
+// (screens/dashboard_groups_ring_*).
 TEST(DashboardProxyGroups, TileRingsLieOutsideTheirShapes) {
   const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
   QDir().mkpath(folder);
@@ -567,6 +568,21 @@ TEST(DashboardProxyGroups, TileRingsLieOutsideTheirShapes) {
         // The shape reaches its own edges: its first and last columns are the tile's fill.
         const orvia::Color& tileFill = i + 1 == tiles.size() ? colours.block : colours.inset;
         EXPECT_TRUE(near(QPoint(shape.left() + 1, shape.top() + 20), tileFill)) << what << " tile " << i << ": filled to its edge";
+        if (i + 1 < tiles.size()) {
+          // The monogram, in on-surface-variant: the pixel of its inset farthest from the fill.
+          const QColor base = tileFill.toQColor();
+          QColor inkSeen = base;
+          int farthest = 0;
+          for (int y = shape.top() + 6; y < shape.bottom() - 6; ++y)
+            for (int x = shape.left() + 6; x < shape.left() + 28; ++x) {  // short of the next tile's ring
+              const QColor got = shot.pixelColor(x, y);
+              const int d = std::abs(got.red() - base.red()) + std::abs(got.green() - base.green()) + std::abs(got.blue() - base.blue());
+              if (d > farthest) farthest = d, inkSeen = got;
+            }
+          const QColor want = orvia::Theme::of(context)->colorScheme().onSurfaceVariant.toQColor();
+          EXPECT_LE(std::abs(inkSeen.red() - want.red()) + std::abs(inkSeen.green() - want.green()) + std::abs(inkSeen.blue() - want.blue()), 24)
+              << what << " tile " << i << ": the monogram's colour";
+        }
         if (i == 0) continue;
         const QRect below = shapeOf(tiles[i - 1]);
         // Over the tile below: the ring's three pixels beside this tile's edge, then the tile

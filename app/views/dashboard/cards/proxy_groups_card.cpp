@@ -111,7 +111,7 @@ constexpr int kTileRing = 3;
 class GroupTile : public QWidget {
  public:
   GroupTile(double size, QWidget* content, bool block, QWidget* parent = nullptr)
-      : QWidget(parent), size_(size), block_(block), theme_(this, [this] { update(); }) {
+      : QWidget(parent), size_(size), block_(block), content_(content), theme_(this, [this] { update(); }) {
     setFixedSize(int(size) + 2 * kTileRing, int(size) + 2 * kTileRing);
     if (content) {
       content->setParent(this);
@@ -132,11 +132,19 @@ class GroupTile : public QWidget {
     const orvia::AppShape shape = orvia::AppShape::all(14);
     p.fillPath(shape.toPath(shapeRect()), (block_ ? c.block : c.inset).toQColor());
     orvia::paintShapeSide(p, shape, shapeRect(), orvia::BorderSide{c.card, kTileRing, orvia::BorderSide::Style::solid, 1.0});
+    // The icon takes its colour from its palette.
+    const QColor ink = theme->colorScheme().onSurfaceVariant.toQColor();
+    if (content_ && content_->palette().color(QPalette::WindowText) != ink) {
+      QPalette palette = content_->palette();
+      palette.setColor(QPalette::WindowText, ink);
+      content_->setPalette(palette);
+    }
   }
 
  private:
   double size_;
   bool block_;
+  QPointer<QWidget> content_;
   orvia::WidgetThemeContext theme_;
 };
 
