@@ -613,6 +613,14 @@ TEST(DashboardProxyGroups, TileRingsLieOutsideTheirShapes) {
   }
 }
 
+// A fresh probe entry holding a check of `status`.
+static state::ProbeEntry<ServiceCheck> checked(ServiceProbeStatus status, std::optional<qint64> delay) {
+  ServiceCheck check;
+  check.status = status;
+  check.delay = delay;
+  return state::ProbeEntry<ServiceCheck>{state::ProbePhase::fresh, check, std::nullopt};
+}
+
 // A service cell is 44 high whatever the text scale; its status has the cell's whole height
 // for up to two lines: a long status stays whole on two lines at 100 % and at 140 %, inside
 // the cell beside the badge, and grows with the scale. Pictured in both themes
@@ -621,12 +629,6 @@ TEST(DashboardServices, CellStatusKeepsToTwoWholeLinesInItsCellAtLargeText) {
   const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
   QDir().mkpath(folder);
   const AppLocalizations t;
-  const auto checked = [](ServiceProbeStatus status, std::optional<qint64> delay) {
-    ServiceCheck check;
-    check.status = status;
-    check.delay = delay;
-    return state::ProbeEntry<ServiceCheck>{state::ProbePhase::fresh, check, std::nullopt};
-  };
   for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
     std::map<double, int> heights;
     for (const double scale : {1.0, 1.4}) {
@@ -678,20 +680,14 @@ TEST(DashboardServices, CellStatusKeepsToTwoWholeLinesInItsCellAtLargeText) {
   }
 }
 
-// A sheet row's status sits at the row's end, at most half the row wide (wrapped, as wide as its
-// longer line) and at most two lines, its lines end-aligned; cut off, it offers itself whole as a tooltip. At 140 % "Region not
-// supported" takes two lines on a 400 px sheet and is cut on a 200 px one. Pictured at 400 in
-// both themes (screens/dashboard_service_rows_*).
+// A sheet row's status sits at the row's end, at most half the row wide (wrapped, as wide as
+// its longer line) and at most two lines, its lines end-aligned; cut off, it offers itself
+// whole as a tooltip. At 140 % "Region not supported" takes two lines on a 400 px sheet and is
+// cut on a 200 px one. Pictured at 400 in both themes (screens/dashboard_service_rows_*).
 TEST(DashboardServices, SheetRowStatusIsEndAlignedOnTwoLinesInHalfTheRow) {
   const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
   QDir().mkpath(folder);
   const AppLocalizations t;
-  const auto checked = [](ServiceProbeStatus status, std::optional<qint64> delay) {
-    ServiceCheck check;
-    check.status = status;
-    check.delay = delay;
-    return state::ProbeEntry<ServiceCheck>{state::ProbePhase::fresh, check, std::nullopt};
-  };
   for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
     for (const double scale : {1.0, 1.4}) {
       for (const int width : {400, 200}) {
