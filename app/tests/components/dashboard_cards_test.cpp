@@ -592,8 +592,11 @@ TEST(DashboardProxyGroups, TileRingsLieOutsideTheirShapes) {
           EXPECT_TRUE(near(QPoint(shape.left() - dx, y), colours.card)) << what << " tile " << i << ": ring " << dx << " px out";
         EXPECT_TRUE(near(QPoint(shape.left() - 5, below.top() + 3), colours.inset)) << what << " tile " << i << ": the tile below past the ring";
       }
-      // The face reaches the ring's width past the stack's room, beyond the card's content.
+      // The face reaches the ring's width past the stack's room, beyond the card's content; a
+      // press on a tile is the card's.
       const QRect last = shapeOf(tiles.back());
+      const QWidget* pressed = host->childAt(shapeOf(tiles.front()).center());
+      EXPECT_TRUE(pressed && pressed != face && !face->isAncestorOf(pressed)) << what;
       EXPECT_TRUE(QRect(face->mapTo(host, QPoint()), face->size()).contains(last.adjusted(-3, -3, 3, 3))) << what;
       {
         const QRect around = QRect(shapeOf(tiles.front()).topLeft(), last.bottomRight()).adjusted(-8, -8, 8, 8);
