@@ -167,6 +167,7 @@ TEST(SystemSettingsAbout, TheAboutTileAndTheCaptionBarShowTheSignInLogo) {
 TEST(SystemSettingsAbout, TheWindowIconIsTheAssetsPictureMadeWhenAsked) {
   const QIcon icon = manager::programIcon();
   const QIcon asset(QStringLiteral(":/assets/images/icon.png"));
+  ASSERT_FALSE(icon.isNull());
   ASSERT_EQ(icon.availableSizes(), asset.availableSizes());
   for (const QSize& size : {QSize(256, 256), QSize(64, 64), QSize(16, 16)}) {
     EXPECT_EQ(icon.pixmap(size).toImage(), asset.pixmap(size).toImage()) << size.width();
