@@ -121,11 +121,11 @@ void BM_GlyphPaintSteps200Dpr2(benchmark::State& state) {
   const QColor ink(40, 60, 90);
   paintGridDpr2(state, [&](QPainter& p, int) {
     switch (state.range(0)) {
-      case 0: p.fillPath(ring.fillOutline(), ink); break;
-      case 1: p.fillPath(ring.strokeOutline(1.8), ink); break;
+      case 0: p.fillPath(ring.fillArea().path(), ink); break;
+      case 1: p.fillPath(ring.strokeArea(1.8).path(), ink); break;
       case 2:
-        p.setClipPath(ring.fillOutline(), Qt::IntersectClip);
-        p.fillPath(ring.strokeOutline(9.7), ink);
+        p.setClipPath(ring.fillArea().path(), Qt::IntersectClip);
+        p.fillPath(ring.strokeArea(9.7).path(), ink);
         break;
       default: {
         QImage layer(48, 48, QImage::Format_ARGB32_Premultiplied);

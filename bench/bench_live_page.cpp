@@ -36,9 +36,8 @@
 #include <vector>
 
 #include "bench/bench_main.h"
-#include "tests/shell/devpanel_run.h"
+#include "bench/demo_desk.h"
 #include "tests/shell/panel_desk.h"
-#include "tests/shell/panel_program.h"
 #include "tests/shell/panel_sign_in.h"
 #include "tests/shell/traffic_program_support.h"
 
@@ -344,15 +343,12 @@ struct Figures {
 
 // Empty when it ran; else why not.
 QString run(Figures& out, Traffic traffic, int windowMs) {
-  test::DevPanelRun panel;
-  if (QString down = panel.start(); !down.isEmpty()) return down;
-  const QStringList demo = panel.demoSignIn();
-  if (demo.size() != 2) return QStringLiteral("the panel named no demo sign-in");
-  test::PanelProgramFolder folder(g_programDir, panel.clientDocument());
-  if (!folder.valid()) return QStringLiteral("no program folder");
-  test::PanelDesk desk;
-  if (QString missing = desk.start(); !missing.isEmpty()) return missing;
-  test::PanelUser user;
+  bench::DemoDesk rig;
+  if (QString failed = rig.start(g_programDir); !failed.isEmpty()) return failed;
+  const QStringList& demo = rig.demo;
+  const test::PanelProgramFolder& folder = *rig.folder;
+  const test::PanelDesk& desk = rig.desk;
+  const test::PanelUser& user = rig.user;
   test::writeTrafficProgramSettings(user, ThemeMode::light, test::trafficFreePort(), false);
 
   // Sign in, and find the live connections' counter on the home.
@@ -489,13 +485,6 @@ BENCHMARK(BM_LiveConnectionsPageSignedIn)
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const QByteArray arg(argv[i]);
-    if (!arg.startsWith("--program_dir=")) continue;
-    g_programDir = QString::fromLocal8Bit(arg.mid(14));
-    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-    --argc;
-    --i;
-  }
+  g_programDir = veldra::bench::takeProgramDir(argc, argv, g_programDir);
   return veldra::bench::runCoreBenchmarks(argc, argv);
 }

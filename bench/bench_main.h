@@ -2,6 +2,9 @@
 // What every benchmark program shares: the run of its registered benchmarks, and the figures of
 // a set of samples (Qt Core only; offscreen_screens.h adds the offscreen application).
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QString>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -52,6 +55,27 @@ inline int runBenchmarks(int& argc, char** argv, benchmark::BenchmarkReporter* r
   benchmark::RunSpecifiedBenchmarks(reporter);
   benchmark::Shutdown();
   return 0;
+}
+
+// Takes `--program_dir=DIR` out of the arguments before the benchmark library reads them:
+// another build's program folder, measured as a baseline in the same run; else `fallback`.
+inline QString takeProgramDir(int& argc, char** argv, QString fallback) {
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray arg(argv[i]);
+    if (!arg.startsWith("--program_dir=")) continue;
+    fallback = QString::fromLocal8Bit(arg.mid(14));
+    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    --i;
+  }
+  return fallback;
+}
+
+// Waits `ms` in the event loop, so that this process takes no core while a program is measured.
+inline void waitInEventLoop(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 // A benchmark program's main over a QCoreApplication: the benchmarks, then `report` (the

@@ -14,6 +14,7 @@
 #include "base/common_print.h"
 #include "base/large_buffer_platform.h"
 #include "base/resting_memory.h"
+#include "manager/window_header.h"
 #include "runner/engine_host.h"
 #include "runner/instance_gate.h"
 #include "runner/launch_args.h"
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   // The window's icon is the logo the program shows inside.
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/icon.png")));
+  QApplication::setWindowIcon(manager::programIcon());
   if (!sessionBus) {
     logInfo(QStringLiteral("no session bus: the desktop portal's colour scheme, the desktop's proxy settings and "
                            "screen readers are not reached"));

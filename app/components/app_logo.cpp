@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "manager/window_header.h"
+
 namespace veldra {
 
 AppLogo::AppLogo(int size, QWidget* parent) : QWidget(parent), size_(size) {
@@ -9,10 +11,7 @@ AppLogo::AppLogo(int size, QWidget* parent) : QWidget(parent), size_(size) {
   setAccessibleName(QStringLiteral("VELDRA"));
 }
 
-const QImage& AppLogo::image() {
-  static const QImage decoded(QStringLiteral(":/assets/images/icon.png"));
-  return decoded;
-}
+const QImage& AppLogo::image() { return manager::programLogo(); }
 
 void AppLogo::paintEvent(QPaintEvent*) {
   QPainter p(this);

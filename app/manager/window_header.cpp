@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QIcon>
+#include <QIconEngine>
+#include <QPixmap>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -264,9 +267,34 @@ QRectF WindowHeaderBar::titleRect() const {
 }
 
 const QImage& programLogo() {
+  // One decoded picture for the caption bar, the sign-in page, the About tile and the window's
+  // icon (256 KiB each copy).
   static const QImage logo(QStringLiteral(":/assets/images/icon.png"));
   return logo;
 }
+
+namespace {
+
+// The window's icon drawn from the logo when the window system asks for it (as a window is
+// made), instead of a pixmap kept beside the logo for the life of the program.
+class LogoIconEngine : public QIconEngine {
+ public:
+  QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+    const QPixmap logo = QPixmap::fromImage(programLogo());
+    return size == logo.size() || logo.isNull() ? logo : logo.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+  }
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    return programLogo().isNull() ? QList<QSize>{} : QList<QSize>{programLogo().size()};
+  }
+  QIconEngine* clone() const override { return new LogoIconEngine; }
+};
+
+}  // namespace
+
+QIcon programIcon() { return QIcon(new LogoIconEngine); }
 
 void paintProgramIcon(QPainter& painter, const QRectF& box, const orvia::ColorScheme& scheme) {
   painter.save();

@@ -8,6 +8,7 @@
 //       return c.notifier(actions::systemActionProvider).handleClose(); }});
 // and puts `page` inside the other layers' widgets (a Theme host above it gives the colours).
 
+#include <QIcon>
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
@@ -77,8 +78,10 @@ class WindowCaptionController : public AutoDisposeNotifierMixin<WindowCaptionSta
 // The program's name and its icon (a bolt on the primary colour), as the caption bar and the
 // window show them.
 inline constexpr const char* kProgramName = "VELDRA";
-// The program's logo image (null when the program's images are not linked in).
+// The program's logo image (null when the program's images are not linked in), decoded once.
 const QImage& programLogo();
+// The window's icon: the logo, the same picture.
+QIcon programIcon();
 void paintProgramIcon(QPainter& painter, const QRectF& box, const orvia::ColorScheme& scheme);
 
 // One caption button: a rectangle 32 high whose glyph and highlight follow the scheme's

@@ -52,7 +52,17 @@ void trustByDefault(const QList<QSslCertificate>& certificates) {
   static std::mutex widening;
   std::lock_guard lock(widening);
   QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-  config.setCaCertificates(defaultAuthorities(config) + certificates);
+  // Only what is not trusted yet: the core's bundle mostly repeats the platform's roots, and
+  // each kept copy holds its own parsed certificate for the life of the program.
+  QList<QSslCertificate> trusted = defaultAuthorities(config);
+  QSet<QSslCertificate> seen(trusted.begin(), trusted.end());
+  for (const QSslCertificate& c : certificates) {
+    if (!seen.contains(c)) {
+      seen.insert(c);
+      trusted.push_back(c);
+    }
+  }
+  config.setCaCertificates(trusted);
   QSslConfiguration::setDefaultConfiguration(config);
 }
 

@@ -37,7 +37,8 @@ class TrustPolicy {
 // The platform's own roots, read once (the first read takes a few hundred milliseconds).
 const QList<QSslCertificate>& platformRootCertificates();
 
-// Widens the process default by `certificates`, keeping what it trusts already.
+// Widens the process default by those of `certificates` it does not list yet, keeping what it
+// trusts already.
 void trustByDefault(const QList<QSslCertificate>& certificates);
 
 }  // namespace veldra

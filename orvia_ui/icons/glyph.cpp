@@ -80,20 +80,37 @@ void appendSimplified(std::vector<QPointF>& out, const QPolygonF& polygon, doubl
 
 }  // namespace
 
-GlyphArea::GlyphArea(QPainterPath flattened) : path(std::move(flattened)) {
+GlyphArea::GlyphArea(QPainterPath flattened)
+    : path_(std::move(flattened)), bounds_(path_.boundingRect()), fillRule_(path_.fillRule()) {
   // A thousandth of a unit: a hundredth of a pixel even at ten pixels to the unit.
   constexpr double kTolerance = 1e-3;
-  const QList<QPolygonF> polygons = path.toSubpathPolygons();
+  const QList<QPolygonF> polygons = path_.toSubpathPolygons();
   for (const QPolygonF& polygon : polygons) {
     if (polygon.size() < 2) continue;
     appendSimplified(points, polygon, kTolerance);
     ends.push_back(static_cast<int>(points.size()));
   }
+  points.shrink_to_fit();
+  ends.shrink_to_fit();
+}
+
+GlyphArea::GlyphArea(QPainterPath flattened, std::function<QPainterPath()> remake) : GlyphArea(std::move(flattened)) {
+  remake_ = std::move(remake);
+  path_ = QPainterPath();
+  pathHeld_ = false;
+}
+
+const QPainterPath& GlyphArea::path() const {
+  if (!pathHeld_) {
+    path_ = remake_();
+    pathHeld_ = true;
+  }
+  return path_;
 }
 
 const GlyphArea& GlyphShape::fillArea() const {
   if (!fillAreaMade_) {
-    fillArea_ = GlyphArea(flattened(outline()));
+    fillArea_ = GlyphArea(flattened(outline()), [outline = outline()] { return flattened(outline); });
     fillAreaMade_ = true;
   }
   return fillArea_;
@@ -111,14 +128,17 @@ const GlyphArea& GlyphShape::strokeArea(double width) const {
   for (const Stroke& s : strokes_) {
     if (s.width == width) return s.area;
   }
-  QPainterPathStroker stroker;
-  stroker.setWidth(width);
-  stroker.setCapStyle(Qt::RoundCap);
-  stroker.setJoinStyle(Qt::RoundJoin);
+  const auto stroke = [outline = outline(), width] {
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return flattened(stroker.createStroke(outline));
+  };
   Stroke& slot = strokes_[nextStroke_];
   nextStroke_ = (nextStroke_ + 1) % 4;
   slot.width = width;
-  slot.area = GlyphArea(flattened(stroker.createStroke(outline())));
+  slot.area = GlyphArea(stroke(), stroke);
   return slot.area;
 }
 

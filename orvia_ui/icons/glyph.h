@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,11 +16,12 @@ namespace orvia {
 
 enum class GlyphRole { body, detail, line };
 
-// A flattened outline kept two ways: as a path for Qt's painter, and as plain closed contours
-// for the kit's own rasteriser, which then reads points straight from an array on every paint
-// instead of walking the path.
+// A flattened outline kept two ways: as plain closed contours for the kit's own rasteriser,
+// which then reads points straight from an array on every paint instead of walking the path,
+// and as a path for Qt's painter. An area that can make its path again holds it only once a
+// painter asks for it: on the raster engine the contours alone are painted, and a stroke's
+// finely flattened path is several times their size.
 struct GlyphArea {
-  QPainterPath path;
   std::vector<QPointF> points;
   std::vector<int> ends;  // one past each contour's last point
 
@@ -39,7 +41,23 @@ struct GlyphArea {
   GlyphArea() = default;
   // `flattened` must hold straight segments only.
   explicit GlyphArea(QPainterPath flattened);
-  Qt::FillRule fillRule() const { return path.fillRule(); }
+  // The same, for a path that `remake` gives again exactly: it is dropped once read.
+  GlyphArea(QPainterPath flattened, std::function<QPainterPath()> remake);
+  // The flattened path, made again on first use where it was dropped.
+  const QPainterPath& path() const;
+  // The same path for one use: one that was dropped is made and not held.
+  QPainterPath madePath() const { return pathHeld_ ? path_ : remake_(); }
+  bool holdsPath() const { return pathHeld_; }
+  // The path's bounding rectangle and fill rule, kept without it.
+  const QRectF& bounds() const { return bounds_; }
+  Qt::FillRule fillRule() const { return fillRule_; }
+
+ private:
+  mutable QPainterPath path_;
+  mutable bool pathHeld_ = true;
+  std::function<QPainterPath()> remake_;
+  QRectF bounds_;
+  Qt::FillRule fillRule_ = Qt::OddEvenFill;
 };
 
 class GlyphShape {
@@ -54,11 +72,9 @@ class GlyphShape {
   const QPainterPath& outline() const;
   // The outline as straight segments within 0.03 units of its curves, for filling: the
   // rasteriser then has no curves to flatten on every paint.
-  const QPainterPath& fillOutline() const { return fillArea().path; }
   const GlyphArea& fillArea() const;
   // The outline stroked `width` wide with round caps and joins (the painters' glyph pen), as
   // straight segments, kept for the last few widths asked: glyphs at rest never stroke again.
-  const QPainterPath& strokeOutline(double width) const { return strokeArea(width).path; }
   const GlyphArea& strokeArea(double width) const;
 
  private:

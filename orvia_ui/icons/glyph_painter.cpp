@@ -29,8 +29,8 @@ class GlyphCanvas {
   virtual void fillClipped(const GlyphArea& clip, const GlyphArea& area) = 0;
 };
 
-QTransform scaleAbout(const QPainterPath& path, double k) {
-  const QPointF c = path.boundingRect().center();
+QTransform scaleAbout(const QRectF& bounds, double k) {
+  const QPointF c = bounds.center();
   return QTransform::fromTranslate(-c.x(), -c.y()) * QTransform::fromScale(k, k) * QTransform::fromTranslate(c.x(), c.y());
 }
 
@@ -38,7 +38,7 @@ class PainterCanvas final : public GlyphCanvas {
  public:
   PainterCanvas(QPainter& painter, const QColor& ink) : p_(painter), ink_(ink) {}
   void fill(const GlyphArea& area, Blend blend) override {
-    const QPainterPath& path = area.path;
+    const QPainterPath& path = area.path();
     if (blend == Blend::over) {
       p_.fillPath(path, ink_);
       return;
@@ -51,14 +51,14 @@ class PainterCanvas final : public GlyphCanvas {
   }
   void fillScaled(const GlyphArea& area, double k, Blend blend) override {
     p_.save();
-    p_.setTransform(scaleAbout(area.path, k), true);
+    p_.setTransform(scaleAbout(area.bounds(), k), true);
     fill(area, blend);
     p_.restore();
   }
   void fillClipped(const GlyphArea& clip, const GlyphArea& area) override {
     p_.save();
-    p_.setClipPath(clip.path, Qt::IntersectClip);
-    p_.fillPath(area.path, ink_);
+    p_.setClipPath(clip.path(), Qt::IntersectClip);
+    p_.fillPath(area.path(), ink_);
     p_.restore();
   }
 
@@ -72,7 +72,7 @@ class CoverageCanvas final : public GlyphCanvas {
   CoverageCanvas(GlyphCoverage& coverage, const QTransform& toDevice) : coverage_(coverage), toDevice_(toDevice) {}
   void fill(const GlyphArea& area, Blend blend) override { coverage_.fill(area, toDevice_, blend); }
   void fillScaled(const GlyphArea& area, double k, Blend blend) override {
-    coverage_.fill(area, scaleAbout(area.path, k) * toDevice_, blend);
+    coverage_.fill(area, scaleAbout(area.bounds(), k) * toDevice_, blend);
   }
   void fillClipped(const GlyphArea& clip, const GlyphArea& area) override {
     coverage_.fillClipped(clip, area, toDevice_);
@@ -134,8 +134,8 @@ const GlyphOutlines& outlinesOf(const Glyph& glyph) {
   if (o.marksMade) return o;
   QPainterPath bodies, marks;
   for (const GlyphShapePtr& shape : glyph.shapes) {
-    if (shape->role() == GlyphRole::detail) marks = marks.united(shape->filled() ? shape->fillOutline() : shape->strokeOutline(1.8));
-    else if (shape->role() == GlyphRole::body) bodies = bodies.united(shape->fillOutline());
+    if (shape->role() == GlyphRole::detail) marks = marks.united(shape->filled() ? shape->fillArea().madePath() : shape->strokeArea(1.8).madePath());
+    else if (shape->role() == GlyphRole::body) bodies = bodies.united(shape->fillArea().madePath());
   }
   o.solid = GlyphArea(bodies.subtracted(marks));
   o.marks = GlyphArea(std::move(marks));
@@ -143,21 +143,21 @@ const GlyphOutlines& outlinesOf(const Glyph& glyph) {
   return o;
 }
 
-QPainterPath scaledAboutCentre(const QPainterPath& path, double k) { return scaleAbout(path, k).map(path); }
+QPainterPath scaledAboutCentre(const QPainterPath& path, double k) { return scaleAbout(path.boundingRect(), k).map(path); }
 
 // What the passes below draw at fill 1, as one area.
 QPainterPath solidAreaOf(const Glyph& glyph) {
-  QPainterPath area = outlinesOf(glyph).solid.path;  // bodies filled, details cut out
+  QPainterPath area = outlinesOf(glyph).solid.path();  // bodies filled, details cut out
   constexpr double w = 2.2;
   for (const GlyphShapePtr& shape : glyph.shapes) {
     const GlyphRole role = shape->role();
     if (role == GlyphRole::detail) continue;
     if (role == GlyphRole::line && shape->filled()) {
-      area = area.united(scaledAboutCentre(shape->fillOutline(), w / 1.8));
+      area = area.united(scaledAboutCentre(shape->fillArea().madePath(), w / 1.8));
     } else if (shape->filled()) {
-      area = area.united(shape->fillOutline());
+      area = area.united(shape->fillArea().madePath());
     } else {
-      area = area.united(shape->strokeOutline(role == GlyphRole::line ? w : 1.8));
+      area = area.united(shape->strokeArea(role == GlyphRole::line ? w : 1.8).madePath());
     }
   }
   return area;
@@ -184,7 +184,7 @@ void paintFillPass(GlyphCanvas& c, const Glyph& glyph, double fill) {
       c.fill(area, Blend::over);
       continue;
     }
-    const QRectF b = area.path.boundingRect();
+    const QRectF& b = area.bounds();
     const double k = std::min(b.width(), b.height());
     c.fillClipped(area, shape->strokeArea(((k / 2 - 0.9) * fill + 0.9) * 2));
   }
@@ -294,7 +294,7 @@ void paintGlyph(QPainter& painter, const QSizeF& size, const Glyph& glyph, doubl
   const GlyphArea* rest = restAreaFor(glyph, fill);
   if (rest && color.alphaF() >= 1.0) {
     // One opaque area: a single fill straight onto the canvas costs less than a mask and its image.
-    painter.fillPath(rest->path, ink);
+    painter.fillPath(rest->path(), ink);
   } else if (paintThroughCoverage(painter, glyph, fill, color, rest)) {
     // Drawn.
   } else if (color.alphaF() < 1.0 || cuts) {

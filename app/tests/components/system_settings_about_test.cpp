@@ -159,7 +159,27 @@ TEST(SystemSettingsAbout, TheAboutTileAndTheCaptionBarShowTheSignInLogo) {
     p.drawImage(QRectF(0, 0, 68, 68), logo);
   }
   EXPECT_LT(meanDifference(painted, expected), 3.0);
-  EXPECT_EQ(manager::programLogo(), logo) << "one image";
+  EXPECT_EQ(manager::programLogo().constBits(), logo.constBits()) << "one decoded picture";
+}
+
+// The window's icon keeps no picture of its own (a second 256 KiB beside the logo) and gives
+// the window system what an icon read from the asset gives.
+TEST(SystemSettingsAbout, TheWindowIconIsTheAssetsPictureMadeWhenAsked) {
+  const QIcon icon = manager::programIcon();
+  const QIcon asset(QStringLiteral(":/assets/images/icon.png"));
+  ASSERT_FALSE(icon.isNull());
+  ASSERT_EQ(icon.availableSizes(), asset.availableSizes());
+  for (const QSize& size : {QSize(256, 256), QSize(64, 64), QSize(16, 16)}) {
+    EXPECT_EQ(icon.pixmap(size).toImage(), asset.pixmap(size).toImage()) << size.width();
+  }
+  QImage painted(48, 48, QImage::Format_ARGB32_Premultiplied), expected = painted;
+  painted.fill(Qt::white);
+  expected.fill(Qt::white);
+  for (auto [target, from] : {std::pair{&painted, &icon}, std::pair{&expected, &asset}}) {
+    QPainter p(target);
+    from->paint(&p, QRect(0, 0, 48, 48));
+  }
+  EXPECT_EQ(painted, expected);
 }
 
 }  // namespace

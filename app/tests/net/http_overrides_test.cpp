@@ -2,6 +2,8 @@
 // HTTP CONNECT proxy and HTTPS servers whose certificate authority is made here.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 
@@ -86,6 +88,26 @@ TEST_F(TlsTest, CoreRootsAreTrustedAndBadBundlesOnlyLogged) {
   test::LogCapture log;
   test::runSync(trustCoreRoots(dir.filePath(QStringLiteral("missing.crt"))));
   EXPECT_TRUE(log.contains(QStringLiteral("trustCoreRoots error ")));
+}
+
+// The core's bundle mostly repeats the platform's roots (here it is the same list): the default
+// lists each authority once, whatever the bundle repeats, and keeps what the bundle adds.
+TEST_F(TlsTest, ABundleRepeatingTrustedRootsListsEachAuthorityOnce) {
+  const QList<QSslCertificate> before = QSslConfiguration::defaultConfiguration().caCertificates();
+  test::TestCa added("Added Test CA");
+  QByteArray pem;
+  for (const QSslCertificate& root : platformRootCertificates()) pem += root.toPem();
+  pem += trusted->caCertificate().toPem() + added.caCertificate().toPem() + added.caCertificate().toPem();
+  const QString bundle = dir.filePath(QStringLiteral("repeating.crt"));
+  QFile file(bundle);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(pem) == pem.size());
+  file.close();
+  test::runSync(trustCoreRoots(bundle));
+  const QList<QSslCertificate> listed = QSslConfiguration::defaultConfiguration().caCertificates();
+  EXPECT_EQ(QSet<QSslCertificate>(listed.begin(), listed.end()).size(), listed.size()) << "no authority listed twice";
+  EXPECT_EQ(listed.size(), before.size() + 1);
+  EXPECT_TRUE(listed.contains(added.caCertificate()));
+  EXPECT_EQ(listed.mid(0, before.size()), before) << "what was trusted stays, in its order";
 }
 
 TEST_F(TlsTest, UntrustedCertificateFollowsTheUserSwitchExceptForReleases) {

@@ -343,6 +343,40 @@ TEST(GlyphAreaTest, ContoursKeepCornersAndDropPointsOnStraightRuns) {
   EXPECT_EQ(notched, expectNotched);
 }
 
+// On the raster engine a glyph is painted from its areas' contours: a stroke's finely flattened
+// path (several times their size) is not kept until a painter that fills paths asks for it, and
+// the path it then gets reads back as the same contours and bounds.
+TEST(GlyphAreaTest, AnAreasPathIsHeldOnlyOnceAPainterAsksForIt) {
+  auto line = std::make_shared<GlyphPolyline>(GlyphRole::line, std::vector<GlyphVertex>{{4, 12, 0}, {10, 18, 2}, {20, 6, 0}}, false);
+  auto body = std::make_shared<GlyphBox>(GlyphRole::body, 3, 3, 21, 21, 5);
+  const Glyph glyph{{body, line}};
+  QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    paintGlyph(p, QSizeF(48, 48), glyph, 0.0, QColor(20, 40, 90));
+  }
+  const GlyphArea& stroke = line->strokeArea(1.8);
+  const GlyphArea& outline = body->strokeArea(1.8);
+  EXPECT_FALSE(stroke.holdsPath());
+  EXPECT_FALSE(outline.holdsPath());
+  EXPECT_FALSE(body->fillArea().holdsPath());
+  const std::vector<QPointF> contours = stroke.points;
+  const QRectF bounds = stroke.bounds();
+
+  QPicture picture;  // a painter that fills paths itself
+  {
+    QPainter p(&picture);
+    paintGlyph(p, QSizeF(48, 48), glyph, 0.0, QColor(20, 40, 90));
+  }
+  EXPECT_TRUE(stroke.holdsPath());
+  EXPECT_TRUE(outline.holdsPath());
+  ASSERT_FALSE(stroke.path().isEmpty());
+  EXPECT_EQ(stroke.path().boundingRect(), bounds);
+  EXPECT_EQ(GlyphArea(stroke.path()).points, contours);
+  EXPECT_EQ(stroke.fillRule(), stroke.path().fillRule());
+}
+
 TEST(GlyphPainterTest, ScalesByTheShorterSideFromTheTopLeft) {
   const Glyph dot{{glyph::circle(GlyphRole::body, 12, 12, 2, true)}};
   QImage image(48, 20, QImage::Format_ARGB32_Premultiplied);

@@ -906,7 +906,9 @@ void CurrentOutboundCard::paintEvent(QPaintEvent*) {
   p.translate(-size / 2, -size / 2);
   ShapeBadge::paintShape(p, QSizeF(size, size), ShapeBadgeConfig{orvia::shapes::MaterialShapes::cookie12Sided(), color, size, t * M_PI / 6, {}});
   p.end();
-  layer_ = layer;
+  // A copy: the painted image keeps its paint engine, whose buffers grew to the decoration's
+  // outline (over 100 KiB), for as long as it lives.
+  layer_ = layer.copy();
   layerKey_ = key;
   QPainter(this).drawImage(QPointF(0, 0), layer_);
 }
