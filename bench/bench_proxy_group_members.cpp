@@ -30,7 +30,7 @@
 #include "state/collections/resources.h"
 #include "state/providers/custom_profile_providers.h"
 #include "views/profiles/group_members_view.h"
-#include "views/profiles/lazy_row_list.h"
+#include "orvia_ui/lists/inline_widget_list.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ void BM_GroupMembers(benchmark::State& state) {
       std::fflush(stdout);
       // A row lifted by the mouse and pulled down over ten rows, one frame per step.
       {
-        LazyRowList* list = section->list();
+        orvia::InlineWidgetList* list = section->list();
         QWidget* row = list->rowAt(2);
         const QPointF at = row->mapToGlobal(QPointF(row->rect().center()));
         using Pointer = orvia::PointerEvent;

@@ -2,7 +2,9 @@
 // groups and 100,000 rules, read from the database, compiled, sealed, written and handed
 // to a core that answers "config.setup" at once; then the same setup again, which the
 // digest skip must answer without writing (limits: 1.5 s and 50 ms). The first setup of a
-// program is timed apart, in fresh processes that open the seeded database as a start would.
+// program is timed apart, in fresh processes that open the seeded database as a start would:
+// with nothing changed it hands the core the sealed file the last build left, and the
+// process's second setup is then the one that reads the rows.
 
 #include <benchmark/benchmark.h>
 
@@ -253,7 +255,7 @@ int firstRunChild(const QString& folder) {
 }
 
 // The first setup of 5 fresh processes over this world's database.
-bool reportFirstRuns(const BenchWorld& w) {
+bool reportFirstRuns(const BenchWorld& w, const QString& built) {
   std::vector<double> firsts;
   std::vector<double> seconds;
   std::vector<double> firstFaults;
@@ -285,6 +287,10 @@ bool reportFirstRuns(const BenchWorld& w) {
   std::printf("configuration handed to the core, md5: %s\n",
               digests.size() == 1 ? digests.begin()->constData() : "differs between the processes");
   if (digests.size() != 1) return false;
+  // What a first run hands over must be what this process built.
+  const bool same = QString::fromLatin1(*digests.begin()) == built;
+  std::printf("the same as this process's build: %s\n", same ? "yes" : "NO");
+  if (!same) return false;
   return true;
 }
 
@@ -322,5 +328,6 @@ int main(int argc, char** argv) {
   }
   std::printf("setup end to end: %.1f ms (limit 1500), unchanged re-setup: %.1f ms (limit 50)\n", forcedMs, skipMs);
   world = nullptr;
-  return reportFirstRuns(w) ? 0 : 1;
+  const QString built = state::GlobalState::instance().appliedConfigMd5.value_or(QString());
+  return reportFirstRuns(w, built) ? 0 : 1;
 }

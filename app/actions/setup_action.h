@@ -35,6 +35,16 @@ struct SetupBuildResult {
   ConfigCounts counts;
   QString md5;
   QByteArray yaml;  // UTF-8
+  // Provider files were looked at (and may have been fetched or moved) during the build.
+  bool usedProviders = false;
+};
+
+// A custom profile's configuration as the last build left it, when nothing it came from
+// has changed since.
+struct ReusedConfig {
+  QByteArray inputs;  // the digest of what the build read
+  QString md5;
+  ConfigCounts counts;
 };
 
 // What the last successful setup was made of; a change of the selections alone keeps it equal.
@@ -139,15 +149,30 @@ class SetupAction : public Notifier<bool> {
   QCoro::Task<SetupBuildResult> buildProfile(std::optional<qint64> profileId, PatchClashConfig effective,
                                              std::shared_ptr<std::optional<ReadInputs>> readState);
   QCoro::Task<std::optional<QByteArray>> profileFileDigest(const SetupState& state);
+  // `yaml` empty with `reused` set: the sealed file already holds the configuration.
   QCoro::Task<bool> applyAndRecord(SetupParams params, std::optional<qint64> profileId, QByteArray yaml,
                                    Preload preloadInvoke, int generation, std::shared_ptr<std::exception_ptr> held,
-                                   QString md5, ConfigCounts counts, std::optional<AppliedInputs> candidate);
+                                   QString md5, ConfigCounts counts, std::optional<AppliedInputs> candidate,
+                                   std::optional<QByteArray> reused);
   QCoro::Task<void> applyStep(SetupParams params, std::optional<qint64> profileId, QByteArray yaml,
-                              Preload preloadInvoke);
+                              Preload preloadInvoke, bool written);
   QCoro::Task<bool> clearRuntimeConfigTask();
   QCoro::Task<void> writeSealedConfig(QByteArray yaml);
   QCoro::Task<bool> reloadGroupsAndProviders();
   QCoro::Task<SetupState> readSetupState(std::optional<qint64> profileId);
+
+  // Reuse of the sealed configuration by a start's first setup (setup_action_reuse.cpp).
+  QCoro::Task<QByteArray> outsideInputs(Profile profile, PatchClashConfig effective, NetworkProps network);
+  QCoro::Task<std::optional<QByteArray>> inputsDigest(QByteArray outside, std::optional<quint64> writesSeen);
+  QCoro::Task<std::optional<ReusedConfig>> reusableConfig(Profile profile, PatchClashConfig effective,
+                                                         NetworkProps network);
+  QCoro::Task<bool> reusedInputsStillHold(Profile profile, PatchClashConfig effective, NetworkProps network);
+  QCoro::Task<void> recordBuiltInputs(QByteArray outside, quint64 writesSeen, QString md5, ConfigCounts counts);
+  QCoro::Task<bool> writeInputsRecord(QByteArray outside, quint64 writesSeen, QString md5, ConfigCounts counts);
+  void forgetAppliedInputs() {
+    appliedInputs_.reset();
+    reusedInputs_.reset();
+  }
 
   bool isLatest(const RequestPtr& r) const { return latest_ == r; }
   void setLocalRunning(bool running);
@@ -174,6 +199,15 @@ class SetupAction : public Notifier<bool> {
   qint64 lastSetupDurationMs_ = 0;
   bool pendingForce_ = false;
   std::optional<AppliedInputs> appliedInputs_;
+  // Set instead of appliedInputs_ after a reuse: the inputs are known by their digest alone.
+  std::optional<QByteArray> reusedInputs_;
+  struct RecordedBuild {
+    QByteArray outside;
+    quint64 writesSeen = 0;
+    QString md5;
+    bool operator==(const RecordedBuild&) const = default;
+  };
+  std::optional<RecordedBuild> lastRecorded_;
   RequestPtr latest_;
   std::optional<qint64> runStart_;
   std::optional<TimerHandle> ticker_;

@@ -47,9 +47,10 @@ QCoro::Task<std::optional<QByteArray>> SetupAction::profileFileDigest(const Setu
 QCoro::Task<bool> SetupAction::applyAndRecord(SetupParams params, std::optional<qint64> profileId, QByteArray yaml,
                                               Preload preloadInvoke, int generation,
                                               std::shared_ptr<std::exception_ptr> held, QString md5,
-                                              ConfigCounts counts, std::optional<AppliedInputs> candidate) {
+                                              ConfigCounts counts, std::optional<AppliedInputs> candidate,
+                                              std::optional<QByteArray> reused) {
   try {
-    co_await applyStep(params, profileId, yaml, preloadInvoke);
+    co_await applyStep(params, profileId, yaml, preloadInvoke, reused.has_value());
   } catch (...) {
     const auto failure = std::current_exception();
     hooks().recoverTunStartFailure(failure, generation);
@@ -60,12 +61,13 @@ QCoro::Task<bool> SetupAction::applyAndRecord(SetupParams params, std::optional<
   global.appliedConfigMd5 = md5;
   global.appliedCounts = appliedCountsOf(counts);
   appliedInputs_ = candidate;
+  reusedInputs_ = reused;
   co_return true;
 }
 
 QCoro::Task<void> SetupAction::applyStep(SetupParams params, std::optional<qint64> profileId, QByteArray yaml,
-                                         Preload preloadInvoke) {
-  if (!params.base) co_await writeSealedConfig(yaml);
+                                         Preload preloadInvoke, bool written) {
+  if (!params.base && !written) co_await writeSealedConfig(yaml);
   if (profileId) {
     try {
       co_await env().paths->ensureProviderDirs(*profileId);
@@ -136,7 +138,7 @@ QCoro::Task<bool> SetupAction::clearRuntimeConfigTask() {
   } catch (...) {
     failure = std::current_exception();
   }
-  appliedInputs_.reset();
+  forgetAppliedInputs();
   GlobalState::instance().appliedConfigMd5.reset();
   GlobalState::instance().appliedCounts.reset();
   if (failure) std::rethrow_exception(failure);

@@ -15,6 +15,7 @@
 #include "core/core_controller.h"
 #include "core/core_handler.h"
 #include "core/core_method.h"
+#include "database/database.h"
 #include "state/guarded_run.h"
 #include "state/providers/core_params.h"
 #include "state/providers/runtime_providers.h"
@@ -98,9 +99,15 @@ void SetupAction::applyIfGlobalRulesUsed() {
 }
 
 QCoro::Task<bool> SetupAction::inputsApplied() {
+  Container& c = container();
+  if (!appliedInputs_ && reusedInputs_) {
+    const std::optional<Profile> profile = c.read(state::currentProfileProvider);
+    if (!profile) co_return false;
+    co_return co_await reusedInputsStillHold(*profile, effectivePatchConfig(c.read(state::patchClashConfigProvider)),
+                                             c.read(state::networkSettingProvider));
+  }
   if (!appliedInputs_) co_return false;
   const std::optional<AppliedInputs> remembered = appliedInputs_;
-  Container& c = container();
   SetupState setupState;
   try {
     setupState = co_await readSetupState(c.read(state::currentProfileIdProvider));
@@ -133,9 +140,16 @@ QCoro::Task<SetupTaskResult> SetupAction::setupConfig(bool silence, bool force, 
   // A custom profile is built from the database and these inputs alone: when they equal the
   // inputs of the applied setup and its sealed file is in place, a build would give the
   // same bytes, so the compile is skipped as the md5 comparison would skip the apply.
-  if (!force && profile && profile->type == ProfileType::custom && appliedInputs_ && global.appliedConfigMd5) {
-    const AppliedInputs now{co_await readSetupState(profileId), effective, network, appliedParams()};
-    if (now == *appliedInputs_) {
+  if (!force && profile && profile->type == ProfileType::custom && (appliedInputs_ || reusedInputs_) &&
+      global.appliedConfigMd5) {
+    bool same = false;
+    if (appliedInputs_) {
+      const AppliedInputs now{co_await readSetupState(profileId), effective, network, appliedParams()};
+      same = now == *appliedInputs_;
+    } else {
+      same = co_await reusedInputsStillHold(*profile, effective, network);
+    }
+    if (same) {
       const QString file = co_await env().paths->configFilePath();
       if (co_await env().encryption->hasEncryptedFile(file)) {
         if (preloadInvoke) co_await preloadInvoke();
@@ -144,12 +158,27 @@ QCoro::Task<SetupTaskResult> SetupAction::setupConfig(bool silence, bool force, 
     }
   }
 
+  // A start's first setup of an unchanged custom profile hands the core the sealed file that
+  // the last build left instead of building it again.
+  const bool custom = profile && profile->type == ProfileType::custom;
+  std::optional<ReusedConfig> reused;
+  if (custom && !global.appliedConfigMd5) reused = co_await reusableConfig(*profile, effective, network);
+  // Taken before the build reads anything: what it read is then named by these or is newer.
+  Database* db = c.read(state::databaseProvider);
+  const quint64 writesSeen = db ? db->writesCommitted() : 0;
+  QByteArray outside;
+  if (custom && !reused) outside = co_await outsideInputs(*profile, effective, network);
+
   auto readState = std::make_shared<std::optional<ReadInputs>>();
-  std::function<QCoro::Task<SetupBuildResult>()> build = [this, profileId, effective, readState] {
-    return buildProfile(profileId, effective, readState);
-  };
-  std::optional<SetupBuildResult> result =
-      co_await global.safeRun<SetupBuildResult>(std::move(build), QStringLiteral("build profile"));
+  std::optional<SetupBuildResult> result;
+  if (reused) {
+    result = SetupBuildResult{std::nullopt, reused->counts, reused->md5, QByteArray()};
+  } else {
+    std::function<QCoro::Task<SetupBuildResult>()> build = [this, profileId, effective, readState] {
+      return buildProfile(profileId, effective, readState);
+    };
+    result = co_await global.safeRun<SetupBuildResult>(std::move(build), QStringLiteral("build profile"));
+  }
   if (!result && profile) co_return SetupTaskResult::failed;
 
   SetupParams params = setupParams();
@@ -164,6 +193,7 @@ QCoro::Task<SetupTaskResult> SetupAction::setupConfig(bool silence, bool force, 
   if (result && !force && global.appliedConfigMd5 == md5) {
     const QString file = co_await env().paths->configFilePath();
     if (co_await env().encryption->hasEncryptedFile(file)) {
+      forgetAppliedInputs();
       appliedInputs_ = candidate;
       global.appliedCounts = appliedCountsOf(result->counts);
       if (preloadInvoke) co_await preloadInvoke();
@@ -171,17 +201,22 @@ QCoro::Task<SetupTaskResult> SetupAction::setupConfig(bool silence, bool force, 
     }
   }
 
-  appliedInputs_.reset();
+  forgetAppliedInputs();
   global.appliedConfigMd5.reset();
   global.appliedCounts.reset();
   auto held = std::make_shared<std::exception_ptr>();
   const ConfigCounts counts = result ? result->counts : ConfigCounts{};
+  const std::optional<QByteArray> reusedInputs = reused ? std::optional<QByteArray>(reused->inputs) : std::nullopt;
   std::function<QCoro::Task<bool>()> apply = [this, params, profileId, yaml, preloadInvoke, generation, held, md5,
-                                              counts, candidate]() -> QCoro::Task<bool> {
-    return applyAndRecord(params, profileId, yaml, preloadInvoke, generation, held, md5, counts, candidate);
+                                              counts, candidate, reusedInputs]() -> QCoro::Task<bool> {
+    return applyAndRecord(params, profileId, yaml, preloadInvoke, generation, held, md5, counts, candidate,
+                          reusedInputs);
   };
   const std::optional<LoadingTag> tag = silence ? std::nullopt : std::optional<LoadingTag>(LoadingTag::proxies);
   const std::optional<bool> applied = co_await global.loadingRun<bool>(std::move(apply), tag, true);
+  if (applied && custom && !reused && result && !result->base && !result->usedProviders) {
+    co_await recordBuiltInputs(outside, writesSeen, md5, counts);
+  }
   if (applied) {
     std::function<QCoro::Task<bool>()> reload = [this]() -> QCoro::Task<bool> { return reloadGroupsAndProviders(); };
     co_await global.safeRun<bool>(std::move(reload));

@@ -132,6 +132,7 @@ QCoro::Task<SetupBuildResult> SetupAction::getProfile(PatchClashConfig patch, Se
   MakeRealProfileResult compiled = co_await makeRealProfileTask(std::move(input));
 
   SetupBuildResult result;
+  result.usedProviders = !injected.proxies.empty() || !injected.rules.empty();
   if (!base) {
     result.counts = compiled.counts;
     result.md5 = compiled.md5;

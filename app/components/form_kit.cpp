@@ -98,42 +98,70 @@ class FormRowContent : public QWidget {
  public:
   FormRowContent(QWidget* title, QWidget* trailing, QWidget* parent) : QWidget(parent), title_(title), trailing_(trailing) {
     title_->setParent(this);
-    if (trailing_) trailing_->setParent(this);
+    if (trailing_) {
+      trailing_->setParent(this);
+      // A field that grows (its error shown under the value) makes the row taller.
+      if (rowFieldOf(trailing_)) trailing_->installEventFilter(this);
+    }
   }
   QWidget* title() const { return title_; }
   QSize sizeHint() const override {
     const QSize t = title_->sizeHint();
-    const int h = std::max(t.height(), trailing_ ? 44 : 0);
+    const int h = std::max(t.height(), trailing_ ? kTrailingHeight : 0);
     return QSize(t.width() + (trailing_ ? 16 + trailing_->sizeHint().width() : 0), h);
   }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override {
     const int titleWidth = trailing_ ? int((width - 16) / 2.0) : width;
     const int t = title_->hasHeightForWidth() ? title_->heightForWidth(titleWidth) : title_->sizeHint().height();
-    return std::max(t, trailing_ ? 44 : 0);
+    return std::max(t, trailing_ ? trailingBox(width).height() : 0);
   }
 
  protected:
-  void resizeEvent(QResizeEvent*) override {
-    const int w = width();
-    if (!trailing_) {
-      title_->setGeometry(0, 0, w, height());
-      return;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == trailing_ && event->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      placeChildren();
     }
+    return QWidget::eventFilter(watched, event);
+  }
+  void resizeEvent(QResizeEvent*) override { placeChildren(); }
+
+ private:
+  static constexpr int kTrailingHeight = 44;
+  int titleWidthFor(int w) const {
     const int titleMax = int((w - 16) / 2.0);
-    const int titleWidth = std::min(titleMax, title_->sizeHint().width());
-    const int titleHeight = std::min(height(), title_->heightForWidth(titleWidth) > 0 ? title_->heightForWidth(titleWidth) : height());
-    title_->setGeometry(0, (height() - titleHeight) / 2, titleWidth, titleHeight);
-    const int x = titleWidth + 16;
+    return std::min(titleMax, title_->sizeHint().width());
+  }
+  // The trailing part at width `w`, in a box of the content's height: a row's height, or the
+  // field's own when its error lines need more, so the typed value stays whole above them.
+  QRect trailingBox(int w, int boxHeight = -1) const {
+    const int x = titleWidthFor(w) + 16;
     // Fields (and boxes that hold one) take the rest of the row, so an address shows whole; a
     // control of its own size (a switch) sits at the end.
     const bool fills = rowFieldOf(trailing_) != nullptr;
     const int room = std::max(0, w - x);
     const int width = fills ? room : std::min(room, trailing_->sizeHint().width());
-    trailing_->setGeometry(w - width, (height() - 44) / 2, width, 44);
+    int height = kTrailingHeight;
+    if (fills) {
+      const int wanted = trailing_->hasHeightForWidth() ? trailing_->heightForWidth(width) : trailing_->sizeHint().height();
+      height = std::max(height, wanted);
+    }
+    const int box = boxHeight < 0 ? height : boxHeight;
+    return QRect(w - width, (box - height) / 2, width, height);
+  }
+  void placeChildren() {
+    const int w = width();
+    if (!trailing_) {
+      title_->setGeometry(0, 0, w, height());
+      return;
+    }
+    const int titleWidth = titleWidthFor(w);
+    const int titleHeight = std::min(height(), title_->heightForWidth(titleWidth) > 0 ? title_->heightForWidth(titleWidth) : height());
+    title_->setGeometry(0, (height() - titleHeight) / 2, titleWidth, titleHeight);
+    trailing_->setGeometry(trailingBox(w, height()));
   }
 
- private:
   QWidget* title_;
   QWidget* trailing_;
 };

@@ -9,6 +9,8 @@
 #include <exception>
 
 #include <qcoro/qcorofuture.h>
+#include <openssl/evp.h>
+#include <sqlite3.h>
 
 #include "base/file_utils_platform.h"
 #include "database/clash_providers_dao.h"
@@ -24,6 +26,46 @@
 #include "database/scripts_dao.h"
 
 namespace veldra {
+
+namespace {
+// Changes when another connection commits, never for this connection's own writes.
+std::int64_t dataVersion(SQLite::Database& db) {
+  SQLite::Statement s(db, "PRAGMA data_version");
+  return s.executeStep() ? s.getColumn(0).getInt64() : 0;
+}
+
+// The pages of one b-tree (its overflow pages too) in the order SQLite walks them.
+std::vector<std::int64_t> pagesOf(SQLite::Database& db, const QString& name) {
+  SQLite::Statement st(db, "SELECT pageno FROM dbstat WHERE name = ?");
+  st.bind(1, name.toStdString());
+  std::vector<std::int64_t> pages;
+  while (st.executeStep()) pages.push_back(st.getColumn(0).getInt64());
+  return pages;
+}
+
+// OpenSSL's digest uses the processor's SHA instructions: several times Qt's own.
+class Sha256 {
+ public:
+  Sha256() : ctx_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
+    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1) throw DatabaseException("no SHA-256");
+  }
+  void add(const void* data, std::size_t size) {
+    if (EVP_DigestUpdate(ctx_.get(), data, size) != 1) throw DatabaseException("SHA-256 failed");
+  }
+  void add(std::int64_t n) { add(&n, sizeof n); }
+  QByteArray result() {
+    QByteArray out(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(ctx_.get(), reinterpret_cast<unsigned char*>(out.data()), &size) != 1)
+      throw DatabaseException("SHA-256 failed");
+    out.resize(int(size));
+    return out;
+  }
+
+ private:
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx_;
+};
+}  // namespace
 
 Database::Database(QString path, LocalConfigEncryption* encryption)
     : path_(std::move(path)), encryption_(encryption) {
@@ -50,6 +92,8 @@ void Database::ensureOpen() {
   // for a moment: wait for it on this worker instead of failing the write.
   db->setBusyTimeout(static_cast<int>(kBusyTimeout.count()));
   openSchema(*db, path_);
+  dataVersionAtOpen_ = dataVersion(*db);
+  ++*writes_;
   db_ = std::move(db);
 }
 
@@ -59,17 +103,20 @@ QCoro::Task<void> Database::runJob(std::shared_ptr<ConnectionJob> job) {
     QSet<QString> touched;
     QStringList warnings;
   };
-  auto work = [this, job = std::move(job)]() -> Outcome {
+  auto work = [this, job = std::move(job), writes = writes_]() -> Outcome {
     Outcome out;
     try {
       ensureOpen();
       Session session(*db_);
+      const sqlite3_int64 changes = sqlite3_total_changes64(db_->getHandle());
       try {
         job->run(session);
         out.touched = session.touched;
       } catch (...) {
         out.failure = std::current_exception();
       }
+      // Counted whether the job committed or failed: a count too many only costs a reuse.
+      if (!session.touched.isEmpty() || sqlite3_total_changes64(db_->getHandle()) != changes) ++*writes;
       out.warnings = session.warnings;
     } catch (...) {
       out.failure = std::current_exception();
@@ -96,8 +143,67 @@ QCoro::Task<void> Database::open() {
   if (encryption_) co_await profilesDao().resealClearIdentities();
 }
 
+QCoro::Task<std::optional<QByteArray>> Database::pagesDigest(QStringList tables, std::optional<quint64> writesSeen) {
+  auto job = [this, tables, writesSeen](Session& s) -> std::optional<QByteArray> {
+    try {
+      return digestPages(s, tables, writesSeen);
+    } catch (const std::exception& e) {
+      // Without the page list (a library built without it) there is simply nothing to reuse.
+      s.warnings << QStringLiteral("no digest of the database's pages: ") + QString::fromUtf8(e.what());
+      return std::nullopt;
+    }
+  };
+  co_return co_await run(std::move(job));
+}
+
+std::optional<QByteArray> Database::digestPages(Session& s, const QStringList& tables,
+                                                std::optional<quint64> writesSeen) {
+  if (writesSeen && *writesSeen != writes_->load()) return std::nullopt;
+  if (dataVersion(s.db) != dataVersionAtOpen_) return std::nullopt;
+  SQLite::Transaction tx(s.db, SQLite::TransactionBehavior::DEFERRED);
+  // The first read takes the shared lock (and rolls back a crashed writer's journal).
+  SQLite::Statement(s.db, "SELECT count(*) FROM sqlite_schema").executeStep();
+  SQLite::Statement mode(s.db, "PRAGMA journal_mode");
+  if (!mode.executeStep() || QString::fromStdString(mode.getColumn(0).getString()).toLower() == "wal")
+    return std::nullopt;
+  SQLite::Statement size(s.db, "PRAGMA page_size");
+  if (!size.executeStep()) return std::nullopt;
+  const std::int64_t pageSize = size.getColumn(0).getInt64();
+  SQLite::Statement encoding(s.db, "PRAGMA encoding");
+  if (!encoding.executeStep()) return std::nullopt;
+  const std::string textEncoding = encoding.getColumn(0).getString();
+  Sha256 hash;
+  hash.add(pageSize);
+  hash.add(textEncoding.data(), textEncoding.size());
+  QFile file(path_);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const qint64 fileSize = file.size();
+  const uchar* bytes = file.map(0, fileSize);
+  if (!bytes) return std::nullopt;
+  // The schema first: a column added with a default changes what the rows read as.
+  QStringList names{QStringLiteral("sqlite_schema")};
+  names += tables;
+  for (const QString& name : std::as_const(names)) {
+    const std::vector<std::int64_t> pages = pagesOf(s.db, name);
+    if (pages.empty()) return std::nullopt;  // every b-tree has its root page
+    hash.add(static_cast<std::int64_t>(pages.size()));
+    for (const std::int64_t page : pages) {
+      const qint64 at = (page - 1) * pageSize;
+      if (page < 1 || at + pageSize > fileSize) return std::nullopt;
+      // The first page starts with the file header, whose change counter moves with any write.
+      const qint64 skip = page == 1 ? 100 : 0;
+      hash.add(page);
+      hash.add(bytes + at + skip, std::size_t(pageSize - skip));
+    }
+  }
+  return hash.result();
+}
+
 QCoro::Task<void> Database::close() {
-  auto job = [this]() { db_.reset(); };
+  auto job = [this]() {
+    db_.reset();
+    ++*writes_;
+  };
   QFuture<void> future = QtConcurrent::run(&pool_, std::move(job));
   co_await future;
 }

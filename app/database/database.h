@@ -91,6 +91,16 @@ class Database {
   // Jobs handed to the connection and not yet answered (reads and writes alike).
   int jobsInFlight() const { return jobsInFlight_->load(); }
 
+  // Jobs that changed rows, counted on the connection as each ends (an open counts too).
+  quint64 writesCommitted() const { return writes_->load(); }
+  // SHA-256 of the file's pages that hold `tables` and the schema, read on the connection
+  // under a read lock so no writer is half way: equal digests mean equal rows and columns.
+  // None when the connection wrote since `writesSeen`, when another connection wrote since
+  // this one opened (reads kept in memory may then be stale), when pages may live beside
+  // the file (write-ahead log), or when SQLite cannot list a table's pages.
+  QCoro::Task<std::optional<QByteArray>> pagesDigest(QStringList tables,
+                                                     std::optional<quint64> writesSeen = std::nullopt);
+
   // `callback` runs on the UI thread once per committed job that wrote one of `tables`,
   // until the returned handle goes.
   Subscription onChange(QSet<QString> tables, std::function<void()> callback);
@@ -116,6 +126,7 @@ class Database {
   // the tables it wrote.
   QCoro::Task<void> runJob(std::shared_ptr<ConnectionJob> job);
   void ensureOpen();  // connection thread only
+  std::optional<QByteArray> digestPages(Session& s, const QStringList& tables, std::optional<quint64> writesSeen);
   // Calls the watchers of `tables` (held here: a watcher may end the database).
   static void notify(const std::shared_ptr<std::map<int, Watcher>>& watchers, const QSet<QString>& tables);
 
@@ -124,6 +135,8 @@ class Database {
   QThreadPool pool_;
   // Shared: a job's caller may resume after the database went.
   std::shared_ptr<std::atomic<int>> jobsInFlight_ = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<quint64>> writes_ = std::make_shared<std::atomic<quint64>>(0);
+  std::int64_t dataVersionAtOpen_ = 0;  // connection thread only
   std::unique_ptr<SQLite::Database> db_;  // touched only on the pool's thread
   std::shared_ptr<std::map<int, Watcher>> watchers_ = std::make_shared<std::map<int, Watcher>>();
   int nextWatcher_ = 0;

@@ -216,7 +216,9 @@ class DialogFrame : public QWidget {
     }
     // The frame holds the focus while no control in the dialog has it: Return still confirms.
     if (orvia::isConfirmKey(event)) {
-      if (auto* alert = findChild<AlertDialog*>(); alert && alert->actions() && alert->actions()->pressDefault()) return;
+      // The content itself when it is an alert (findChild<AlertDialog*> would take any widget).
+      if (auto* alert = dynamic_cast<AlertDialog*>(child_); alert && alert->actions() && alert->actions()->pressDefault())
+        return;
     }
     QWidget::keyPressEvent(event);
   }

@@ -85,15 +85,9 @@ class StandOffRing::Frame : public QWidget, public AccessibleSource {
   StandOffRing* ring_;
 };
 
-namespace {
-
-// The target's parent, or when the ring would be cut at its edges (a button as wide as its
-// column) the nearest ancestor with room for it; never past the content of a scroll area, which
-// the frame could not follow.
-QWidget* ringHostFor(const QWidget* target) {
+QWidget* overhangHostFor(const QWidget* target, int reach) {
   QWidget* host = target->parentWidget();
-  QRect ring = target->geometry().adjusted(-StandOffRing::kReach, -StandOffRing::kReach, StandOffRing::kReach,
-                                           StandOffRing::kReach);
+  QRect ring = target->geometry().adjusted(-reach, -reach, reach, reach);
   while (host && !host->rect().contains(ring) && !host->isWindow() && host->parentWidget()) {
     QWidget* up = host->parentWidget();
     if (up->parentWidget() && qobject_cast<QAbstractScrollArea*>(up->parentWidget()) &&
@@ -104,8 +98,6 @@ QWidget* ringHostFor(const QWidget* target) {
   }
   return host;
 }
-
-}  // namespace
 
 StandOffRing::StandOffRing(QWidget* target, Paint paint) : target_(target), paint_(std::move(paint)) {
   if (target) target->installEventFilter(this);
@@ -153,7 +145,7 @@ void StandOffRing::sync() {
     if (frame_) frame_->hide();
     return;
   }
-  QWidget* host = ringHostFor(target);
+  QWidget* host = overhangHostFor(target, kReach);
   if (frame_ && frame_->parentWidget() != host) delete frame_.data();
   if (!frame_) frame_ = new Frame(this, host);
   frame_->setGeometry(QRect(target->mapTo(host, QPoint(0, 0)), target->size()).adjusted(-kReach, -kReach, kReach, kReach));

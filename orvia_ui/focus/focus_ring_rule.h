@@ -52,6 +52,11 @@ class FocusRingRule : public QObject {
   Subscription movedWatch_;  // only while focused: the flag has few listeners
 };
 
+// Where something `reach` past `target`'s edges can be drawn unclipped: the target's parent, or
+// when it would be cut there (a button as wide as its column) the nearest ancestor with room;
+// never past the content of a scroll area, which a widget placed there could not follow.
+QWidget* overhangHostFor(const QWidget* target, int reach);
+
 // A ring that stands off a widget's shape lies past the widget's edge, where the widget cannot
 // paint without being clipped: a frame above the widget, on its parent (or the nearest ancestor
 // with room, never past a scroll area's content), paints it there and follows the widget's place

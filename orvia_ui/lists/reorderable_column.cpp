@@ -9,11 +9,8 @@
 namespace orvia {
 
 struct ReorderableColumn::Drag {
-  std::size_t index = 0;
-  double grab = 0;  // pointer's offset from the row's top
-  QRect home;       // the row's place when the drag began
-  bool lifted = false;
-  std::unique_ptr<ReorderDragStart> start;
+  QRect home;  // the row's place when the drag began
+  std::unique_ptr<RowDrag> row;
 };
 
 ReorderableColumn::ReorderableColumn(OnReorder onReorder, QWidget* parent) : QWidget(parent), onReorder_(std::move(onReorder)) {
@@ -110,48 +107,35 @@ void ReorderableColumn::startItemDragReorder(std::size_t index, const PointerEve
   cancelDrag();
   if (index >= items_.size()) return;
   auto d = std::make_unique<Drag>();
-  d->index = index;
   d->home = items_[index]->geometry();
-  const QPointF local = mapFromGlobal(down.position);
-  d->grab = local.y() - d->home.top();
   PointerEvent start = down;
-  start.position = local;
+  start.position = mapFromGlobal(down.position);
   drag_ = std::move(d);
-  drag_->start = std::make_unique<ReorderDragStart>(FrameClock::of(this), start, [this]() {
-    if (!drag_) return;
-    drag_->lifted = true;
-    items_[drag_->index]->raise();
+  drag_->row = std::make_unique<RowDrag>(FrameClock::of(this), index, start, drag_->home.top(), [this, index]() {
+    items_[index]->raise();
   });
 }
 
 void ReorderableColumn::reorderPointer(const PointerEvent& event) {
   if (!drag_) return;
   const QPointF local = mapFromGlobal(event.position);
-  switch (event.type) {
-    case PointerEvent::Type::down:
+  const std::size_t from = drag_->row->index();
+  switch (drag_->row->pointer(event.type, local)) {
+    case RowDrag::Step::none:
       return;
-    case PointerEvent::Type::move: {
-      drag_->start->move(local);
-      if (!drag_) return;
-      if (drag_->start->state() == ReorderDragStart::State::gaveUp) {
-        cancelDrag();
-        return;
-      }
-      if (drag_->lifted) {
-        const double top = std::clamp(local.y() - drag_->grab, 0.0, double(std::max(0, height() - drag_->home.height())));
-        items_[drag_->index]->move(drag_->home.left(), int(top));
-      }
+    case RowDrag::Step::follow: {
+      const double top = std::clamp(drag_->row->topAt(local.y()), 0.0, double(std::max(0, height() - drag_->home.height())));
+      items_[from]->move(drag_->home.left(), int(top));
       return;
     }
-    case PointerEvent::Type::up: {
-      const bool lifted = drag_->lifted;
-      const std::size_t from = drag_->index;
-      const std::size_t to = dropIndexAt(from, local.y() - drag_->grab + drag_->home.height() / 2.0);
+    case RowDrag::Step::drop: {
+      const bool lifted = drag_->row->lifted();
+      const std::size_t to = dropIndexAt(from, drag_->row->topAt(local.y()) + drag_->home.height() / 2.0);
       cancelDrag();
       if (lifted && from != to) reorderItem(from, to);
       return;
     }
-    case PointerEvent::Type::cancel:
+    case RowDrag::Step::putBack:
       cancelDrag();
       return;
   }
@@ -159,9 +143,9 @@ void ReorderableColumn::reorderPointer(const PointerEvent& event) {
 
 void ReorderableColumn::cancelDrag() {
   if (!drag_) return;
-  const std::size_t index = drag_->index;
+  const std::size_t index = drag_->row->index();
   const QRect home = drag_->home;
-  if (drag_->start) drag_->start->cancel();
+  drag_->row->cancel();
   drag_.reset();
   if (index < items_.size()) items_[index]->setGeometry(home);
 }

@@ -123,6 +123,28 @@ void ReorderDragStart::lift() {
   if (onLift) onLift();
 }
 
+RowDrag::RowDrag(FrameClock& clock, std::size_t index, const PointerEvent& down, double rowTop, std::function<void()> onLift)
+    : index_(index), grab_(down.position.y() - rowTop), start_(clock, down, [this, onLift = std::move(onLift)]() {
+        lifted_ = true;
+        if (onLift) onLift();
+      }) {}
+
+RowDrag::Step RowDrag::pointer(PointerEvent::Type type, QPointF local) {
+  switch (type) {
+    case PointerEvent::Type::down:
+      return Step::none;
+    case PointerEvent::Type::move:
+      start_.move(local);
+      if (start_.state() == ReorderDragStart::State::gaveUp) return Step::putBack;
+      return lifted_ ? Step::follow : Step::none;
+    case PointerEvent::Type::up:
+      return Step::drop;
+    case PointerEvent::Type::cancel:
+      return Step::putBack;
+  }
+  return Step::none;
+}
+
 ReorderDragStartListener::ReorderDragStartListener(QWidget* target, std::size_t index, bool enabled)
     : target_(target), index_(index), enabled_(false) {
   setEnabled(enabled);

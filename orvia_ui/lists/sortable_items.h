@@ -91,6 +91,31 @@ class ReorderDragStart {
   std::unique_ptr<FrameDelay> delay_;
 };
 
+// A row's drag as a list of widget rows follows it: the row, where the pointer holds it, its
+// lift (`ReorderDragStart`) and what each further pointer event asks of the list.
+class RowDrag {
+ public:
+  // `down` in the list's coordinates, `rowTop` the row's top there; `onLift` once it lifts.
+  RowDrag(FrameClock& clock, std::size_t index, const PointerEvent& down, double rowTop, std::function<void()> onLift);
+  RowDrag(const RowDrag&) = delete;
+  RowDrag& operator=(const RowDrag&) = delete;
+  std::size_t index() const { return index_; }
+  bool lifted() const { return lifted_; }
+  // The lifted row's top with the pointer at `y`.
+  double topAt(double y) const { return y - grab_; }
+  enum class Step { none, follow, drop, putBack };
+  // A pointer event at `local` (the list's coordinates): the lifted row follows it, drops, or
+  // goes back to its place (a cancel, or a touch that wandered off before lifting).
+  Step pointer(PointerEvent::Type type, QPointF local);
+  void cancel() { start_.cancel(); }
+
+ private:
+  std::size_t index_;
+  double grab_;
+  bool lifted_ = false;
+  ReorderDragStart start_;
+};
+
 // Watches pointer-down events on `target` while enabled and hands them, with the pointer's
 // further events, to the enclosing reorderable list as the drag of item `index`.
 class ReorderDragStartListener : public QObject {

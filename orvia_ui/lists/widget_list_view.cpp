@@ -14,41 +14,25 @@
 
 namespace orvia {
 
-// One built row: its widget lives as long as the row stays in the list's window.
+// One built row as the list lays it out; its widget belongs to the view's built rows.
 class WidgetListView::Row : public ListItem {
  public:
-  explicit Row(QWidget* widget) : widget_(widget) {
-    if (widget_) {
-      widget_->hide();
-      widget_->setProperty("orviaWidgetListRow", true);
-    }
-  }
-  ~Row() override {
-    if (!widget_) return;
-    // Rows leave during layouts that run inside a paint: the widget goes once that is over.
-    widget_->hide();
-    widget_->deleteLater();
-  }
+  explicit Row(QWidget* widget) : widget_(widget) {}
   double layout(double crossAxisExtent) override {
     if (!widget_) return 0;
     const int width = std::max(0, int(std::floor(crossAxisExtent)));
     if (width != width_) {
       width_ = width;
-      height_ = measure();
+      height_ = BuiltRows::measure(widget_, width_);
     }
     return height_;
   }
   void paint(QPainter&, const QRectF&) const override {}
   QWidget* widget() const { return widget_; }
-  // The height at the last width, within the widget's limits as a layout keeps them.
-  int measure() const {
-    const int hint = widget_->hasHeightForWidth() ? widget_->heightForWidth(width_) : widget_->sizeHint().height();
-    return std::max(0, std::clamp(hint, widget_->minimumHeight(), std::max(widget_->minimumHeight(), widget_->maximumHeight())));
-  }
   // Measured again at the next layout; whether the height for the last width changed.
   bool remeasure() {
     if (!widget_ || width_ < 0) return false;
-    const int height = measure();
+    const int height = BuiltRows::measure(widget_, width_);
     if (height == height_) return false;
     height_ = height;
     return true;
@@ -60,7 +44,7 @@ class WidgetListView::Row : public ListItem {
   int height_ = 0;
 };
 
-WidgetListView::WidgetListView(QWidget* parent) : OrviaListView(*sliver, parent) {
+WidgetListView::WidgetListView(QWidget* parent) : OrviaListView(*sliver, parent), rows_(this) {
   // The rows paint themselves as widgets: no raster per row.
   setRowRasters(false);
   // Tab goes through the rows' own controls; the view has no row focus of its own.
@@ -73,17 +57,31 @@ WidgetListView::WidgetListView(QWidget* parent) : OrviaListView(*sliver, parent)
 WidgetListView::~WidgetListView() { moved_.reset(); }
 
 void WidgetListView::setRows(std::size_t count, Build build, double estimate) {
+  rows_.setRows(count, std::move(build));
+  assignRows(count, estimate);
+}
+
+void WidgetListView::setRows(std::size_t count, Build build, KeyOf keyOf, double estimate) {
+  rows_.setRows(count, std::move(build), std::move(keyOf));
+  assignRows(count, estimate);
+}
+
+void WidgetListView::assignRows(std::size_t count, double estimate) {
   count_ = count;
-  build_ = std::move(build);
-  sliver->setOptions(SliverOrviaList::Options{
+  SliverOrviaList::Options options{
       .itemCount = count,
-      .itemBuilder = [this](std::size_t index, std::unique_ptr<ListItem>) -> std::unique_ptr<ListItem> {
-        QWidget* w = build_ ? build_(index) : nullptr;
-        if (w) w->setParent(this);
+      .itemBuilder = [this](std::size_t index, std::unique_ptr<ListItem> recycled) -> std::unique_ptr<ListItem> {
+        QWidget* w = rows_.obtain(index);
+        if (auto* row = dynamic_cast<Row*>(recycled.get()); row && w && row->widget() == w) return recycled;
         return std::make_unique<Row>(w);
       },
       .estimatedExtent = estimate,
-  });
+  };
+  if (rows_.keyed()) {
+    options.keyOf = [this](std::size_t index) { return rows_.keyAt(index); };
+    options.indexOfKey = [this](ItemKey key) { return rows_.indexOfKey(key); };
+  }
+  sliver->setOptions(std::move(options));
   dataChanged();
   place();
 }
@@ -140,13 +138,7 @@ void WidgetListView::place() {
   }
   // Rows the list keeps for reuse are never reused here (each row is built anew): their
   // widgets go.
-  for (QObject* o : children()) {
-    auto* w = qobject_cast<QWidget*>(o);
-    if (!w || !w->property("orviaWidgetListRow").toBool() || inWindow.count(w)) continue;
-    w->setProperty("orviaWidgetListRow", false);
-    w->hide();
-    w->deleteLater();
-  }
+  rows_.keepOnly([&](std::size_t, QWidget* w) { return inWindow.count(w) > 0; });
   placing_ = false;
 }
 

@@ -4,11 +4,15 @@
 // at the list's width (its height for that width) and placed over the view, and deleted once it
 // leaves the window. The list's extent bookkeeping covers every row, so a list of any length
 // scrolls at its full height while holding a screenful of widgets. A row whose size hint
-// changes (one that folds away) is measured again. The arrow keys and Tab go on from a row's
+// changes (one that folds away) is measured again. Rows given with keys keep their widgets
+// across updates: a row whose key is still listed moves to its new place with its state and
+// focus. The built rows are kept in `BuiltRows`, as `InlineWidgetList` keeps its own (the same
+// list inline in a page that scrolls as a whole). The arrow keys and Tab go on from a row's
 // controls to the next row's, which is built and scrolled into view first; Page Down and Page
 // Up scroll a view's height. UI thread only.
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "orvia_ui/focus/focus_coordinator.h"
+#include "orvia_ui/lists/built_rows.h"
 #include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/lists/orvia_list.h"
 #include "orvia_ui/lists/scroll_column.h"
@@ -32,13 +37,18 @@ struct WidgetListHolder {
 
 class WidgetListView : private detail::WidgetListHolder, public OrviaListView, public TabStops {
  public:
-  using Build = std::function<QWidget*(std::size_t index)>;
+  using Build = BuiltRows::Build;
+  using KeyOf = BuiltRows::KeyOf;
   explicit WidgetListView(QWidget* parent = nullptr);
   ~WidgetListView() override;
 
   // The rows: `count` of them, row i made by `build(i)` when needed (parented to the view),
   // estimated at `estimate` until measured. Rows built before are dropped.
   void setRows(std::size_t count, Build build, double estimate = 64);
+  // The rows with a key each: built rows whose key is still listed are kept and moved to their
+  // new places, the others dropped; `build` makes only the rows that are new. A key listed twice
+  // names its first row; the later ones are rows of their own.
+  void setRows(std::size_t count, Build build, KeyOf keyOf, double estimate = 64);
   std::size_t rowCount() const { return count_; }
   // The row widgets that exist now, in row order.
   std::vector<QWidget*> builtRows();
@@ -65,6 +75,7 @@ class WidgetListView : private detail::WidgetListHolder, public OrviaListView, p
 
  private:
   class Row;
+  void assignRows(std::size_t count, double estimate);
   void place();
   // Gives the keyboard to the nearest row after (or before) `from` that has a control; whether
   // one took it.
@@ -74,7 +85,7 @@ class WidgetListView : private detail::WidgetListHolder, public OrviaListView, p
   QMarginsF applied_;  // the insets in effect
   Lifetime watching_;
   std::size_t count_ = 0;
-  Build build_;
+  BuiltRows rows_;
   bool placing_ = false;
   Subscription moved_;
 };

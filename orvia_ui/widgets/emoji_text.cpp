@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStyle>
 #include <QTextLayout>
 
 #include <QHash>
@@ -106,6 +107,20 @@ void EmojiText::setMaxLines(std::optional<int> maxLines) {
   invalidate();
 }
 
+void EmojiText::setTextAlign(Qt::Alignment align) {
+  if (align == align_) return;
+  align_ = align;
+  update();
+}
+
+double EmojiText::lineOffset(double lineWidth) const {
+  const Qt::Alignment h = QStyle::visualAlignment(layoutDirection(), align_) & Qt::AlignHorizontal_Mask;
+  const double room = std::max(0.0, width() - lineWidth);
+  if (h & Qt::AlignRight) return room;
+  if (h & Qt::AlignHCenter) return room / 2;
+  return 0;
+}
+
 TextStyle EmojiText::effectiveStyle() const {
   const ThemeData& theme = *Theme::of(theme_);
   TextStyle base = themeTextStyle(theme, AppTextStyle::body);
@@ -182,6 +197,16 @@ int EmojiText::heightForWidth(int width) const {
   return int(std::ceil(std::max(lines, 1) * effectiveStyle().lineHeight()));
 }
 
+int EmojiText::widestLineAt(int width) const {
+  const QTextLayout& layout = layoutAt(std::max(1, width));
+  const int shown = std::min(layout.lineCount(), maxLines_ ? std::max(1, *maxLines_) : INT_MAX);
+  // A text cut with the ellipsis fills its last line.
+  if (layout.lineCount() > shown && overflow_ == TextOverflow::ellipsis) return std::max(1, width);
+  double widest = 0;
+  for (int i = 0; i < shown; ++i) widest = std::max(widest, layout.lineAt(i).naturalTextWidth());
+  return std::min(std::max(1, width), int(std::ceil(widest)) + 1);
+}
+
 QStringList EmojiText::shownLines() const {
   const TextSpan s = span();
   const QString plain = plainTextOf(s);
@@ -214,6 +239,12 @@ QStringList EmojiText::shownLines() const {
 }
 
 void EmojiText::resizeEvent(QResizeEvent*) { update(); }
+
+void EmojiText::changeEvent(QEvent* event) {
+  // Leading and trailing swap sides.
+  if (event->type() == QEvent::LayoutDirectionChange) update();
+  QWidget::changeEvent(event);
+}
 
 void EmojiText::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -249,10 +280,10 @@ void EmojiText::paintEvent(QPaintEvent*) {
       only.setLineWidth(width() + 1000);
       only.setPosition(line.position());
       last.endLayout();
-      last.draw(&p, QPointF(0, 0));
+      last.draw(&p, QPointF(lineOffset(only.naturalTextWidth()), 0));
       continue;
     }
-    line.draw(&p, QPointF(0, 0));
+    line.draw(&p, QPointF(lineOffset(line.naturalTextWidth()), 0));
   }
   if (cut != cut_) {
     cut_ = cut;

@@ -30,6 +30,9 @@ class EmojiText : public QWidget {
   const QString& text() const { return text_; }
   void setStyle(std::optional<TextStyle> style);
   void setMaxLines(std::optional<int> maxLines);
+  // Where each line sits across the width: leading by default; trailing and centre follow the
+  // layout direction as Qt's alignments do.
+  void setTextAlign(Qt::Alignment align);
   // Told during painting whenever the text becomes cut off or fits again.
   void setOnCut(std::function<void(bool)> onCut) { onCut_ = std::move(onCut); }
   // Whether the last layout had more lines than the limit allows.
@@ -38,6 +41,8 @@ class EmojiText : public QWidget {
   TextSpan span() const;
   // The lines as laid out at the widget's width (the last one cut with the ellipsis).
   QStringList shownLines() const;
+  // The widest of the lines shown when laid out at `width`: the width a wrapped text needs.
+  int widestLineAt(int width) const;
 
   QSize sizeHint() const override;
   bool hasHeightForWidth() const override { return true; }
@@ -46,6 +51,7 @@ class EmojiText : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   TextStyle effectiveStyle() const;
@@ -60,6 +66,8 @@ class EmojiText : public QWidget {
   int lineCountAt(double width) const;
   // The widest line as the painter lays it out (its own fonts and runs, no wrapping).
   double naturalWidth() const;
+  // How far right a line of `lineWidth` starts under the alignment.
+  double lineOffset(double lineWidth) const;
   void invalidate();
   // The runs and their layouts, kept until the text, the style, the theme or the emoji font
   // changes: a long text is laid out once per width instead of on every measure and paint.
@@ -73,6 +81,7 @@ class EmojiText : public QWidget {
   std::optional<TextStyle> style_;
   std::optional<int> maxLines_;
   TextOverflow overflow_;
+  Qt::Alignment align_ = Qt::AlignLeading;
   std::function<void(bool)> onCut_;
   bool cut_ = false;
   WidgetThemeContext theme_;

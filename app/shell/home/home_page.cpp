@@ -172,7 +172,8 @@ void HomeBackScopeContainer::handleBack() {
   QWidget* element = lookup_ ? lookup_(container_.read(state::shownPageLabelProvider)) : nullptr;
   if (!element) element = this;
   if (orvia::Navigator* navigator = orvia::Navigator::of(element); navigator && navigator->canPop()) {
-    navigator->pop();
+    // As a back request: the top route's guards decide (an open menu folds its submenu first).
+    navigator->maybePop();
     return;
   }
   if (handleClose_) handleClose_();

@@ -136,13 +136,16 @@ struct ActionsRig {
   std::shared_ptr<Container> container;
   QList<QString> banners;
 
-  explicit ActionsRig(std::vector<Override> overrides = {}, CoreHandlerInterface* core = nullptr) {
+  // `folder`: a data folder left by an earlier rig, as a later start of the program finds it.
+  explicit ActionsRig(std::vector<Override> overrides = {}, CoreHandlerInterface* core = nullptr,
+                      const QString& folder = {}) {
     AppLocalizations::load(Locale{QStringLiteral("en"), std::nullopt, std::nullopt});
-    paths = std::make_unique<AppPath>(actionsFolders(root.path()));
+    const QString top = folder.isEmpty() ? root.path() : folder;
+    paths = std::make_unique<AppPath>(actionsFolders(top));
     keys->key = QByteArray(32, '\x21');
     encryption = std::make_unique<LocalConfigEncryption>(keys);
     // Secret columns (age identities, proxy credentials) are sealed as in the application.
-    db = std::make_unique<Database>(root.filePath("database.sqlite"), encryption.get());
+    db = std::make_unique<Database>(QDir(top).filePath("database.sqlite"), encryption.get());
     CoreHandlerInterface* handler = core ? core : &scripted;
     CoreController::Parts parts;
     parts.paths = paths.get();

@@ -56,7 +56,7 @@
 #include "net/profile_file.h"
 #include "views/profiles/edit_proxy_group.h"
 #include "views/profiles/group_members_view.h"
-#include "views/profiles/lazy_row_list.h"
+#include "orvia_ui/lists/inline_widget_list.h"
 #include "views/profiles/provider_options_view.h"
 #include "models/provider_options.h"
 #include "views/profiles/group_icon_picker.h"

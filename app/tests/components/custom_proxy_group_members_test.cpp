@@ -45,7 +45,7 @@
 #include "views/profiles/edit_proxy_group.h"
 #include "views/profiles/group_icon_picker.h"
 #include "views/profiles/group_members_view.h"
-#include "views/profiles/lazy_row_list.h"
+#include "orvia_ui/lists/inline_widget_list.h"
 #include "views/profiles/provider_options_view.h"
 
 namespace veldra {
@@ -76,7 +76,7 @@ struct MovingMembers {
   orvia::FrameClockOverride overrideClock{clock};
   MembersOnPage page;
   explicit MovingMembers(QStringList members) : page(rig, rig.addCustom(), groupsGroup(1, "G", std::move(members))) {}
-  LazyRowList* list() const { return page.section->list(); }
+  orvia::InlineWidgetList* list() const { return page.section->list(); }
   int topOfRow(std::size_t i) const { return list()->rowAt(i)->parentWidget()->geometry().top(); }
   int heightOfRow(std::size_t i) const { return list()->rowAt(i)->parentWidget()->height(); }
   void frames(int ms) {
@@ -85,7 +85,7 @@ struct MovingMembers {
 };
 
 TEST(GroupMembersList, DropPlacesAndMemberKeys) {
-  LazyRowList list(nullptr);
+  orvia::InlineWidgetList list(nullptr);
   list.setRows(5, [](std::size_t) { return new QWidget; }, [](std::size_t i) { return QString::number(i); }, true);
   const int e = list.rowExtent();
   struct Case {
@@ -118,7 +118,7 @@ TEST(GroupMembersList, BuildsTheRowsNearTheViewAndKeepsThemThroughMovesAndDrags)
   auto proxies = [&] { return page.proxies(); };
   orvia::ScrollColumn* column = page.column;
   MembersSection* section = page.section;
-  LazyRowList* list = section->list();
+  orvia::InlineWidgetList* list = section->list();
   ASSERT_EQ(list->rowCount(), 2000u);
   ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(0) != nullptr; }));
   EXPECT_LT(list->builtRowCount(), 60u) << "only the rows near the view";
@@ -203,7 +203,7 @@ TEST(GroupMembersList, RemovedRowsFoldAwayAndTheRowsBelowRise) {
   auto proxies = [&] { return page.proxies(); };
   orvia::ScrollColumn* column = page.column;
   MembersSection* section = page.section;
-  LazyRowList* list = section->list();
+  orvia::InlineWidgetList* list = section->list();
   ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(4) != nullptr; }));
   const int e = list->rowExtent();
   auto shownNames = [&] {
@@ -280,7 +280,7 @@ TEST(GroupMembersList, AddedRowsUnfoldAndTheRowsBelowMoveDown) {
   orvia::FakeFrameClock& clock = m.clock;
   MembersOnPage& page = m.page;
   MembersSection* section = page.section;
-  LazyRowList* list = section->list();
+  orvia::InlineWidgetList* list = section->list();
   ASSERT_TRUE(test::spinUntil([&] { return list->rowAt(2) != nullptr; }));
   auto* add = named<QWidget>(page.column, QStringLiteral("addMembersRow"));
   const int e = list->rowExtent();

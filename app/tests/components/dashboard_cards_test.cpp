@@ -25,6 +25,7 @@
 #include "components/dashboard_test_support.h"
 #include "components/text_scale_probe.h"
 #include "components/target_icon.h"
+#include "orvia_ui/controls/tooltip.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
@@ -489,19 +490,20 @@ TEST(DashboardProxyGroups, TheMoreTileKeepsItsCountWholeAtLargeText) {
         for (auto* line : test::childrenOf<DashboardLine>(host)) {
           if (line->text() == QString::number(groups)) EXPECT_FALSE(line->isCut()) << what << ": the group count";
         }
-        // The tile under the count's centre (the last one, drawn over the others).
+        // The tile under the count's centre (the last one, drawn over the others): a 40 px
+        // shape with its 3 px ring outside.
         const QPoint centre = count->mapToGlobal(count->rect().center());
         const QWidget* tile = nullptr;
         for (QWidget* w : host->findChildren<QWidget*>()) {
           const QRect r(w->mapToGlobal(QPoint()), w->size());
-          if (w != count && w->size() == QSize(40, 40) && r.contains(centre) && (!tile || r.x() > tile->mapToGlobal(QPoint()).x())) tile = w;
+          if (w != count && w->size() == QSize(46, 46) && r.contains(centre) && (!tile || r.x() > tile->mapToGlobal(QPoint()).x())) tile = w;
         }
         ASSERT_NE(tile, nullptr) << what;
-        EXPECT_EQ(tile->size(), QSize(40, 40)) << what;
+        const QRect shape = tile->rect().adjusted(3, 3, -3, -3);
         const QRect shown(count->mapToGlobal(QPoint()) - tile->mapToGlobal(QPoint()), count->size());
-        EXPECT_NEAR(shown.center().x(), tile->rect().center().x(), 1) << what << ": centred on the tile";
-        EXPECT_NEAR(shown.center().y(), tile->rect().center().y(), 1) << what;
-        EXPECT_GE(shown.width(), tile->width()) << what << ": the whole tile, not the icons' inset";
+        EXPECT_NEAR(shown.center().x(), shape.center().x(), 1) << what << ": centred on the tile";
+        EXPECT_NEAR(shown.center().y(), shape.center().y(), 1) << what;
+        EXPECT_GE(shown.width(), shape.width()) << what << ": the whole tile, not the icons' inset";
         EXPECT_FALSE(count->isCut()) << what << ": whole, no ellipsis";
         const double width = orvia::textLineWidth(more, count->resolvedStyle());
         EXPECT_LE(width, shown.width() + 0.5) << what;
@@ -520,6 +522,108 @@ TEST(DashboardProxyGroups, TheMoreTileKeepsItsCountWholeAtLargeText) {
   }
 }
 
+// Each group tile's shape is the whole 40 px square and its card-coloured 3 px ring lies
+// outside it: over the tile below where they overlap, and past the stack's own room and the
+// card's content without being clipped; the monogram inside is on-surface-variant. Pictured,
+// the stack enlarged below the card, at 100 % and 140 % in both themes
+// (screens/dashboard_groups_ring_*).
+TEST(DashboardProxyGroups, TileRingsLieOutsideTheirShapes) {
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(folder);
+  Groups groups;
+  for (int i = 0; i < 6; ++i) {
+    Group g;
+    g.name = QStringLiteral("G%1").arg(i);
+    g.hidden = false;
+    groups << g;
+  }
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const double scale : {1.0, 1.4}) {
+      const std::string what = std::to_string(scale) + (brightness == orvia::Brightness::dark ? " dark" : " light");
+      test::ActionsRig rig;
+      state::Container& c = *rig.container;
+      c.notifier(state::coreStatusProvider).setState(CoreStatus::connected);
+      c.notifier(state::groupsProvider).setState(groups);
+      test::ScaledHosts hosts;
+      QWidget* host = hosts.open(
+          scale, QSize(400, 220), [&](QWidget* parent) { return new ProxyGroupsCard(c, parent); },
+          orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))}));
+      test::settleScreen(120);
+      const QWidget* face = host->findChild<QWidget*>(QStringLiteral("groupStackFace"));
+      ASSERT_NE(face, nullptr) << what;
+      std::vector<const QWidget*> tiles;
+      for (QObject* o : face->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && w->size() == QSize(46, 46)) tiles.push_back(w);
+      ASSERT_EQ(tiles.size(), 5u) << what << ": four icons and the count's tile";
+      const QImage shot = host->grab().toImage();
+      orvia::WidgetThemeContext context(test::childOf<ProxyGroupsCard>(host));
+      const DashboardColors colours = DashboardColors::of(orvia::Theme::of(context)->colorScheme());
+      const auto near = [&](QPoint at, const orvia::Color& want) {
+        const QColor got = shot.pixelColor(at), w = want.toQColor();
+        return std::abs(got.red() - w.red()) + std::abs(got.green() - w.green()) + std::abs(got.blue() - w.blue()) <= 12;
+      };
+      const auto shapeOf = [&](const QWidget* tile) { return QRect(tile->mapTo(host, QPoint(3, 3)), QSize(40, 40)); };
+      for (std::size_t i = 0; i < tiles.size(); ++i) {
+        const QRect shape = shapeOf(tiles[i]);
+        // The shape reaches its own edges: its first and last columns are the tile's fill.
+        const orvia::Color& tileFill = i + 1 == tiles.size() ? colours.block : colours.inset;
+        EXPECT_TRUE(near(QPoint(shape.left() + 1, shape.top() + 20), tileFill)) << what << " tile " << i << ": filled to its edge";
+        if (i + 1 < tiles.size()) {
+          // The monogram, in on-surface-variant: the pixel of its inset farthest from the fill.
+          const QColor base = tileFill.toQColor();
+          QColor inkSeen = base;
+          int farthest = 0;
+          for (int y = shape.top() + 6; y < shape.bottom() - 6; ++y)
+            for (int x = shape.left() + 6; x < shape.left() + 28; ++x) {  // short of the next tile's ring
+              const QColor got = shot.pixelColor(x, y);
+              const int d = std::abs(got.red() - base.red()) + std::abs(got.green() - base.green()) + std::abs(got.blue() - base.blue());
+              if (d > farthest) farthest = d, inkSeen = got;
+            }
+          const QColor want = orvia::Theme::of(context)->colorScheme().onSurfaceVariant.toQColor();
+          EXPECT_LE(std::abs(inkSeen.red() - want.red()) + std::abs(inkSeen.green() - want.green()) + std::abs(inkSeen.blue() - want.blue()), 24)
+              << what << " tile " << i << ": the monogram's colour";
+        }
+        if (i == 0) continue;
+        const QRect below = shapeOf(tiles[i - 1]);
+        // Over the tile below: the ring's three pixels beside this tile's edge, then the tile
+        // below's fill again.
+        const int y = shape.top() + 20;
+        for (const int dx : {1, 2, 3})
+          EXPECT_TRUE(near(QPoint(shape.left() - dx, y), colours.card)) << what << " tile " << i << ": ring " << dx << " px out";
+        EXPECT_TRUE(near(QPoint(shape.left() - 5, below.top() + 3), colours.inset)) << what << " tile " << i << ": the tile below past the ring";
+      }
+      // The face reaches the ring's width past the stack's room, beyond the card's content; a
+      // press on a tile is the card's.
+      const QRect last = shapeOf(tiles.back());
+      const QWidget* pressed = host->childAt(shapeOf(tiles.front()).center());
+      EXPECT_TRUE(pressed && pressed != face && !face->isAncestorOf(pressed)) << what;
+      EXPECT_TRUE(QRect(face->mapTo(host, QPoint()), face->size()).contains(last.adjusted(-3, -3, 3, 3))) << what;
+      {
+        const QRect around = QRect(shapeOf(tiles.front()).topLeft(), last.bottomRight()).adjusted(-8, -8, 8, 8);
+        const QString file = folder + QStringLiteral("/dashboard_groups_ring_%1_%2.png")
+                                          .arg(int(std::lround(scale * 100)))
+                                          .arg(brightness == orvia::Brightness::dark ? "dark" : "light");
+        const int zoom = std::max(1, shot.width() / around.width());
+        QImage picture(shot.width(), shot.height() + around.height() * zoom, QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        QPainter p(&picture);
+        p.drawImage(0, 0, shot);
+        p.drawImage(QRect(0, shot.height(), around.width() * zoom, around.height() * zoom), shot.copy(around));
+        p.end();
+        EXPECT_TRUE(picture.save(file)) << file.toStdString();
+      }
+    }
+  }
+}
+
+// A fresh probe entry holding a check of `status`.
+static state::ProbeEntry<ServiceCheck> checked(ServiceProbeStatus status, std::optional<qint64> delay) {
+  ServiceCheck check;
+  check.status = status;
+  check.delay = delay;
+  return state::ProbeEntry<ServiceCheck>{state::ProbePhase::fresh, check, std::nullopt};
+}
+
 // A service cell is 44 high whatever the text scale; its status has the cell's whole height
 // for up to two lines: a long status stays whole on two lines at 100 % and at 140 %, inside
 // the cell beside the badge, and grows with the scale. Pictured in both themes
@@ -528,12 +632,6 @@ TEST(DashboardServices, CellStatusKeepsToTwoWholeLinesInItsCellAtLargeText) {
   const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
   QDir().mkpath(folder);
   const AppLocalizations t;
-  const auto checked = [](ServiceProbeStatus status, std::optional<qint64> delay) {
-    ServiceCheck check;
-    check.status = status;
-    check.delay = delay;
-    return state::ProbeEntry<ServiceCheck>{state::ProbePhase::fresh, check, std::nullopt};
-  };
   for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
     std::map<double, int> heights;
     for (const double scale : {1.0, 1.4}) {
@@ -555,8 +653,8 @@ TEST(DashboardServices, CellStatusKeepsToTwoWholeLinesInItsCellAtLargeText) {
         QStringList lines;
         bool cut = true;
         int laidHeight = 0;
-        for (auto* e : host->findChildren<orvia::EmojiText*>(QStringLiteral("serviceCellStatus"))) {
-          if (e->text() != status || !e->isVisible()) continue;
+        for (auto* e : test::childrenOf<orvia::EmojiText>(host)) {
+          if (e->objectName() != u"serviceCellStatus" || e->text() != status || !e->isVisible()) continue;
           text = e;
           lines = e->shownLines();
           cut = e->isCut();
@@ -582,6 +680,75 @@ TEST(DashboardServices, CellStatusKeepsToTwoWholeLinesInItsCellAtLargeText) {
       EXPECT_TRUE(host->grab().toImage().save(file)) << file.toStdString();
     }
     EXPECT_GT(heights[1.4], heights[1.0]) << "the status grows with the scale";
+  }
+}
+
+// A sheet row's status sits at the row's end, at most half the row wide (wrapped, as wide as
+// its longer line) and at most two lines, its lines end-aligned; cut off, it offers itself
+// whole as a tooltip. At 140 % "Region not supported" takes two lines on a 400 px sheet and is
+// cut on a 200 px one. Pictured at 400 in both themes (screens/dashboard_service_rows_*).
+TEST(DashboardServices, SheetRowStatusIsEndAlignedOnTwoLinesInHalfTheRow) {
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(folder);
+  const AppLocalizations t;
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const double scale : {1.0, 1.4}) {
+      for (const int width : {400, 200}) {
+        const std::string what = std::to_string(width) + " at " + std::to_string(scale);
+        state::Container c;
+        state::RoutedProbeState<ServiceTarget, ServiceCheck> probes;
+        probes.entries[ServiceTarget::google] = checked(ServiceProbeStatus::unsupportedRegion, std::nullopt);
+        probes.entries[ServiceTarget::github] = checked(ServiceProbeStatus::available, 123);
+        c.notifier(state::serviceStatusProvider).setState(probes);
+        test::ScaledHosts hosts;
+        QWidget* host = hosts.open(
+            scale, QSize(width, 520), [&](QWidget* parent) { return new ServiceStatusSheet(c, parent); },
+            orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF))}));
+        test::settleScreen(150);
+        const QImage shot = host->grab().toImage();
+        test::settleScreen(30);
+        int seen = 0;
+        for (auto* e : test::childrenOf<orvia::EmojiText>(host)) {
+          if (e->objectName() != u"serviceRowStatus" || !e->isVisible()) continue;
+          ++seen;
+          const QWidget* row = e->parentWidget();
+          const std::string which = what + ": " + e->text().toStdString();
+          EXPECT_LE(e->width(), row->width() / 2 + 1) << which;
+          const QStringList lines = e->shownLines();
+          EXPECT_LE(lines.size(), 2) << which;
+          EXPECT_NEAR(e->geometry().right(), row->width() - 1 - 16, 2) << which << ": at the row's end";
+          // Its ink ends at its end edge, whatever the length of the line.
+          QImage own(e->size(), QImage::Format_ARGB32_Premultiplied);
+          own.fill(Qt::transparent);
+          e->render(&own, QPoint(), QRegion(), QWidget::DrawChildren);
+          int inkRight = -1;
+          for (int y = 0; y < own.height(); ++y)
+            for (int x = own.width() - 1; x > inkRight; --x)
+              if (qAlpha(own.pixel(x, y)) > 128) inkRight = x;
+          EXPECT_GE(inkRight, own.width() - 4) << which << ": end-aligned";
+          const orvia::Tooltip* whole = nullptr;
+          for (QObject* o : e->children())
+            if (auto* t = dynamic_cast<orvia::Tooltip*>(o)) whole = t;
+          EXPECT_EQ(whole != nullptr, e->isCut()) << which << ": the whole text only when cut";
+          if (whole) EXPECT_EQ(whole->message(), e->text()) << which;
+          if (e->text() != t.serviceUnsupportedRegion() || scale < 1.4) continue;
+          if (width == 400) {
+            EXPECT_EQ(lines.size(), 2) << which << ": wraps onto a second line";
+            EXPECT_FALSE(e->isCut()) << which;
+            // As wide as its longer line: the title keeps the rest.
+            EXPECT_LT(e->width(), row->width() / 2 - 20) << which;
+          } else {
+            EXPECT_TRUE(e->isCut()) << which;
+          }
+        }
+        EXPECT_GE(seen, 2) << what;
+        if (width != 400) continue;
+        const QString file = folder + QStringLiteral("/dashboard_service_rows_%1_%2.png")
+                                          .arg(int(std::lround(scale * 100)))
+                                          .arg(brightness == orvia::Brightness::dark ? "dark" : "light");
+        EXPECT_TRUE(shot.save(file)) << file.toStdString();
+      }
+    }
   }
 }
 

@@ -4,10 +4,14 @@
 // dashboard_cards_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -162,6 +166,34 @@ TEST(DashboardBlocks, ConnectedButtonCornersFollowTheEnds) {
   EXPECT_EQ(DashboardConnectedButton::radiiAt(c, 0, false), (std::array<double, 4>{26, 12, 12, 26}));
   EXPECT_EQ(DashboardConnectedButton::radiiAt(c, 0, true), (std::array<double, 4>{12, 26, 26, 12})) << "mirrored";
   EXPECT_EQ(DashboardConnectedButton::radiiAt(c, 1, false), (std::array<double, 4>{26, 26, 26, 26})) << "selected";
+}
+
+// A widget with state of its own beside the label: nothing of it is taken for a dashboard line.
+class StatefulPart : public QWidget {
+ public:
+  StatefulPart() { std::fill(std::begin(bytes), std::end(bytes), '\x5a'); }
+  bool untouched() const { return std::all_of(std::begin(bytes), std::end(bytes), [](char b) { return b == '\x5a'; }); }
+  char bytes[512];
+};
+
+// The button is read by its own name: its content's dashboard lines are left out of the
+// accessibility tree, and the content's other widgets are left as they are.
+TEST(DashboardBlocks, ConnectedButtonMutesOnlyItsContentsDashboardLines) {
+  StatefulPart* part = nullptr;
+  DashboardLine* line = nullptr;
+  DashboardConnectedButtonConfig c;
+  c.semanticLabel = QStringLiteral("Rule");
+  c.builder = [&](const QColor&) {
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->addWidget(part = new StatefulPart);
+    row->addWidget(line = new DashboardLine(QStringLiteral("Rule"), DashboardText::label));
+    return content;
+  };
+  DashboardConnectedButton button(c);
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->accessibleNode().excluded) << "the label is not read a second time";
+  EXPECT_TRUE(part->untouched()) << "the other widget is no dashboard line";
 }
 
 TEST(DashboardBlocks, ShapeBadgePaintsTheShapeRotatedInItsSquare) {

@@ -143,6 +143,40 @@ TEST(PortFormChecks, AFormShowsStoredFaultsAtOnceKeepsTypedTextAndSavesAllFiveTo
   EXPECT_TRUE(again.closed());
 }
 
+// A wrong value keeps its line whole with its error under it, and the row gives the room back
+// once the value is right.
+TEST(PortFormChecks, AFieldShowingItsErrorKeepsTheTypedValueInsideItsRow) {
+  state::Container c;
+  c.notifier(state::patchClashConfigProvider).update([](PatchClashConfig p) {
+    p.mixedPort = 99999;
+    return p;
+  });
+  PortForm form(c, PortFormHooks{});
+  test::installComponentTexts(&form);
+  form.resize(440, 720);
+  form.show();
+  QCoreApplication::processEvents();
+  orvia::TextField* field = form.field(PortFieldId::mixed);
+  FormRow* row = form.row(PortFieldId::mixed);
+  const auto inside = [&] {
+    const QRect inRow(field->mapTo(row, QPoint(0, 0)), field->size());
+    return row->rect().contains(inRow) && field->height() >= field->sizeHint().height();
+  };
+  ASSERT_TRUE(field->effectiveDecoration().errorText.has_value());
+  EXPECT_TRUE(inside()) << "field " << field->height() << " of " << field->sizeHint().height() << " wanted";
+  const int tall = row->height();
+  const int plain = form.row(PortFieldId::http)->height();
+  EXPECT_GT(tall, plain) << "the error lines take room of their own";
+
+  field->setText(QStringLiteral("7891"));
+  field->config().onChanged(QStringLiteral("7891"));
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(field->effectiveDecoration().errorText.has_value());
+  EXPECT_TRUE(inside());
+  EXPECT_EQ(row->height(), plain) << "a right value gives the room back";
+}
+
 TEST(GeneralSettings, SwitchesWriteTheirStoresAndTheInboundRowsFollowController) {
   state::Container c;
   GeneralView view(c);

@@ -490,6 +490,76 @@ TEST(UpdatePopover, PicturedUnderThePill) {
 // subtitle to the whole lines that fit above the buttons (at most two, the last cut with an
 // ellipsis), and the texts still grow with the scale, live too. Pictured at 100 % and 140 % in
 // both themes (screens/update_popover_text_*).
+// The dial's label and version keep clear of the ticks: "100%", a long received size and "7%"
+// at 100 % and 140 % text scale have all their ink inside the long ticks' inner ends, and "7%"
+// is still larger at 140 % than at 100 %. The ink is what changes when the text takes the container's colour.
+// Pictured in both themes (screens/update_dial_label_*).
+TEST(UpdatePopover, TheDialLabelKeepsClearOfTheTicks) {
+  orvia::ScopedAnimationsDisabled still;
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+  QDir().mkpath(folder);
+  const struct {
+    const char* name;
+    UpdateDownloading state;
+  } labels[] = {{"done", UpdateDownloading{QStringLiteral("v2.1.0"), 1024, 1024}},
+                {"size", UpdateDownloading{QStringLiteral("v12.10.100"), qint64(1023) << 20, 0}},
+                {"short", UpdateDownloading{QStringLiteral("v2.1.0"), 72, 1024}}};
+  for (const auto brightness : {orvia::Brightness::light, orvia::Brightness::dark}) {
+    for (const auto& label : labels) {
+      std::map<double, double> widths;
+      for (const double scale : {1.0, 1.4}) {
+        const std::string what = std::string(label.name) + " at " + std::to_string(scale);
+        const orvia::ColorScheme scheme = orvia::seededColorScheme(brightness, orvia::Color::fromArgb(0xFF007AFF));
+        orvia::ColorScheme hidden = scheme;
+        hidden.onPrimaryContainer = scheme.primaryContainer;
+        QImage shots[2];
+        QRect heroRect;
+        for (int i = 0; i < 2; ++i) {
+          state::Container c;
+          c.notifier(actions::updateDownloadStateProvider).setState(label.state);
+          test::ScaledHosts hosts;
+          UpdatePopover* popover = nullptr;
+          hosts.open(
+              scale, QSize(320, 300), [&](QWidget* parent) { return popover = new UpdatePopover(c, parent); },
+              orvia::ThemeData::create(orvia::ThemeDataParams{.colorScheme = i == 0 ? scheme : hidden}));
+          test::settleScreen(100);
+          auto* hero = popover->findChild<QWidget*>(QStringLiteral("updateDownloadHero"));
+          ASSERT_NE(hero, nullptr) << what;
+          heroRect = hero->rect();
+          shots[i] = hero->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        }
+        ASSERT_EQ(shots[0].size(), shots[1].size()) << what;
+        const double dpr = shots[0].devicePixelRatio();
+        const QPointF centre = QRectF(heroRect).center();
+        const double clear = dialClearRadius(132);
+        double farthest = 0, left = 1e9, right = -1e9;
+        int ink = 0;
+        for (int y = 0; y < shots[0].height(); ++y)
+          for (int x = 0; x < shots[0].width(); ++x) {
+            if (shots[0].pixel(x, y) == shots[1].pixel(x, y)) continue;
+            ++ink;
+            const QPointF at((x + 0.5) / dpr, (y + 0.5) / dpr);
+            farthest = std::max(farthest, QLineF(centre, at).length());
+            left = std::min(left, at.x());
+            right = std::max(right, at.x());
+          }
+        ASSERT_GT(ink, 50) << what << ": the texts are drawn";
+        EXPECT_LE(farthest, clear) << what << ": clear of the ticks (inner ends at " << clear << ")";
+        widths[scale] = right - left;
+        const QString file = folder + QStringLiteral("/update_dial_label_%1_%2_%3.png")
+                                          .arg(QString::fromLatin1(label.name))
+                                          .arg(int(std::lround(scale * 100)))
+                                          .arg(brightness == orvia::Brightness::dark ? "dark" : "light");
+        EXPECT_TRUE(shots[0].save(file)) << file.toStdString();
+      }
+      // Shrunk only as far as it must: "100%" about fills the clear middle already at 100 %, and
+      // a short label that fits follows the scale.
+      EXPECT_GE(widths[1.4], widths[1.0] - 1) << label.name;
+      if (std::string(label.name) == "short") EXPECT_GT(widths[1.4], widths[1.0] * 1.2) << label.name << ": larger at 140 %";
+    }
+  }
+}
+
 TEST(UpdatePopover, FooterTextsAndButtonsStayWholeAtLargeText) {
   orvia::ScopedAnimationsDisabled still;
   const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");

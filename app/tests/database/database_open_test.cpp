@@ -142,5 +142,48 @@ TEST(DatabaseOpen, DeleteInChunksCutsAt900Keys) {
   EXPECT_EQ(runSync(db.transaction(job)), 1);
 }
 
+// The digest of a table's pages names its rows only while nothing can be ahead of it: a
+// write of this connection since the caller looked, another program's write since the open,
+// or pages kept in a write-ahead log beside the file all answer none.
+TEST(DatabaseOpen, PagesDigestFollowsItsTablesOnly) {
+  DbFile file;
+  Database db(file.path());
+  runSync(db.open());
+  const QStringList rules{QStringLiteral("rules")};
+  auto exec = [&db](const char* sql) {
+    auto job = [sql](Session& s) { s.exec(QString::fromLatin1(sql)); };
+    runSync(db.run(job));
+  };
+  exec("INSERT INTO profiles (id, type, label, url, extend_type, auto_update_duration_millis, auto_update, "
+       "selected_map, unfold_set) VALUES (1, 'custom', 'p', '', 'standard', 0, 0, '{}', '[]')");
+  exec("INSERT INTO rules (id, profile_id, rule_action) VALUES (10, 1, 'MATCH')");
+  const quint64 seen = db.writesCommitted();
+  const auto first = runSync(db.pagesDigest(rules, seen));
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(runSync(db.pagesDigest(rules, seen)), first);  // reading writes nothing
+
+  // Another table's rows: a write, but not of these pages.
+  exec("UPDATE profiles SET selected_map = '{\"g\":\"a\"}'");
+  EXPECT_EQ(runSync(db.pagesDigest(rules, seen)), std::nullopt);
+  EXPECT_EQ(runSync(db.pagesDigest(rules, db.writesCommitted())), first);
+
+  exec("UPDATE rules SET rule_action = 'DOMAIN', content = 'a.example'");
+  const auto second = runSync(db.pagesDigest(rules));
+  ASSERT_TRUE(second.has_value());
+  EXPECT_NE(second, first);
+  // A column added with a default changes what every row reads as, not their pages.
+  exec("ALTER TABLE rules ADD COLUMN extra INTEGER NOT NULL DEFAULT 1");
+  EXPECT_NE(runSync(db.pagesDigest(rules)), second);
+
+  file.raw({"UPDATE profiles SET label = 'q'"});
+  EXPECT_EQ(runSync(db.pagesDigest(rules)), std::nullopt);
+
+  DbFile logged;
+  logged.raw({"PRAGMA journal_mode = WAL", "CREATE TABLE t (x)"});
+  Database other(logged.path());
+  runSync(other.open());
+  EXPECT_EQ(runSync(other.pagesDigest(rules)), std::nullopt);
+}
+
 }  // namespace
 }  // namespace veldra

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <QAccessible>
 
 #include "base/completion.h"
@@ -467,6 +470,39 @@ TEST(Dialogs, TheAgeKeyInputRefusesBlankTextAndNoKeyAndKeepsSpacesAroundAKey) {
   r.settle();
   ASSERT_TRUE(dismissed.isDone());
   EXPECT_EQ(dismissed.get(), std::nullopt);
+}
+
+// Content of its own (not the kit's alert): a widget whose state is no alert's.
+class OwnDialogContent : public QWidget {
+ public:
+  OwnDialogContent() { std::fill(std::begin(bytes), std::end(bytes), '\x5a'); }
+  QSize sizeHint() const override { return {240, 120}; }
+  char bytes[512];
+};
+
+// Return on a dialog of its own content, while the frame holds the focus, is no alert's
+// confirmation: the dialog stays open until its content closes it.
+TEST(Dialogs, ReturnInADialogOfItsOwnContentConfirmsNoAlert) {
+  DialogsRig r;
+  auto shown = Completion<QVariant>::from(r.dialogs->showCommonDialog([](QWidget* parent) -> QWidget* {
+    auto* content = new OwnDialogContent;
+    content->setParent(parent);
+    return content;
+  }));
+  r.settle();
+  QWidget* frame = r.top()->findChild<QWidget*>(QStringLiteral("dialog-frame"));
+  ASSERT_NE(frame, nullptr);
+  r.key(frame, Qt::Key_Return);
+  r.key(frame, Qt::Key_Enter);
+  EXPECT_FALSE(shown.isDone());
+  OwnDialogContent* content = nullptr;
+  for (QWidget* w : frame->findChildren<QWidget*>())
+    if (auto* own = dynamic_cast<OwnDialogContent*>(w)) content = own;
+  ASSERT_NE(content, nullptr);
+  closeDialogOf(content, QStringLiteral("done"));
+  r.settle();
+  ASSERT_TRUE(shown.isDone());
+  EXPECT_EQ(shown.get().toString(), QStringLiteral("done"));
 }
 
 TEST(Dialogs, BannersAreLoggedAndShownWithoutSecretsInAddresses) {

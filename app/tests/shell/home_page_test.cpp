@@ -529,6 +529,36 @@ TEST(HomePage, BackPopsThePagesOwnNavigatorThenRunsTheCloseHandling) {
   EXPECT_EQ(rig.root->depth(), 1);
 }
 
+// The back action reaches the page's top route the way a back request does: through that
+// route's own guards (an open menu folds its submenu first, a saving form stays).
+TEST(HomePage, BackRespectsTheGuardsOfThePagesTopRoute) {
+  HomeRig rig;
+  rig.resize(1280, 800);
+  rig.select(PageLabel::proxies);
+  rig.settle();
+  orvia::Navigator* nested = rig.view()->pageOf(PageLabel::proxies)->navigator();
+  ASSERT_NE(nested, nullptr);
+  nested->push(std::make_unique<orvia::CardPageRoute>([](QWidget* host) { return new QWidget(host); }));
+  rig.settle();
+  ASSERT_EQ(nested->depth(), 2);
+  orvia::Route* top = nested->current();
+  ASSERT_NE(top, nullptr);
+  bool holding = true;
+  std::vector<bool> invoked;
+  orvia::Subscription scope = top->addPopScope(orvia::Route::PopScope{
+      [&holding] { return !holding; }, [&invoked](bool didPop, const QVariant&) { invoked.push_back(didPop); }});
+  rig.root->maybePop();
+  rig.settle();
+  EXPECT_EQ(nested->depth(), 2) << "a guarded route is not popped by the back action";
+  EXPECT_EQ(invoked, std::vector<bool>{false});
+  EXPECT_EQ(rig.closes, 0) << "a refused back is not a close";
+  holding = false;
+  rig.root->maybePop();
+  rig.settle();
+  EXPECT_EQ(nested->depth(), 1);
+  EXPECT_EQ(rig.closes, 0);
+}
+
 TEST(HomePage, MobileBackPopsTheRootNavigatorFirst) {
   HomeRig rig;
   rig.resize(400, 800);

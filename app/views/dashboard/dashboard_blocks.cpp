@@ -406,8 +406,10 @@ void DashboardConnectedButton::rebuildContent() {
   }
   content_ = config_.builder(foreground());
   if (!content_) return;
-  // The button is read by its own name: the label it shows is not read again.
-  for (DashboardLine* line : content_->findChildren<DashboardLine*>()) line->setAccessibleExcluded(true);
+  // The button is read by its own name: the label it shows is not read again. A dashboard line
+  // has no meta-object of its own: findChildren<DashboardLine*> would take every widget for one.
+  for (QWidget* w : content_->findChildren<QWidget*>())
+    if (auto* line = dynamic_cast<DashboardLine*>(w)) line->setAccessibleExcluded(true);
   content_->setParent(this);
   content_->setAttribute(Qt::WA_TransparentForMouseEvents);
   content_->show();

@@ -1,6 +1,7 @@
 #include "views/dashboard/update_progress.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <initializer_list>
 
 #include "actions/update_action.h"
 #include "base/completion.h"
@@ -78,18 +80,26 @@ void paintProgressRing(QPainter& p, const QRectF& square, double fraction, const
   p.restore();
 }
 
+namespace {
+
+constexpr double kTickInset = 4, kLongTick = 13, kShortTick = 8, kTickWidth = 2.4;
+
+}  // namespace
+
+double dialClearRadius(double side) { return side / 2 - kTickInset - kLongTick - kTickWidth / 2; }
+
 void paintTicks(QPainter& p, const QRectF& square, double fraction, const QColor& active, const QColor& track) {
   const double d = std::min(square.width(), square.height());
   const QPointF c = square.center();
-  const double outer = d / 2 - 4;
+  const double outer = d / 2 - kTickInset;
   const int lit = litTicks(fraction);
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   for (int i = 0; i < 60; ++i) {
     const double angle = i / 60.0 * 2 * M_PI - M_PI / 2;
-    const double inner = outer - (i % 5 == 0 ? 13 : 8);
+    const double inner = outer - (i % 5 == 0 ? kLongTick : kShortTick);
     const QPointF dir(std::cos(angle), std::sin(angle));
-    p.setPen(QPen(i < lit ? active : track, 2.4, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(i < lit ? active : track, kTickWidth, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(c + dir * outer, c + dir * inner);
   }
   p.restore();
@@ -243,6 +253,29 @@ QPointer<UpdatePopover>& openPopover() {
   return popover;
 }
 
+// Room left between the text and the ticks.
+constexpr double kInkGap = 1;
+
+// The ink of one line drawn as `drawTextLine` draws it, centred across on `centre`, relative
+// to `centre`.
+QRectF inkBox(const QString& text, const orvia::TextStyle& style, double width, double top, QPointF centre) {
+  const QFontMetricsF metrics(style.toFont());
+  const double baseline = top + (style.lineHeight() - metrics.ascent() - metrics.descent()) / 2.0 + metrics.ascent();
+  const QRectF ink = metrics.tightBoundingRect(text);
+  return QRectF(-width / 2, baseline + ink.top() - centre.y(), width, ink.height());
+}
+
+// The largest scale up to 1 at which boxes around the origin, scaled about it, lie within `radius`.
+double fitInCircle(std::initializer_list<QRectF> boxes, double radius) {
+  double farthest = 0;
+  for (const QRectF& b : boxes) {
+    if (b.isEmpty()) continue;
+    for (const QPointF corner : {b.topLeft(), b.topRight(), b.bottomLeft(), b.bottomRight()})
+      farthest = std::max(farthest, std::hypot(corner.x(), corner.y()));
+  }
+  return farthest > radius && radius > 0 ? radius / farthest : 1.0;
+}
+
 // The download dial with the progress label and the version in its centre.
 class DownloadHero : public QWidget {
  public:
@@ -276,9 +309,17 @@ class DownloadHero : public QWidget {
     small.color = s.onPrimaryContainer.toQColor();
     const QString label = updateProgressLabel(d_);
     const double lw = orvia::textLineWidth(label, big), vw = orvia::textLineWidth(d_.version, small);
-    const double top = dial.center().y() - (big.lineHeight() + small.lineHeight()) / 2;
-    orvia::drawTextLine(p, QPointF(dial.center().x() - lw / 2, top), label, big);
-    orvia::drawTextLine(p, QPointF(dial.center().x() - vw / 2, top + big.lineHeight()), d_.version, small);
+    const QPointF centre = dial.center();
+    const double top = centre.y() - (big.lineHeight() + small.lineHeight()) / 2;
+    // At a large text scale the two lines shrink together about the centre until their ink keeps
+    // clear of the ticks.
+    const double scale = fitInCircle({inkBox(label, big, lw, top, centre), inkBox(d_.version, small, vw, top + big.lineHeight(), centre)},
+                                     dialClearRadius(dial.width()) - kInkGap);
+    p.translate(centre);
+    p.scale(scale, scale);
+    p.translate(-centre);
+    orvia::drawTextLine(p, QPointF(centre.x() - lw / 2, top), label, big);
+    orvia::drawTextLine(p, QPointF(centre.x() - vw / 2, top + big.lineHeight()), d_.version, small);
   }
 
  private:

@@ -42,6 +42,9 @@ orvia::Color updateOnSuccess(const orvia::ColorScheme& scheme);
 // Paints the pill's ring and the popover's dial (pure painters, checked into images).
 void paintProgressRing(QPainter& painter, const QRectF& square, double fraction, const QColor& colour);
 void paintTicks(QPainter& painter, const QRectF& square, double fraction, const QColor& active, const QColor& track);
+// The radius of the dial's clear middle on a square of `side`: inside the inner ends of the long
+// ticks, their round caps included.
+double dialClearRadius(double side);
 
 class UpdateProgressPill : public QWidget {
  public:

@@ -29,7 +29,7 @@
 #include "state/collections/proxy_groups.h"
 #include "state/providers/custom_profile_providers.h"
 #include "views/profiles/edit_proxy_group.h"
-#include "views/profiles/lazy_row_list.h"
+#include "orvia_ui/lists/inline_widget_list.h"
 
 namespace veldra {
 
@@ -239,7 +239,7 @@ void CustomProxyGroupsSection::rebuild() {
     column->addWidget(empty);
   } else if (listed) {
     // Rows are built as they come near the view: a profile may hold hundreds of groups.
-    list_ = new LazyRowList([self](std::size_t from, std::size_t to) {
+    list_ = new orvia::InlineWidgetList([self](std::size_t from, std::size_t to) {
       if (self) self->handleReorder(int(from), int(to));
     }, 56);
     list_->setObjectName(QStringLiteral("proxyGroupsList"));

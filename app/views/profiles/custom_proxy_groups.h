@@ -19,9 +19,11 @@
 #include "models/proxy_group.h"
 #include "state/container/provider.h"
 
-namespace veldra {
+namespace orvia {
+class InlineWidgetList;
+}
 
-class LazyRowList;
+namespace veldra {
 
 // ---- Rules, open for tests ----
 
@@ -44,7 +46,7 @@ class CustomProxyGroupsSection : public QWidget {
   QSet<qint64> selection() const;
   bool sorting() const { return sorting_; }
   int rowCount() const;
-  LazyRowList* list() const { return list_; }
+  orvia::InlineWidgetList* list() const { return list_; }
 
   void handleAddOrUpdate(std::optional<ProxyGroup> group = std::nullopt);
   void handleDuplicate(const QSet<qint64>& ids);
@@ -67,7 +69,7 @@ class CustomProxyGroupsSection : public QWidget {
   QSet<qint64> selection_;
   bool sorting_ = false;
   QWidget* content_ = nullptr;
-  LazyRowList* list_ = nullptr;
+  orvia::InlineWidgetList* list_ = nullptr;
   std::unique_ptr<QObject> guard_;
   std::optional<QList<ProxyGroup>> shownGroups_;
   CustomProfileIssues shownIssues_;

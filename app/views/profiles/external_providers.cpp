@@ -32,7 +32,7 @@
 #include "orvia_ui/popups/popup_anchor.h"
 #include "orvia_ui/widgets/activity_indicator.h"
 #include "pages/editor_page.h"
-#include "views/profiles/lazy_row_list.h"
+#include "orvia_ui/lists/inline_widget_list.h"
 #include "state/guarded_run.h"
 #include "state/providers/progress.h"
 
@@ -332,7 +332,7 @@ ExternalProvidersList::ExternalProvidersList(state::Container& container, QList<
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   // One card of rows built only near what the page shows, keyed by the provider's name.
-  rows_ = new LazyRowList({}, LazyRowList::kEstimatedExtent, this);
+  rows_ = new orvia::InlineWidgetList({}, orvia::InlineWidgetList::kEstimatedExtent, this);
   rows_->setObjectName(QStringLiteral("externalProviderRows"));
   rebuildHeader();
   layout->addWidget(rows_);

@@ -21,6 +21,7 @@
 
 namespace orvia {
 class ContextMenuRegion;
+class InlineWidgetList;
 }
 
 namespace veldra {
@@ -98,7 +99,7 @@ class ExternalProvidersList : public QWidget {
   state::Container& container_;
   QList<ExternalProvider> providers_;
   QWidget* header_ = nullptr;
-  class LazyRowList* rows_ = nullptr;
+  orvia::InlineWidgetList* rows_ = nullptr;
   bool updatingAll_ = false;
   Lifetime lifetime_;
 };

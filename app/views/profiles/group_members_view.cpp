@@ -22,7 +22,7 @@
 #include "state/collections/resources.h"
 #include "state/providers/custom_profile_providers.h"
 #include "state/providers/settings.h"
-#include "views/profiles/lazy_row_list.h"
+#include "orvia_ui/lists/inline_widget_list.h"
 
 namespace veldra {
 
@@ -170,7 +170,7 @@ void MembersSection::rebuild() {
   if (!built_) {
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     layout->addWidget(new orvia::ListHeader(group_ ? t.nodes() : t.filters()));
-    list_ = new LazyRowList([self](std::size_t from, std::size_t to) {
+    list_ = new orvia::InlineWidgetList([self](std::size_t from, std::size_t to) {
       if (self) self->handleReorder(from, to);
     });
     list_->setObjectName(QStringLiteral("membersList"));
@@ -219,8 +219,8 @@ const orvia::AnimationController* MembersSection::unfoldOf(const QString& key) c
   return a && a->value() < 1.0 ? a : nullptr;
 }
 
-std::pair<LazyRowList::Folds, LazyRowList::Folds> MembersSection::folds() const {
-  std::pair<LazyRowList::Folds, LazyRowList::Folds> out;
+std::pair<orvia::InlineWidgetList::Folds, orvia::InlineWidgetList::Folds> MembersSection::folds() const {
+  std::pair<orvia::InlineWidgetList::Folds, orvia::InlineWidgetList::Folds> out;
   if (moving_.empty()) return out;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const QString& key = entries_[i].key;

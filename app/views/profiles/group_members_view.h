@@ -25,7 +25,7 @@
 #include "models/custom_proxy.h"
 #include "state/container/provider.h"
 #include "views/profiles/group_members.h"
-#include "views/profiles/lazy_row_list.h"
+#include "orvia_ui/lists/inline_widget_list.h"
 
 namespace orvia {
 template <typename K>
@@ -37,7 +37,6 @@ namespace veldra {
 
 class AppLocalizations;
 class FormRow;
-class LazyRowList;
 class ListItem;
 class Scaffold;
 
@@ -89,7 +88,7 @@ class MembersSection : public QWidget {
   // The rows on screen: the members plus those still leaving, at their former places.
   MemberList shownEntries() const;
   bool isLeaving(std::size_t index) const;
-  LazyRowList* list() const { return list_; }
+  orvia::InlineWidgetList* list() const { return list_; }
   void handleReorder(std::size_t from, std::size_t to);
   void handleRemove(const GroupMember& member);
   void handleToPicker();
@@ -103,7 +102,7 @@ class MembersSection : public QWidget {
   void rebuild();
   void showRows(bool rebuildRows);
   // The shares of the rows that leave and of those that arrive.
-  std::pair<LazyRowList::Folds, LazyRowList::Folds> folds() const;
+  std::pair<orvia::InlineWidgetList::Folds, orvia::InlineWidgetList::Folds> folds() const;
   // An arriving row's unfold while it runs, else none.
   const orvia::AnimationController* unfoldOf(const QString& key) const;
   void handleLeft(const QString& key);
@@ -121,7 +120,7 @@ class MembersSection : public QWidget {
   bool settling_ = false;
   std::optional<CustomProfileData> shownData_;
   bool built_ = false;
-  LazyRowList* list_ = nullptr;
+  orvia::InlineWidgetList* list_ = nullptr;
   FormRow* add_ = nullptr;
   Lifetime lifetime_;
 };

@@ -1,11 +1,13 @@
 // The virtualised list of widget rows: only the rows near the view exist as widgets, each at
 // its own measured height; any row can be reached, rows that leave are deleted, and rows given
-// anew replace the old ones.
+// anew replace the old ones, unless they come with keys: then a row whose key stays is kept.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStringList>
 #include <QTest>
 
 #include "orvia_ui/focus/focus_coordinator.h"
@@ -85,6 +87,88 @@ TEST(WidgetListView, NewRowsReplaceTheOld) {
   rig.settle();
   EXPECT_TRUE(rig.view.builtRows().empty());
   EXPECT_EQ(rig.widgets(), 0);
+}
+
+// Rows given with keys keep their widgets, with what was typed and the keyboard, across an
+// update that inserts, removes and moves rows; only the new keys are built, and the rows that
+// left are deleted. The same keys given without keys are all built anew.
+TEST(WidgetListView, KeyedRowsAreKeptAcrossUpdates) {
+  FakeFrameClock clock;
+  FrameClockOverride override(clock);
+  FocusRoot page;
+  page.resize(320, 300);
+  WidgetListView& view = *new WidgetListView(&page);
+  view.resize(320, 300);
+  QStringList keys;
+  QStringList built;  // the keys built since the last look
+  const auto build = [&](std::size_t i) -> QWidget* {
+    built << keys[qsizetype(i)];
+    auto* row = new QLineEdit;
+    row->setObjectName(keys[qsizetype(i)]);
+    row->setFixedHeight(30);
+    return row;
+  };
+  const auto keyOf = [&](std::size_t i) { return keys[qsizetype(i)]; };
+  const auto settle = [&] {
+    for (int i = 0; i < 4; ++i) {
+      view.placeNow();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  };
+  const auto row = [&](const QString& key) { return view.findChild<QLineEdit*>(key); };
+  const auto alive = [&] {
+    QStringList out;
+    for (QWidget* w : view.builtRows()) out << w->objectName();
+    return out;
+  };
+  for (char c = 'a'; c <= 'z'; ++c) keys << QString(QChar(c));
+  view.setRows(std::size_t(keys.size()), build, keyOf, 30);
+  page.show();
+  settle();
+  QPointer<QLineEdit> a = row("a"), c = row("c"), e = row("e"), b = row("b");
+  ASSERT_TRUE(a && c && e && b);
+  c->setText(QStringLiteral("typed"));
+  c->setFocus(Qt::TabFocusReason);
+  const QStringList before = alive();
+  built.clear();
+  // A new row on top, "b" gone, "e" moved above "c".
+  keys = QStringList{"new", "a", "e", "c", "d"};
+  for (char k = 'f'; k <= 'z'; ++k) keys << QString(QChar(k));
+  view.setRows(std::size_t(keys.size()), build, keyOf, 30);
+  settle();
+  EXPECT_TRUE(built.contains(QStringLiteral("new")));
+  for (const QString& key : std::as_const(built)) EXPECT_FALSE(before.contains(key)) << key.toStdString() << " built again";
+  EXPECT_EQ(row("c"), c.data()) << "the kept row is the same widget";
+  EXPECT_EQ(row("e"), e.data());
+  EXPECT_EQ(row("a"), a.data());
+  EXPECT_TRUE(b.isNull()) << "the row that left is deleted";
+  ASSERT_TRUE(a && c && e);
+  EXPECT_EQ(c->text(), QStringLiteral("typed"));
+  EXPECT_EQ(page.focusWidget(), c.data()) << "the keyboard stays on its row";
+  EXPECT_EQ(view.rowOf(a), std::optional<std::size_t>(1));
+  EXPECT_EQ(view.rowOf(e), std::optional<std::size_t>(2));
+  EXPECT_EQ(view.rowOf(c), std::optional<std::size_t>(3));
+  EXPECT_EQ(a->y(), 0) << "the row at the top stays where it was";
+  EXPECT_EQ(e->y(), 30);
+  EXPECT_EQ(c->y(), 60);
+  ASSERT_NE(row("new"), nullptr);
+  // A key listed twice: its first row keeps the widget, the later one is a row of its own.
+  keys[4] = QStringLiteral("c");
+  built.clear();
+  view.setRows(std::size_t(keys.size()), build, keyOf, 30);
+  settle();
+  EXPECT_EQ(built, QStringList{"c"}) << "only the later \"c\" is built";
+  EXPECT_EQ(view.rowWidget(3), c.data());
+  ASSERT_NE(view.rowWidget(4), nullptr);
+  EXPECT_NE(view.rowWidget(4), c.data());
+  EXPECT_EQ(view.findChildren<QLineEdit*>(QStringLiteral("d")).size(), 0);
+  // Without keys every row is built anew.
+  std::vector<QPointer<QWidget>> old;
+  for (QWidget* w : view.builtRows()) old.emplace_back(w);
+  view.setRows(std::size_t(keys.size()), build, 30);
+  settle();
+  for (const QPointer<QWidget>& w : old) EXPECT_TRUE(w.isNull());
+  EXPECT_FALSE(view.builtRows().empty());
 }
 
 // A row whose size hint changes (it folds, its text wraps anew) is measured again, and the

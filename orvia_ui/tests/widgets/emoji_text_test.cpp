@@ -2,6 +2,10 @@
 // report that speaks only when the state changes.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <optional>
+
 #include "orvia_ui/runtime/text_scale.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/emoji_text.h"
@@ -82,6 +86,59 @@ TEST(EmojiText, AtItsOwnWidthItsTextIsWhole) {
     text->resize(text->sizeHint());
     EXPECT_EQ(text->shownLines(), QStringList{t}) << t.toStdString();
     EXPECT_EQ(text->heightForWidth(text->sizeHint().width()), text->sizeHint().height());
+  }
+}
+
+// The columns with ink in rows `top`..`bottom` of a grab: first and last, or none.
+std::optional<std::pair<int, int>> inkColumns(const QImage& image, int top, int bottom) {
+  std::optional<std::pair<int, int>> ink;
+  for (int y = std::max(0, top); y < std::min(image.height(), bottom); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(image.pixel(x, y)) < 128) continue;
+      if (!ink) ink = std::pair{x, x};
+      ink->first = std::min(ink->first, x);
+      ink->second = std::max(ink->second, x);
+    }
+  return ink;
+}
+
+// Each line sits where the alignment puts it; leading and trailing follow the layout direction.
+TEST(EmojiText, LinesFollowTheAlignmentAndTheLayoutDirection) {
+  struct Case {
+    const char* what;
+    Qt::Alignment align;
+    Qt::LayoutDirection direction;
+    char side;  // 'l' left, 'r' right, 'c' centre
+  };
+  const Case cases[] = {
+      {"leading", Qt::AlignLeading, Qt::LeftToRight, 'l'},
+      {"trailing", Qt::AlignTrailing, Qt::LeftToRight, 'r'},
+      {"trailing right to left", Qt::AlignTrailing, Qt::RightToLeft, 'l'},
+      {"leading right to left", Qt::AlignLeading, Qt::RightToLeft, 'r'},
+      {"centre", Qt::AlignHCenter, Qt::LeftToRight, 'c'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Theme host(ThemeData::create({}));
+    // A long first line and a short last one.
+    auto* text = new EmojiText(QStringLiteral("Unsupported region ok"), std::nullopt, std::nullopt, std::nullopt, &host);
+    text->setLayoutDirection(c.direction);
+    text->setTextAlign(c.align);
+    const int width = text->sizeHint().width() * 7 / 10;
+    text->resize(width, text->heightForWidth(width));
+    QImage image(text->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    text->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int lines = text->shownLines().size();
+    ASSERT_GE(lines, 2);
+    const int lineHeight = text->height() / lines;
+    const auto last = inkColumns(image, (lines - 1) * lineHeight, lines * lineHeight);
+    ASSERT_TRUE(last.has_value());
+    const int left = last->first, right = width - 1 - last->second;
+    if (c.side == 'l') EXPECT_LE(left, 2) << right;
+    if (c.side == 'r') EXPECT_LE(right, 2) << left;
+    if (c.side == 'r' || c.side == 'l') EXPECT_GT(std::max(left, right), 10) << "the last line is shorter";
+    if (c.side == 'c') EXPECT_NEAR(left, right, 3);
   }
 }
 

@@ -14,10 +14,12 @@
 #include "actions/proxies_action.h"
 #include "components/target_icon.h"
 #include "l10n/app_localizations.h"
+#include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/shapes/material_shapes.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/card_surface.h"
 #include "orvia_ui/theme/spacing.h"
 #include "orvia_ui/widgets/glyph_icon.h"
 #include "state/providers/group_views.h"
@@ -100,17 +102,25 @@ ProxyGroupsCard::~ProxyGroupsCard() { lifetime_.end(); }
 
 namespace {
 
+// The card-coloured ring around each tile, outside its shape: where tiles overlap it parts a
+// tile from the one below.
+constexpr int kTileRing = 3;
+
+// A tile of side `size` with its ring outside: the widget is the ring's width larger on every
+// side than the tile's shape.
 class GroupTile : public QWidget {
  public:
   GroupTile(double size, QWidget* content, bool block, QWidget* parent = nullptr)
-      : QWidget(parent), block_(block), theme_(this, [this] { update(); }) {
-    setFixedSize(int(size), int(size));
+      : QWidget(parent), size_(size), block_(block), content_(content), theme_(this, [this] { update(); }) {
+    setFixedSize(int(size) + 2 * kTileRing, int(size) + 2 * kTileRing);
     if (content) {
       content->setParent(this);
       const int pad = int(std::round(0.15 * size));
-      content->setGeometry(pad, pad, int(size) - 2 * pad, int(size) - 2 * pad);
+      content->setGeometry(kTileRing + pad, kTileRing + pad, int(size) - 2 * pad, int(size) - 2 * pad);
     }
   }
+  // The tile's shape in its own coordinates.
+  QRectF shapeRect() const { return QRectF(kTileRing, kTileRing, size_, size_); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -119,14 +129,22 @@ class GroupTile : public QWidget {
     const DashboardColors c = DashboardColors::of(theme->colorScheme());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath path = orvia::AppShape::all(14).toPath(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
-    p.fillPath(path, (block_ ? c.block : c.inset).toQColor());
-    p.setPen(QPen(c.card.toQColor(), 3));
-    p.drawPath(path);
+    const orvia::AppShape shape = orvia::AppShape::all(14);
+    p.fillPath(shape.toPath(shapeRect()), (block_ ? c.block : c.inset).toQColor());
+    orvia::paintShapeSide(p, shape, shapeRect(), orvia::BorderSide{c.card, kTileRing, orvia::BorderSide::Style::solid, 1.0});
+    // The icon takes its colour from its palette.
+    const QColor ink = theme->colorScheme().onSurfaceVariant.toQColor();
+    if (content_ && content_->palette().color(QPalette::WindowText) != ink) {
+      QPalette palette = content_->palette();
+      palette.setColor(QPalette::WindowText, ink);
+      content_->setPalette(palette);
+    }
   }
 
  private:
+  double size_;
   bool block_;
+  QPointer<QWidget> content_;
   orvia::WidgetThemeContext theme_;
 };
 
@@ -134,17 +152,25 @@ class GroupTile : public QWidget {
 // count is centred on the last tile over the whole of it, not the icons' inset; wider than the
 // tile at a large text scale it runs past the tile's sides unclipped, and the stack widens
 // to the right for it.
+// The stack takes its room in the layout; its tiles, whose rings reach past that room (and past
+// the card's content at its end), stand on a face over the nearest ancestor with room for them.
 class GroupStack : public QWidget {
  public:
-  explicit GroupStack(double s) : s_(s) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
+  explicit GroupStack(double s) : s_(s), face_(new QWidget) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    face_->setObjectName(QStringLiteral("groupStackFace"));
+    face_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    face_->hide();
+    face_->installEventFilter(this);
+  }
+  ~GroupStack() override { delete face_.data(); }
   void addTile(GroupTile* tile) {
-    tile->setParent(this);
+    tile->setParent(face_);
     tiles_.push_back(tile);
   }
   // Over the last tile added.
   void setCount(DashboardLine* count) {
-    count->setParent(this);
-    count->raise();
+    count->setParent(face_);
     count_ = count;
   }
   QSize sizeHint() const override {
@@ -157,12 +183,30 @@ class GroupStack : public QWidget {
 
  protected:
   bool event(QEvent* event) override {
-    // The count's width follows the text scale.
-    if (event->type() == QEvent::LayoutRequest) {
+    switch (event->type()) {
+      case QEvent::LayoutRequest:
+        // The count's width follows the text scale.
+        updateGeometry();
+        place();
+        break;
+      case QEvent::Move:
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::ParentChange:
+        follow();
+        break;
+      default:
+        break;
+    }
+    return QWidget::event(event);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The count asks its parent, the face, for room.
+    if (watched == face_.data() && event->type() == QEvent::LayoutRequest) {
       updateGeometry();
       place();
     }
-    return QWidget::event(event);
+    return false;
   }
   void resizeEvent(QResizeEvent*) override { place(); }
 
@@ -173,11 +217,30 @@ class GroupStack : public QWidget {
     const int w = std::max(int(s_), count_->sizeHint().width());
     return QRect(tile + int(s_) / 2 - w / 2, 0, w, int(s_));
   }
+  // In the face's coordinates, which start the ring's width before the stack's.
   void place() {
     for (std::size_t i = 0; i < tiles_.size(); ++i) tiles_[i]->move(int(std::round(double(i) * (s_ - 8))), 0);
-    if (count_) count_->setGeometry(countRect());
+    if (count_) {
+      count_->setGeometry(countRect().translated(kTileRing, kTileRing));
+      count_->raise();
+    }
+    follow();
+  }
+  // Onto the nearest ancestor with room, looked for again whenever the stack moves or shows
+  // (its column is put into the card after it is built).
+  void follow() {
+    if (!face_ || !parentWidget()) return;
+    QWidget* host = orvia::overhangHostFor(this, kTileRing);
+    const bool moved = face_->parentWidget() != host;
+    if (moved) face_->setParent(host);
+    face_->setGeometry(QRect(mapTo(host, QPoint(0, 0)), size()).adjusted(-kTileRing, -kTileRing, kTileRing, kTileRing));
+    face_->raise();
+    face_->setVisible(!isHidden());
+    // In its new place the count may be laid out at another text scale.
+    if (moved) updateGeometry();
   }
   double s_;
+  QPointer<QWidget> face_;
   std::vector<GroupTile*> tiles_;
   DashboardLine* count_ = nullptr;
 };

@@ -199,12 +199,13 @@ class ServiceBadge : public QWidget {
   orvia::WidgetThemeContext theme_;
 };
 
-// A cell's status: at most two lines, the second ended with an ellipsis.
-class ServiceCellStatus : public orvia::EmojiText {
+// A status text: at most two lines, the second ended with an ellipsis, in the emphasised
+// `style` with tabular figures and the tone's colour.
+class ServiceStatusText : public orvia::EmojiText {
  public:
-  ServiceCellStatus(QString text, ServiceTone tone)
-      : EmojiText(std::move(text), std::nullopt, 2, orvia::TextOverflow::ellipsis), tone_(tone), context_(this, [this] { restyle(); }) {
-    setObjectName(QStringLiteral("serviceCellStatus"));
+  ServiceStatusText(QString text, ServiceTone tone, orvia::AppTextStyle style)
+      : EmojiText(std::move(text), std::nullopt, 2, orvia::TextOverflow::ellipsis), tone_(tone), textStyle_(style),
+        context_(this, [this] { restyle(); }) {
     restyle();
   }
 
@@ -212,12 +213,49 @@ class ServiceCellStatus : public orvia::EmojiText {
   void restyle() {
     const auto theme = orvia::Theme::of(context_);
     if (!theme) return;
-    orvia::TextStyle s = orvia::themeTextStyle(*theme, orvia::AppTextStyle::caption1, true).toTabular();
+    orvia::TextStyle s = orvia::themeTextStyle(*theme, textStyle_, true).toTabular();
     s.color = serviceToneColor(tone_, *theme);
     setStyle(s);
   }
   ServiceTone tone_;
+  orvia::AppTextStyle textStyle_;
   orvia::WidgetThemeContext context_;
+};
+
+// A sheet row's status at its end: end-aligned, at most half the row's width; cut off, a long
+// press (or the pointer resting on it) shows it whole.
+class ServiceRowStatus : public ServiceStatusText {
+ public:
+  ServiceRowStatus(QString text, ServiceTone tone) : ServiceStatusText(std::move(text), tone, orvia::AppTextStyle::footnote) {
+    setObjectName(QStringLiteral("serviceRowStatus"));
+    setTextAlign(Qt::AlignTrailing | Qt::AlignVCenter);
+    setOnCut([this](bool cut) {
+      delete whole_;
+      whole_ = cut ? new orvia::Tooltip(this, this->text()) : nullptr;
+    });
+  }
+  QSize sizeHint() const override {
+    const int natural = EmojiText::sizeHint().width();
+    const QWidget* row = parentWidget();
+    if (!row || row->width() <= 0 || natural <= row->width() / 2) return EmojiText::sizeHint();
+    // Wrapped: as wide as its widest line, which leaves the title what the status does not need.
+    const int w = widestLineAt(row->width() / 2);
+    return QSize(w, heightForWidth(w));
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ParentChange && parentWidget()) parentWidget()->installEventFilter(this);
+    return ServiceStatusText::event(e);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    // The row's new width moves the bound: the row lays itself out again.
+    if (watched == parentWidget() && e->type() == QEvent::Resize) updateGeometry();
+    return false;
+  }
+
+ private:
+  QPointer<orvia::Tooltip> whole_;
 };
 
 QWidget* serviceCell(const ServiceView& v) {
@@ -231,7 +269,9 @@ QWidget* serviceCell(const ServiceView& v) {
     row->addWidget(new orvia::SkeletonText(44), 0, Qt::AlignVCenter);
     row->addStretch(1);
   } else {
-    row->addWidget(new ServiceCellStatus(text, tone), 1, Qt::AlignVCenter);
+    auto* status = new ServiceStatusText(text, tone, orvia::AppTextStyle::caption1);
+    status->setObjectName(QStringLiteral("serviceCellStatus"));
+    row->addWidget(status, 1, Qt::AlignVCenter);
   }
   // Side padding only: the status has the cell's whole height for its two lines.
   auto* block = new DashboardBlock({.radius = 16, .padding = QMarginsF(7, 0, 12, 0)}, inner);
@@ -437,19 +477,14 @@ void ServiceStatusSheet::rebuild() {
     const auto [text, tone] = v.status();
     rows_ << nameOf(target) + QStringLiteral(": ") + (busy ? t.loading() : text);
     lines_ << (busy ? QStringLiteral("…") : outboundLineText(way, hideIp));
-    auto* trailing = new DashboardLine(busy ? QString() : text, [tone](const orvia::ThemeData& th) {
-      orvia::TextStyle s = orvia::themeTextStyle(th, orvia::AppTextStyle::footnote, true).toTabular();
-      s.color = serviceToneColor(tone, th);
-      return s;
-    });
-    trailing->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     state::Container* c = &container_;
     std::function<void()> onTap;
     if (!busy) onTap = [c, target] { c->notifier(state::serviceStatusProvider).refresh({target}); };
     ListItem* item = ListItem::plain({.title = nameOf(target),
                                       .titleLines = 1,
                                       .leading = new ServiceBadge(target, 40, 12, busy ? std::optional<ServiceTone>(ServiceTone::muted) : v.dot()),
-                                      .trailing = busy ? static_cast<QWidget*>(new orvia::SkeletonText(44)) : trailing},
+                                      .trailing = busy ? static_cast<QWidget*>(new orvia::SkeletonText(44))
+                                                  : new ServiceRowStatus(text, tone)},
                                      onTap);
     item->row()->setSubtitle(busy ? static_cast<QWidget*>(new orvia::SkeletonText(96)) : outboundLine(container_, way));
     rows.push_back(item);

@@ -1,13 +1,14 @@
 #pragma once
-// A reorderable card of equal rows built only near what is shown, for the long lists of the
-// custom profile editor (a group's members run to thousands, a profile's groups to hundreds)
-// that scroll with the rest of their page. The list is as tall as all its rows; it builds the
-// rows inside the enclosing scroll area's view plus one view's height around it, keeps built
-// rows by their key while the list changes (a drop moves the rows it already has) and drops
-// the ones that leave. A lifted row follows the pointer and the page scrolls while it is held
-// near an edge; the drop reports (old index, final index) once. Rows that are leaving fold to
-// a share of their height and the rows below follow them up; rows that arrive open from none
-// of their height and push the rows below down. UI thread only.
+// `InlineWidgetList`: the widget list placed inline in a page that scrolls as a whole, a
+// reorderable card of rows of one height among the page's other content (`WidgetListView` is
+// the same list in a viewport of its own; both keep their rows in `BuiltRows`). The list is as
+// tall as all its rows; it builds the rows inside what the enclosing scroll area shows plus one
+// view's height around it, keeps built rows by their key while the list changes (a drop moves
+// the rows it already has) and drops the ones that leave. A lifted row follows the pointer and
+// the page scrolls while it is held near an edge; the drop reports (old index, final index)
+// once. Rows that are leaving fold to a share of their height and the rows below follow them
+// up; rows that arrive open from none of their height and push the rows below down. UI thread
+// only.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -19,23 +20,24 @@
 #include <utility>
 #include <vector>
 
+#include "orvia_ui/lists/built_rows.h"
 #include "orvia_ui/lists/sortable_items.h"
 
 class QAbstractScrollArea;
 class QTimer;
 
-namespace veldra {
+namespace orvia {
 
-class LazyRowList : public QWidget, public orvia::ReorderableList {
+class InlineWidgetList : public QWidget, public ReorderableList {
  public:
   using OnReorder = std::function<void(std::size_t oldIndex, std::size_t newIndex)>;
-  using Builder = std::function<QWidget*(std::size_t index)>;
-  using KeyOf = std::function<QString(std::size_t index)>;
+  using Builder = BuiltRows::Build;
+  using KeyOf = BuiltRows::KeyOf;
   static constexpr int kEstimatedExtent = 64;
 
   // Rows are `leastExtent` tall, or as tall as the tallest built row.
-  explicit LazyRowList(OnReorder onReorder, int leastExtent = kEstimatedExtent, QWidget* parent = nullptr);
-  ~LazyRowList() override;
+  explicit InlineWidgetList(OnReorder onReorder, int leastExtent = kEstimatedExtent, QWidget* parent = nullptr);
+  ~InlineWidgetList() override;
   // Rows of the same card that follow the list (the add row): the last row is not the card's end.
   void setRowsBelow(int count) { rowsBelow_ = count; }
   // The rows now: their number, how to build one and its key. Built rows whose key is still
@@ -51,13 +53,13 @@ class LazyRowList : public QWidget, public orvia::ReorderableList {
   std::size_t rowCount() const { return count_; }
   // The row at `index` when it is built, else none.
   QWidget* rowAt(std::size_t index) const;
-  std::size_t builtRowCount() const { return built_.size(); }
+  std::size_t builtRowCount() const { return rows_.builtCount(); }
   int rowExtent() const { return extent_; }
   // The place a drag of `index` would drop at with the lifted row's centre at `y`.
   std::size_t dropIndexAt(std::size_t index, double y) const;
 
-  void startItemDragReorder(std::size_t index, const orvia::PointerEvent& down) override;
-  void reorderPointer(const orvia::PointerEvent& event) override;
+  void startItemDragReorder(std::size_t index, const PointerEvent& down) override;
+  void reorderPointer(const PointerEvent& event) override;
   std::size_t reorderItemCount() const override { return count_; }
   void reorderItem(std::size_t oldIndex, std::size_t newIndex) override;
   void revealItem(std::size_t index, bool atEnd) override;
@@ -69,29 +71,25 @@ class LazyRowList : public QWidget, public orvia::ReorderableList {
 
  private:
   struct Drag;
-  struct Built {
-    QString key;
-    orvia::SortableItem* item = nullptr;
-  };
   // The part of the list the user can see now, in the list's coordinates.
   std::pair<int, int> visibleSpan() const;
+  // The rows built now: those in view and one view's height around it.
+  BuiltRows::Span buildSpan() const;
   void watchAncestors();
   void sync();
-  void place(std::size_t index, orvia::SortableItem* item);
+  void place(std::size_t index, SortableItem* item);
   void fitHeight();
-  void setPosition(std::size_t index, orvia::SortableItem* item);
+  void setPosition(std::size_t index, SortableItem* item);
   void cancelDrag();
   void followPointer();
   void autoScroll();
   QAbstractScrollArea* scrollArea() const;
 
   OnReorder onReorder_;
-  Builder build_;
-  KeyOf keyOf_;
+  BuiltRows rows_;
   std::size_t count_ = 0;
   int extent_ = kEstimatedExtent;
   int rowsBelow_ = 0;
-  std::map<std::size_t, Built> built_;
   Folds folds_;
   Folds unfolds_;
   std::vector<QPointer<QObject>> watched_;
@@ -102,4 +100,4 @@ class LazyRowList : public QWidget, public orvia::ReorderableList {
   bool syncing_ = false;
 };
 
-}  // namespace veldra
+}  // namespace orvia
