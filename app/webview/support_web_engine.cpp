@@ -354,10 +354,18 @@ void WebEngineSupportView::detach() {
 
 // A page is never left with no view at all: a new window it asked for then (a click's activation
 // outlives the view that took the click) left the engine's render item of the page dangling, and
-// the next view crashed on it. While no screen shows the page, a view that is never shown holds it.
+// the next view crashed on it. While no screen shows the page, a view shown on no screen holds it:
+// a render widget that is merely hidden never takes the frame the engine last presented for it,
+// and the engine's compositor then keeps making frames, sixty a second, for no one. The page
+// itself is hidden, so it draws nothing more; the next view shows it and it draws again at once.
 void WebEngineSupportView::park() {
-  if (!parked_) parked_ = new QWebEngineView;
+  if (!parked_) {
+    parked_ = new QWebEngineView;
+    parked_->setAttribute(Qt::WA_DontShowOnScreen);
+    parked_->resize(kParkedPicture);
+  }
   parked_->setPage(page_);
+  parked_->show();
   // The render widget keeps a picture of the size it was last shown at (the chat's 400 × 720 is
   // 1.1 MiB) for as long as it is hidden: a hidden widget is resized only once shown, so its
   // resize is delivered here. The next view lays it out at its own size again.
@@ -368,6 +376,7 @@ void WebEngineSupportView::park() {
     QResizeEvent resized(kParkedPicture, shown);
     QCoreApplication::sendEvent(widget, &resized);
   }
+  if (page_) page_->setVisible(false);
 }
 
 }  // namespace veldra

@@ -131,6 +131,29 @@ QString statusField(qint64 pid, const char* name) {
   return {};
 }
 
+// How often the web engine's compositor thread in `pid` woke during one second (its voluntary
+// switches); none when the process has no such thread.
+std::optional<long long> compositorWakesPerSecond(qint64 pid) {
+  const auto wakes = [pid]() -> std::optional<long long> {
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      QFile comm(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"));
+      if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("VizCompositor")) continue;
+      QFile status(tasks + QLatin1Char('/') + tid + QStringLiteral("/status"));
+      if (!status.open(QIODevice::ReadOnly)) return std::nullopt;
+      for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:")) return line.mid(24).trimmed().toLongLong();
+      }
+    }
+    return std::nullopt;
+  };
+  const auto before = wakes();
+  veldra::test::spinUntil([] { return false; }, 1000);
+  const auto after = wakes();
+  if (!before || !after) return std::nullopt;
+  return *after - *before;
+}
+
 // The processes whose program is `path` and whose arguments hold `argument`.
 QStringList processesRunning(const QString& path, const QString& argument) {
   QStringList found;
@@ -458,6 +481,10 @@ TEST(PanelSupportX11, TheWindowStaysOneXWindowThroughThePreloadAndContactSupport
   desk.xdotool({"windowsize", home, "1280", "800"});
   shotWhen(desk, window, supportShotFolder() + QStringLiteral("/support_program_one_window_home.png"),
            [](const QImage& shot) { return shot.width() == 1280; });
+  // Parked, the chat draws nothing: its compositor makes no frames for no one.
+  const auto wakes = compositorWakesPerSecond(again.pid());
+  ASSERT_TRUE(wakes.has_value()) << "the program runs no compositor thread after the preload";
+  EXPECT_LT(*wakes, 10) << "the parked chat's compositor woke " << *wakes << " times in a second";
   desk.xdotool({"mousemove", "--window", home, "108", "285", "click", "1"});
   EXPECT_TRUE(showsChatHeader(chatShot(desk, window, supportShotFolder() + QStringLiteral("/support_program_one_window_preloaded.png"))))
       << again.output().toStdString();
