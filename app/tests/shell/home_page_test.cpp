@@ -143,6 +143,17 @@ struct HomeRig {
     QCoreApplication::processEvents();
   }
   void select(PageLabel label) { container.notifier(state::currentPageLabelProvider).setState(label); }
+  // At 1280 px, the page of `label` shown with one route pushed on its own navigator.
+  orvia::Navigator* pageWithARouteOnTop(PageLabel label) {
+    resize(1280, 800);
+    select(label);
+    settle();
+    orvia::Navigator* nested = view()->pageOf(label)->navigator();
+    if (!nested) return nullptr;
+    nested->push(std::make_unique<orvia::CardPageRoute>([](QWidget* host) { return new QWidget(host); }));
+    settle();
+    return nested;
+  }
   HomePageView* view() const { return home->pageView(); }
   double page() const { return view()->controller().page(); }
   bool active(PageLabel label) const {
@@ -509,13 +520,8 @@ TEST(HomePage, DesktopToggleFlipsTheStoredSettingLaptopUsesTheOverlay) {
 
 TEST(HomePage, BackPopsThePagesOwnNavigatorThenRunsTheCloseHandling) {
   HomeRig rig;
-  rig.resize(1280, 800);
-  rig.select(PageLabel::proxies);
-  rig.settle();
-  orvia::Navigator* nested = rig.view()->pageOf(PageLabel::proxies)->navigator();
+  orvia::Navigator* nested = rig.pageWithARouteOnTop(PageLabel::proxies);
   ASSERT_NE(nested, nullptr);
-  nested->push(std::make_unique<orvia::CardPageRoute>([](QWidget* host) { return new QWidget(host); }));
-  rig.settle();
   ASSERT_EQ(nested->depth(), 2);
   // The system back goes to the root navigator; the home route's guard handles it.
   rig.root->maybePop();
@@ -533,13 +539,8 @@ TEST(HomePage, BackPopsThePagesOwnNavigatorThenRunsTheCloseHandling) {
 // route's own guards (an open menu folds its submenu first, a saving form stays).
 TEST(HomePage, BackRespectsTheGuardsOfThePagesTopRoute) {
   HomeRig rig;
-  rig.resize(1280, 800);
-  rig.select(PageLabel::proxies);
-  rig.settle();
-  orvia::Navigator* nested = rig.view()->pageOf(PageLabel::proxies)->navigator();
+  orvia::Navigator* nested = rig.pageWithARouteOnTop(PageLabel::proxies);
   ASSERT_NE(nested, nullptr);
-  nested->push(std::make_unique<orvia::CardPageRoute>([](QWidget* host) { return new QWidget(host); }));
-  rig.settle();
   ASSERT_EQ(nested->depth(), 2);
   orvia::Route* top = nested->current();
   ASSERT_NE(top, nullptr);
