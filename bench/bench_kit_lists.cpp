@@ -115,7 +115,7 @@ struct Scene {
     window->resize(480, 900);
     view = new OrviaListView(data, window.get());
     view->setGeometry(0, 0, 480, 900);
-    view->setBackground(QColor(0xf3, 0xed, 0xf7));
+    view->setBackground([] { return QColor(0xf3, 0xed, 0xf7); });
     const auto screens = QGuiApplication::screens();
     window->move(screens.value(1, QGuiApplication::primaryScreen())->geometry().topLeft() + QPoint(20, 20));
     window->show();
