@@ -14,6 +14,7 @@ class QTouchEvent;
 #include <optional>
 #include <unordered_map>
 
+#include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/lists/scroll_mixins.h"
 #include "orvia_ui/lists/scrollbar.h"
 #include "orvia_ui/lists/sliver_list.h"
@@ -158,8 +159,8 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   static constexpr double kAutoScrollEdge = 48;
   static constexpr double kAutoScrollScalar = 50;  // pixels per 1/60 s at the very edge
 
-  // In sort mode Enter or Space on the focused row grabs it (and again releases it); while
-  // grabbed, arrow up and down report a move by one place and Escape releases.
+  // In sort mode Space on the focused row grabs it (and again releases it); while grabbed,
+  // arrow up and down report a move by one place and Escape releases. Enter still opens the row.
   bool keyboardGrabbed() const { return keyboardGrab_; }
   // Keyboard: arrows move the focused row, Enter and Space activate it.
   std::optional<std::size_t> focusedIndex() const { return focused_; }
@@ -279,6 +280,7 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   std::optional<std::size_t> focused_;
   bool keyboardGrab_ = false;
   std::unique_ptr<ScrollBehaviorBar> behaviorBar_;
+  std::unique_ptr<FocusRingRule> ring_;  // last: it goes first
 };
 
 }  // namespace orvia
