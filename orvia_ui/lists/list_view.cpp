@@ -162,7 +162,8 @@ void OrviaListView::startLongPress(QPointF position) {
                                             });
 }
 
-void OrviaListView::setSorting(bool on) {
+void OrviaListView::setSorting(bool on, bool enterGrabs) {
+  enterGrabs_ = enterGrabs;
   if (sorting_ == on || (on && reverse_)) return;
   sorting_ = on;
   keyboardGrab_ = false;
@@ -490,8 +491,10 @@ void OrviaListView::focusOutEvent(QFocusEvent* e) {
 void OrviaListView::keyPressEvent(QKeyEvent* e) {
   if (sorting_ && focused_) {
     const int key = e->key();
-    // Space picks the row up; Enter is the row's own tap, so a row can be opened while sorting.
-    const bool select = key == Qt::Key_Space || key == Qt::Key_Select;
+    // Space picks the row up; Enter too where the rows stand for sort handles, else it stays
+    // the row's tap, so a row of a list that always sorts can still be opened.
+    const bool select = key == Qt::Key_Space || key == Qt::Key_Select ||
+                        (enterGrabs_ && (key == Qt::Key_Return || key == Qt::Key_Enter));
     if (select) {
       if (!e->isAutoRepeat()) keyboardGrab_ = !keyboardGrab_;
       update();

@@ -634,14 +634,21 @@ void reorderKey(QWidget* w, int key, bool repeat = false) {
   QCoreApplication::sendEvent(w, &down);
 }
 
-// A list that sorts is still a list of rows to open: Enter opens the focused row, Space picks
-// it up; the row the keyboard brought the focus to is marked for its ring, the others are not.
+// A list that always sorts is still a list of rows to open: Enter opens the focused row, Space
+// picks it up (in the page's sort mode the rows stand for handles and Enter picks up too); the
+// row the keyboard brought the focus to is marked for its ring, the others are not.
 TEST(ReorderableList, EnterOpensTheFocusedRowAndOnlyItShowsTheRing) {
   RemoteFocusAdapter keys(false);  // as the frame has: focus moved by keys is tracked
   ReorderRig rig;
   std::vector<std::size_t> opened;
   rig.view.onActivate = [&](std::size_t i) { opened.push_back(i); };
   rig.view.setFocusedIndex(2);
+  reorderKey(&rig.view, Qt::Key_Return);  // the page's sort mode
+  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(rig.view.keyboardGrabbed());
+  reorderKey(&rig.view, Qt::Key_Return);
+  EXPECT_FALSE(rig.view.keyboardGrabbed());
+  rig.view.setSorting(true, false);  // a list that always sorts
   reorderKey(&rig.view, Qt::Key_Return);
   EXPECT_EQ(opened, std::vector<std::size_t>{2});
   EXPECT_FALSE(rig.view.keyboardGrabbed());
