@@ -18,6 +18,7 @@
 #include "l10n/app_localizations.h"
 #include "manager/text_input_limits.h"
 #include "orvia_ui/controls/switch.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/sheets/sheet_presentation.h"
@@ -47,7 +48,12 @@ class Slot : public QWidget {
       child_->deleteLater();
     }
     child_ = child;
-    if (child_) layout->addWidget(child_);
+    if (child_) {
+      layout->addWidget(child_);
+      // Shown now, not on the layout's next turn: a page closing in the same turn (the pick
+      // that built this row) gives the keyboard back to the row that is there.
+      child_->show();
+    }
     place();
   }
 
@@ -186,7 +192,7 @@ QWidget* RuleForm::buildTypeRow() {
   QPointer<RuleForm> self = this;
   std::vector<RuleAction> actions = addedRuleActions();
   return ListItem::options<RuleAction>(
-      ListItemParts{.title = AppLocalizations().proxyType()}, actions, action_,
+      ListItemParts{.id = QStringLiteral("rule/type"), .title = AppLocalizations().proxyType()}, actions, action_,
       [](const RuleAction& a) { return ruleActionKeywordQ(a); },
       [self](const RuleAction& a) {
         if (self) self->setRuleAction(a);
@@ -205,6 +211,8 @@ QWidget* RuleForm::buildTargetRow() {
                                           if (self) self->pickTarget();
                                         }});
   row->setObjectName(QStringLiteral("ruleTargetRow"));
+  // A pick builds the row anew: the keyboard comes back to it by this id.
+  orvia::setFocusId(row, QStringLiteral("rule/target"));
   return row;
 }
 

@@ -73,6 +73,7 @@ RuleRowLook RuleRowLook::of(const orvia::ThemeContext& context) {
   look.warning = QColor(0xFF, 0x95, 0x00);
   look.tertiary = s.tertiary.toQColor();
   look.error = s.error.toQColor();
+  look.focusRing = orvia::focusRingSide(s).color.toQColor();
   const auto body = toJetBrainsMono(orvia::laidOutTextStyle(context, orvia::themeTextStyle(theme, orvia::AppTextStyle::body)));
   const auto subtitle = toJetBrainsMono(orvia::laidOutTextStyle(context, orvia::themeTextStyle(theme, orvia::AppTextStyle::subheadline)));
   look.typeFont = body.toFont();
@@ -124,7 +125,13 @@ void RuleRowItem::paint(QPainter& p, const QRectF& rect) const {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box(0, 0, rect.width(), rect.height());
   const QColor card = validity_.invalid ? look.cardError : (pressed_ || selected_) ? look.cardPressed : look.card;
-  p.fillPath(orvia::roundedItemPath(box, orvia::listItemRadiusOf(dragged() ? std::optional(orvia::ItemPosition::startAndEnd) : position_)), card);
+  const orvia::ListItemRadius corners =
+      orvia::listItemRadiusOf(dragged() ? std::optional(orvia::ItemPosition::startAndEnd) : position_);
+  p.fillPath(orvia::roundedItemPath(box, corners), card);
+  if (keyboardFocused()) {
+    // The kit's ring, 2 wide inside the row's own outline.
+    p.strokePath(orvia::roundedItemPath(box.adjusted(1, 1, -1, -1), corners), QPen(look.focusRing, 2));
+  }
 
   // The check box at the end.
   const QRectF check = checkBoxRect(box.size()).adjusted(14, 14, -14, -14);
@@ -187,7 +194,7 @@ void RuleRowItem::paint(QPainter& p, const QRectF& rect) const {
     p.drawText(QRectF(left, y, labelWidth, look.payloadLine), Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetricsF(look.payloadFont).elidedText(payloadText_, Qt::ElideRight, labelWidth));
   }
-  if (orvia::separatorShown(orvia::itemDrawsSeparator(position_, dragged()), pressed_ || validity_.invalid, false)) {
+  if (orvia::separatorShown(orvia::itemDrawsSeparator(position_, dragged()), pressed_ || keyboardFocused() || validity_.invalid, false)) {
     p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(orvia::separatorRect(box.size(), left, look.devicePixelRatio, 0, false), look.divider);
   }

@@ -49,6 +49,7 @@ double ruleItemHeight(const orvia::ThemeContext& context);
 struct RuleRowLook {
   QColor card, cardPressed, cardError, onSurface, divider, checkInk, accent, onAccent;
   QColor success, warning, tertiary, error;
+  QColor focusRing;
   QFont typeFont, payloadFont, targetFont;
   double typeLine = 22, payloadLine = 20, targetLine = 20;
   double height = 56;

@@ -88,6 +88,8 @@ OrviaListView::OrviaListView(ListChildDelegate& delegate, QWidget* parent)
     markNeedsLayout();
   });
   setFocusPolicy(Qt::StrongFocus);
+  // The focused row shows the ring while the keyboard brought the focus here.
+  ring_ = std::make_unique<FocusRingRule>(this, [this] { update(); });
   ReorderableList::provide(this, this);
   gestures_ = std::make_unique<GestureDetector>(this);
   press_ = std::make_unique<RowPressTracker>(FrameClock::of(this), [this]() {
@@ -160,7 +162,8 @@ void OrviaListView::startLongPress(QPointF position) {
                                             });
 }
 
-void OrviaListView::setSorting(bool on) {
+void OrviaListView::setSorting(bool on, bool enterGrabs) {
+  enterGrabs_ = enterGrabs;
   if (sorting_ == on || (on && reverse_)) return;
   sorting_ = on;
   keyboardGrab_ = false;
@@ -488,7 +491,10 @@ void OrviaListView::focusOutEvent(QFocusEvent* e) {
 void OrviaListView::keyPressEvent(QKeyEvent* e) {
   if (sorting_ && focused_) {
     const int key = e->key();
-    const bool select = isActivationKey(key);
+    // Space picks the row up; Enter too where the rows stand for sort handles, else it stays
+    // the row's tap, so a row of a list that always sorts can still be opened.
+    const bool select = key == Qt::Key_Space || key == Qt::Key_Select ||
+                        (enterGrabs_ && (key == Qt::Key_Return || key == Qt::Key_Enter));
     if (select) {
       if (!e->isAutoRepeat()) keyboardGrab_ = !keyboardGrab_;
       update();
@@ -724,6 +730,7 @@ void OrviaListView::paintRowsIn(QPainter& p, const QRegion* region, std::unorder
     const ListChild& c = *child;
     const bool lifted = reorder_ && reorder_->lifted && c.index == reorder_->index;
     c.item->setDragged(lifted);
+    c.item->setKeyboardFocused(ring_ && ring_->shown() && focused_ == c.index);
     if (lifted) continue;  // drawn last
     const std::optional<QRectF> drawn = drawnRect(c, shift, pixels, dpr);
     if (!drawn) continue;  // off screen or folded away

@@ -14,6 +14,7 @@ class QTouchEvent;
 #include <optional>
 #include <unordered_map>
 
+#include "orvia_ui/focus/focus_ring_rule.h"
 #include "orvia_ui/lists/scroll_mixins.h"
 #include "orvia_ui/lists/scrollbar.h"
 #include "orvia_ui/lists/sliver_list.h"
@@ -143,7 +144,9 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   // (a view as tall as its rows, inside a page that scrolls, scrolls that page near its visible
   // edges instead), and the drop reports (old index, final index) once when the row moved.
   // Escape puts the row back and reports nothing.
-  void setSorting(bool on);
+  // `enterGrabs`: Enter picks the focused row up as on a sort handle (the page's sort mode);
+  // otherwise a list that always sorts keeps Enter as the row's tap and only Space picks it up.
+  void setSorting(bool on, bool enterGrabs = true);
   bool sorting() const { return sorting_; }
   std::function<void(std::size_t oldIndex, std::size_t newIndex)> onReorderItem;
   std::optional<std::size_t> draggedIndex() const;
@@ -158,8 +161,8 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   static constexpr double kAutoScrollEdge = 48;
   static constexpr double kAutoScrollScalar = 50;  // pixels per 1/60 s at the very edge
 
-  // In sort mode Enter or Space on the focused row grabs it (and again releases it); while
-  // grabbed, arrow up and down report a move by one place and Escape releases.
+  // In sort mode Space (and Enter where it grabs) on the focused row grabs it and again releases
+  // it; while grabbed, arrow up and down report a move by one place and Escape releases.
   bool keyboardGrabbed() const { return keyboardGrab_; }
   // Keyboard: arrows move the focused row, Enter and Space activate it.
   std::optional<std::size_t> focusedIndex() const { return focused_; }
@@ -268,6 +271,7 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   QRegion heal_;  // rows found changed outside a partial paint, repainted next
   bool healQueued_ = false;
   bool sorting_ = false;
+  bool enterGrabs_ = true;
   std::optional<Reorder> reorder_;
   std::unique_ptr<ReorderInput> reorderInput_;
   std::unique_ptr<Ticker> autoScroll_;
@@ -279,6 +283,7 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   std::optional<std::size_t> focused_;
   bool keyboardGrab_ = false;
   std::unique_ptr<ScrollBehaviorBar> behaviorBar_;
+  std::unique_ptr<FocusRingRule> ring_;  // last: it goes first
 };
 
 }  // namespace orvia

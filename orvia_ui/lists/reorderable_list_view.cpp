@@ -113,7 +113,8 @@ void OrviaReorderableListView::setOptions(Options options) {
 }
 
 void OrviaReorderableListView::applySorting() {
-  view_->setSorting(o_.sorting.value_or(SortModeScope::maybeOf(this).value_or(false)));
+  // A list told to sort keeps its rows' taps on Enter; the page's sort mode makes rows handles.
+  view_->setSorting(o_.sorting.value_or(SortModeScope::maybeOf(this).value_or(false)), !o_.sorting.has_value());
 }
 
 void OrviaReorderableListView::resizeEvent(QResizeEvent*) { view_->setGeometry(rect()); }

@@ -51,12 +51,21 @@ class ListItem {
     markNeedsPaint();
   }
 
+  // Whether the row holds the list's keyboard focus with the ring shown (the row draws it).
+  bool keyboardFocused() const { return keyboardFocused_; }
+  void setKeyboardFocused(bool on) {
+    if (on == keyboardFocused_) return;
+    keyboardFocused_ = on;
+    markNeedsPaint();
+  }
+
   // The row's raster when the list caches rows (a repaint boundary per row).
   QImage raster;
 
  private:
   bool needsPaint_ = true;
   bool dragged_ = false;
+  bool keyboardFocused_ = false;
 };
 
 using ItemKey = std::uint64_t;

@@ -342,6 +342,53 @@ TEST(RuleFormWidget, NothingShowsBeforeSaveThenEachEditRevalidates) {
   EXPECT_EQ(saved->ruleTarget, "Streaming");
 }
 
+// A pick in a row's selection page builds that row anew: the keyboard comes back to the new
+// row, not to the first row of the form.
+TEST(RuleFormWidget, APickGivesTheKeyboardBackToTheRowThatOpenedThePage) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  ThemedHost host;
+  orvia::setFrameClockOf(host.theme, &clock);
+  host.theme->resize(440, 800);
+  host.theme->setAttribute(Qt::WA_DontShowOnScreen);
+  auto* navigator = new orvia::Navigator;
+  host.theme->setChild(navigator);
+  state::Container c;
+  QPointer<RuleForm> form;
+  navigator->push(std::make_unique<orvia::CardPageRoute>([&](QWidget* parent) {
+    form = new RuleForm(c, std::nullopt, {}, parent);
+    return form.data();
+  }));
+  host.theme->show();
+  host.theme->activateWindow();
+  QApplication::setActiveWindow(host.theme);
+  clock.pumpUntilIdle();
+  ASSERT_TRUE(form);
+  QWidget* row = form->targetRow();
+  row->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(row->hasFocus());
+  form->pickTarget();  // what the row's tap runs
+  clock.pumpUntilIdle();
+  // By its own type: the sheet has no meta-object of its own for findChild to tell.
+  SelectionSheet* sheet = nullptr;
+  for (QWidget* w : host.theme->findChildren<QWidget*>()) {
+    if (!sheet) sheet = dynamic_cast<SelectionSheet*>(w);
+  }
+  ASSERT_NE(sheet, nullptr);
+  sheet->handleSelected(QStringLiteral("REJECT"));
+  EXPECT_EQ(form->target(), QStringLiteral("REJECT"));
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    clock.pumpUntilIdle();
+  }
+  QWidget* now = form->targetRow();
+  EXPECT_NE(now, row) << "the row is built anew";
+  QWidget* focused = QApplication::focusWidget();
+  EXPECT_TRUE(focused && (focused == now || now->isAncestorOf(focused)))
+      << (focused ? focused->metaObject()->className() : "none") << " "
+      << (focused ? focused->accessibleName().toStdString() : std::string());
+}
+
 // Texts the components paint themselves are laid out at the frame's text scale: each stands
 // taller at 140 %, grows when the scale changes while it is shown (its layout asks again), is
 // then as tall as one built at 140 %, and is as before back at 100 %.

@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/lists/keyed_animated_list.h"
 #include "orvia_ui/lists/selectable_row.h"
@@ -631,6 +632,53 @@ TEST(ReorderableList, EdgeAutoScrollAndEscapeCancels) {
 void reorderKey(QWidget* w, int key, bool repeat = false) {
   QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
   QCoreApplication::sendEvent(w, &down);
+}
+
+// A list that always sorts is still a list of rows to open: Enter opens the focused row, Space
+// picks it up (in the page's sort mode the rows stand for handles and Enter picks up too); the
+// row the keyboard brought the focus to is marked for its ring, the others are not.
+TEST(ReorderableList, EnterOpensTheFocusedRowAndOnlyItShowsTheRing) {
+  RemoteFocusAdapter keys(false);  // as the frame has: focus moved by keys is tracked
+  ReorderRig rig;
+  std::vector<std::size_t> opened;
+  rig.view.onActivate = [&](std::size_t i) { opened.push_back(i); };
+  rig.view.setFocusedIndex(2);
+  reorderKey(&rig.view, Qt::Key_Return);  // the page's sort mode
+  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(rig.view.keyboardGrabbed());
+  reorderKey(&rig.view, Qt::Key_Return);
+  EXPECT_FALSE(rig.view.keyboardGrabbed());
+  rig.view.setSorting(true, false);  // a list that always sorts
+  reorderKey(&rig.view, Qt::Key_Return);
+  EXPECT_EQ(opened, std::vector<std::size_t>{2});
+  EXPECT_FALSE(rig.view.keyboardGrabbed());
+  reorderKey(&rig.view, Qt::Key_Space);
+  EXPECT_TRUE(rig.view.keyboardGrabbed());
+  reorderKey(&rig.view, Qt::Key_Space);
+  EXPECT_FALSE(rig.view.keyboardGrabbed());
+
+  const auto marked = [&] {
+    QImage image(rig.view.size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    rig.view.paintRows(p);
+    std::vector<std::size_t> out;
+    for (const ListChild& c : rig.view.list().children()) {
+      if (c.item && c.item->keyboardFocused()) out.push_back(c.index);
+    }
+    return out;
+  };
+  EXPECT_TRUE(marked().empty()) << "no focus, no ring";
+  rig.view.show();
+  rig.view.activateWindow();
+  QApplication::setActiveWindow(&rig.view);
+  rig.view.setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(rig.view.hasFocus());
+  reorderKey(&rig.view, Qt::Key_Tab);  // focus moves by keys
+  EXPECT_EQ(marked(), std::vector<std::size_t>{2});
+  reorderKey(&rig.view, Qt::Key_Down);
+  EXPECT_EQ(marked(), std::vector<std::size_t>{3});
+  rig.view.clearFocus();
+  EXPECT_TRUE(marked().empty()) << "the ring goes with the focus";
 }
 
 TEST(ReorderableList, KeyboardGrabMovesTheRowByOnePlace) {
