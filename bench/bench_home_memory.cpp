@@ -7,7 +7,9 @@
 // resident pages that none of its children (the engine's processes) map and that are mapped once
 // or lie in Qt's or ICU's libraries (root only: the page frames come from /proc/PID/pagemap and
 // /proc/kpagecount; -1 otherwise). `--program_dir=DIR` measures another build's program folder
-// (a baseline beside this one, alternating runs: --benchmark_repetitions).
+// (a baseline beside this one, alternating runs: --benchmark_repetitions). `--keep_dir=DIR` keeps
+// the program's smaps and log of each moment there (home-RUN.smaps, closed-RUN.smaps, RUN.log), for
+// a breakdown by mapping.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -19,9 +21,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_main.h"
@@ -34,10 +38,13 @@ using namespace veldra;
 namespace {
 
 QString g_programDir = QStringLiteral(VELDRA_OUT_DIR);
+QString g_keepDir;
+int g_run = 0;
 
 struct Mapping {
   quint64 begin = 0, end = 0;
   bool qtOrIcu = false;
+  QByteArray name;  // the file or kind, with the mapping's permissions
 };
 
 std::vector<Mapping> mappingsOf(qint64 pid) {
@@ -51,7 +58,8 @@ std::vector<Mapping> mappingsOf(qint64 pid) {
     const QList<QByteArray> range = fields[0].split('-');
     if (range.size() != 2 || fields.value(5) == "[vsyscall]") continue;
     out.push_back({range[0].toULongLong(nullptr, 16), range[1].toULongLong(nullptr, 16),
-                   library.match(QString::fromUtf8(fields.value(5))).hasMatch()});
+                   library.match(QString::fromUtf8(fields.value(5))).hasMatch(),
+                   fields[1] + ' ' + (fields.size() > 5 ? fields[5] : QByteArray("[anonymous]"))});
   }
   return out;
 }
@@ -106,7 +114,22 @@ struct Memory {
   double privateMiB = -1, dirtyMiB = -1, aloneMiB = -1;
 };
 
-Memory memoryOf(qint64 pid) {
+// With --keep_dir: the program's smaps now, and its "alone" pages by mapping, under `moment`.
+void keep(qint64 pid, const char* moment, const QHash<QByteArray, quint64>& alonePages) {
+  if (g_keepDir.isEmpty()) return;
+  const QString base = QStringLiteral("%1/%2-%3").arg(g_keepDir, QLatin1String(moment)).arg(g_run);
+  QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+  QFile out(base + QStringLiteral(".smaps"));
+  if (smaps.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) out.write(smaps.readAll());
+  std::vector<std::pair<quint64, QByteArray>> sorted;
+  for (auto it = alonePages.begin(); it != alonePages.end(); ++it) sorted.emplace_back(it.value(), it.key());
+  std::sort(sorted.rbegin(), sorted.rend());
+  QFile alone(base + QStringLiteral(".alone"));
+  if (!alone.open(QIODevice::WriteOnly)) return;
+  for (const auto& [pages, name] : sorted) alone.write(QByteArray::number(pages * 4) + " KiB " + name + '\n');
+}
+
+Memory memoryOf(qint64 pid, const char* moment) {
   Memory out;
   QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
   if (!rollup.open(QIODevice::ReadOnly)) return out;
@@ -123,12 +146,17 @@ Memory memoryOf(qint64 pid) {
   QFile counts(QStringLiteral("/proc/kpagecount"));
   if (!counts.open(QIODevice::ReadOnly)) return out;
   quint64 pages = 0;
+  QHash<QByteArray, quint64> byMapping;
   const bool read = forEachFrame(pid, [&](const Mapping& m, quint64 frame) {
     if (children.count(frame)) return;
     quint64 mapped = 0;
     if (!m.qtOrIcu && (!counts.seek(qint64(frame * 8)) || counts.read(reinterpret_cast<char*>(&mapped), 8) != 8)) return;
-    if (m.qtOrIcu || mapped == 1) ++pages;
+    if (m.qtOrIcu || mapped == 1) {
+      ++pages;
+      ++byMapping[m.name];
+    }
   });
+  keep(pid, moment, byMapping);
   if (read) out.aloneMiB = double(pages) * 4096 / (1 << 20);
   return out;
 }
@@ -148,13 +176,18 @@ QString run(Memory& home, Memory& closed) {
     return QStringLiteral("the demo account did not sign in: ") + program.output().right(2000);
   std::fprintf(stderr, "measured program: pid %lld\n", program.pid());
   bench::waitInEventLoop(30000);
-  home = memoryOf(program.pid());
+  home = memoryOf(program.pid(), "home");
   // The sidebar's "Contact support" at 1280 px.
   desk.xdotool({"mousemove", "--window", window, "108", "285", "click", "1"});
   bench::waitInEventLoop(10000);
   desk.xdotool({"key", "Escape"});
   bench::waitInEventLoop(3000);
-  closed = memoryOf(program.pid());
+  closed = memoryOf(program.pid(), "closed");
+  if (!g_keepDir.isEmpty()) {
+    QFile log(QStringLiteral("%1/%2.log").arg(g_keepDir).arg(g_run));
+    if (log.open(QIODevice::WriteOnly)) log.write(program.output().toUtf8());
+  }
+  ++g_run;
   if (home.privateMiB < 0 || closed.privateMiB < 0) return QStringLiteral("the program ended: ") + program.output().right(2000);
   return {};
 }
@@ -180,5 +213,6 @@ BENCHMARK(BM_SignedInHomeMemory)->Iterations(1)->Unit(benchmark::kSecond)->UseRe
 
 int main(int argc, char** argv) {
   g_programDir = veldra::bench::takeProgramDir(argc, argv, g_programDir);
+  g_keepDir = veldra::bench::takeOption(argc, argv, "keep_dir", {});
   return veldra::bench::runCoreBenchmarks(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -57,18 +58,24 @@ inline int runBenchmarks(int& argc, char** argv, benchmark::BenchmarkReporter* r
   return 0;
 }
 
-// Takes `--program_dir=DIR` out of the arguments before the benchmark library reads them:
-// another build's program folder, measured as a baseline in the same run; else `fallback`.
-inline QString takeProgramDir(int& argc, char** argv, QString fallback) {
+// Takes `--NAME=VALUE` out of the arguments before the benchmark library reads them and gives
+// its value (the last one given), else `fallback`.
+inline QString takeOption(int& argc, char** argv, const QByteArray& name, QString fallback) {
+  const QByteArray prefix = "--" + name + "=";
   for (int i = 1; i < argc; ++i) {
     const QByteArray arg(argv[i]);
-    if (!arg.startsWith("--program_dir=")) continue;
-    fallback = QString::fromLocal8Bit(arg.mid(14));
+    if (!arg.startsWith(prefix)) continue;
+    fallback = QString::fromLocal8Bit(arg.mid(prefix.size()));
     for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
     --argc;
     --i;
   }
   return fallback;
+}
+
+// `--program_dir=DIR`: another build's program folder, measured as a baseline in the same run.
+inline QString takeProgramDir(int& argc, char** argv, QString fallback) {
+  return takeOption(argc, argv, "program_dir", std::move(fallback));
 }
 
 // Waits `ms` in the event loop, so that this process takes no core while a program is measured.
