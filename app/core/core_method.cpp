@@ -1,6 +1,7 @@
 #include "core/core_method.h"
 
 #include <unordered_map>
+#include <utility>
 
 namespace veldra {
 
@@ -68,6 +69,21 @@ CoreMethodResponse CoreMethodResponse::fromJson(const Json& j) {
       throw e.within("error");
     }
   }
+  return r;
+}
+
+CoreMethodResponse CoreMethodResponse::fromJson(Json&& j) {
+  Json result;
+  bool hasResult = false;
+  if (j.is_object()) {
+    if (auto it = j.find("result"); it != j.end()) {
+      result = std::move(*it);
+      *it = nullptr;
+      hasResult = true;
+    }
+  }
+  CoreMethodResponse r = fromJson(std::as_const(j));
+  if (hasResult) r.result = std::move(result);
   return r;
 }
 

@@ -115,6 +115,8 @@ struct CoreMethodResponse {
   std::shared_ptr<const QList<TrackerInfo>> trackerInfos;
   bool operator==(const CoreMethodResponse&) const = default;
   static CoreMethodResponse fromJson(const Json& j);
+  // As above, taking the result out of `j` instead of copying it (answers can be large).
+  static CoreMethodResponse fromJson(Json&& j);
   Json toJson() const;
 };
 

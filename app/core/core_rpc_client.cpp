@@ -117,7 +117,7 @@ void CoreRpcClient::onFrame(const QByteArray& frame) {
     if (value.contains("method")) {
       onCallback(CoreMethodCall::fromJson(value));
     } else {
-      onResponse(CoreMethodResponse::fromJson(value));
+      onResponse(CoreMethodResponse::fromJson(std::move(value)));
     }
   } catch (const std::exception& e) {
     logError("Failed to parse transport data: " + compactError(e));
