@@ -33,6 +33,26 @@ Json CoreMethodError::toJson() const {
   return j;
 }
 
+namespace {
+// The member's value moved out of `j` (left null in its place), so that reading the rest does
+// not copy it: results and event batches can be large.
+std::optional<Json> takeMember(Json& j, const char* key) {
+  if (!j.is_object()) return std::nullopt;
+  const auto it = j.find(key);
+  if (it == j.end()) return std::nullopt;
+  std::optional<Json> value(std::move(*it));
+  *it = nullptr;
+  return value;
+}
+}  // namespace
+
+CoreMethodCall CoreMethodCall::fromJson(Json&& j) {
+  std::optional<Json> arguments = takeMember(j, "arguments");
+  CoreMethodCall c = fromJson(std::as_const(j));
+  if (arguments) c.arguments = std::move(*arguments);
+  return c;
+}
+
 CoreMethodCall CoreMethodCall::fromJson(const Json& j) {
   JsonIn in(j);
   CoreMethodCall c;
@@ -73,17 +93,9 @@ CoreMethodResponse CoreMethodResponse::fromJson(const Json& j) {
 }
 
 CoreMethodResponse CoreMethodResponse::fromJson(Json&& j) {
-  Json result;
-  bool hasResult = false;
-  if (j.is_object()) {
-    if (auto it = j.find("result"); it != j.end()) {
-      result = std::move(*it);
-      *it = nullptr;
-      hasResult = true;
-    }
-  }
+  std::optional<Json> result = takeMember(j, "result");
   CoreMethodResponse r = fromJson(std::as_const(j));
-  if (hasResult) r.result = std::move(result);
+  if (result) r.result = std::move(*result);
   return r;
 }
 

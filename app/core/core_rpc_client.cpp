@@ -115,7 +115,7 @@ void CoreRpcClient::onFrame(const QByteArray& frame) {
     Json value = parseJson(frame);
     if (!value.is_object()) throw AppException("Core transport data is not an object");
     if (value.contains("method")) {
-      onCallback(CoreMethodCall::fromJson(value));
+      onCallback(CoreMethodCall::fromJson(std::move(value)));
     } else {
       onResponse(CoreMethodResponse::fromJson(std::move(value)));
     }
