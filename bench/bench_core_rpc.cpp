@@ -23,6 +23,7 @@
 #include "bench/bench_main.h"
 #include "core/core_rpc_client.h"
 #include "kelvo_api/kelvo_lib.h"
+#include "tests/core/fake_pipe.h"
 
 namespace {
 
@@ -229,24 +230,6 @@ BENCHMARK(BM_SpilledConnectionList10MB)->Iterations(10)->UseRealTime()->Unit(ben
 // The live connections page's read: one answer a second with the connection list in one
 // message (40 connections, as a page of live traffic shows), from the message's bytes to the
 // caller's records. The pipe is in memory, so what is timed is the client's own work.
-class MemoryPipe : public PipeServer {
- public:
-  Subscription listen(std::function<void(const PipeEvent&)> onEvent, std::function<void(const QString&)>,
-                      std::function<void()>) override {
-    onEvent_ = std::move(onEvent);
-    return Subscription([this] { onEvent_ = nullptr; });
-  }
-  void send(const QByteArray&) override {}
-  void dropClient() override {}
-  QCoro::Task<void> close() override { co_return; }
-  void fire(PipeEventKind kind, const QByteArray& data = {}) {
-    if (onEvent_) onEvent_(PipeEvent{kind, 1, data, std::nullopt});
-  }
-
- private:
-  std::function<void(const PipeEvent&)> onEvent_;
-};
-
 QByteArray liveConnectionsResult(int count) {
   Json connections = Json::array();
   for (int i = 0; i < count; ++i) {
@@ -262,18 +245,18 @@ QByteArray liveConnectionsResult(int count) {
 }
 
 void BM_ConnectionListInOneMessage(benchmark::State& state) {
-  auto pipe = std::make_shared<MemoryPipe>();
-  DesktopCoreTransportBinding binding(std::make_unique<IpcCoreTransport>(
-      "\\\\.\\pipe\\CorvaneCore_" + QString(32, QLatin1Char('0')),
-      [pipe](const QString&) -> QCoro::Task<std::shared_ptr<PipeServer>> { co_return pipe; }));
+  auto pipe = std::make_shared<test::FakePipeServer>();
+  DesktopCoreTransportBinding binding(
+      std::make_unique<IpcCoreTransport>("\\\\.\\pipe\\CorvaneCore_" + QString(32, QLatin1Char('0')), test::fakeBind(pipe)));
   QCoro::waitFor(binding.open());
-  pipe->fire(PipeEventKind::connected);
+  pipe->connect(1);
   CoreRpcClient client(binding, nullptr);
   const QByteArray result = liveConnectionsResult(int(state.range(0)));
   int id = 0;
   for (auto _ : state) {
     QCoro::Task<QList<TrackerInfo>> read = client.getConnections(Millis(5000));
-    pipe->fire(PipeEventKind::message, "{\"id\":\"" + QByteArray::number(++id) + "\",\"result\":" + result + "}");
+    pipe->sent.clear();
+    pipe->message("{\"id\":\"" + QByteArray::number(++id) + "\",\"result\":" + result + "}");
     const QList<TrackerInfo> list = QCoro::waitFor(std::move(read));
     if (list.size() != state.range(0)) state.SkipWithError("the list was not read");
     benchmark::DoNotOptimize(list.constData());
