@@ -495,16 +495,20 @@ CoreMethodResponse readSpilledResponse(const QString& path, CoreMethod method, c
 
 std::optional<RecordsFrame> readRecordsFrame(const QByteArray& frame,
                                              const std::function<bool(const QString& id)>& takesRecords) {
-  // The UI thread's, kept between frames: the list comes every second, and a fresh parser
-  // and buffer each time cost more than the parse.
+  constexpr std::size_t kKeptUpTo = 1 << 16;  // about 200 connections
   struct FrameDecoder {
     std::unique_ptr<char[]> buffer;
     std::size_t capacity = 0;
     simdjson::dom::parser parser;
-    FrameDecoder() { (void)parser.allocate(1 << 16, kMaxNestingDepth); }
+    FrameDecoder() { (void)parser.allocate(kKeptUpTo, kMaxNestingDepth); }
   };
-  thread_local FrameDecoder d;
+  // The UI thread's, kept between frames: the list comes every second, and a fresh parser and
+  // buffer each time cost more than the parse. A larger answer gets a parser of its own, so
+  // that its working memory (many times its size) is not kept for the rest of the run.
+  thread_local FrameDecoder kept;
+  std::optional<FrameDecoder> own;
   const auto size = std::size_t(frame.size());
+  FrameDecoder& d = size <= kKeptUpTo ? kept : own.emplace();
   if (size > d.capacity || !d.buffer) {
     d.buffer.reset(new char[size + simdjson::SIMDJSON_PADDING]);
     d.capacity = size;

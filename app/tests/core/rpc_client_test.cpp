@@ -628,8 +628,10 @@ TEST(RpcClientTest, ConnectionListsInOneMessageReadAsTheApplicationsParserReadsT
       R"("chains":[],"rule":"R","rulePayload":"p","downloadSpeed":-3,"uploadSpeed":null,"id":"b2",)"
       R"("download":18446744073709551615})";
   const QByteArray malformed = R"({"id":"x","start":"2026-01-01T00:00:00.000Z","metadata":{"uid":"7"}})";
+  QByteArrayList many(300, plain);  // over what the reader keeps its working memory for
   const QList<QByteArray> results = {
       "{\"connections\":[" + plain + "," + unusual + ",5,null]}",
+      "{\"connections\":[" + many.join(',') + "," + unusual + "]}",
       "{\"connections\":[" + plain + "," + malformed + "]}",
       R"({"connections":[],"connections":[)" + plain + "]}",
       R"({"connections":{}})",
