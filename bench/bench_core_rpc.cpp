@@ -1,6 +1,6 @@
 // Core RPC against the development core: small-call round trip (p50/p99) beside the raw Unix
 // socket round trip of the same machine and moment, calls per second with 64 in flight, and
-// reading plus decoding a 10 MB spilled connection list.
+// reading plus decoding a 10 MB spilled connection list; a 40-connection list in one message.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +23,7 @@
 #include "bench/bench_main.h"
 #include "core/core_rpc_client.h"
 #include "kelvo_api/kelvo_lib.h"
+#include "tests/core/fake_pipe.h"
 
 namespace {
 
@@ -225,6 +226,44 @@ void BM_SpilledConnectionList10MB(benchmark::State& state) {
   state.counters["median_ms"] = g_spillMillis;
 }
 BENCHMARK(BM_SpilledConnectionList10MB)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The live connections page's read: one answer a second with the connection list in one
+// message (40 connections, as a page of live traffic shows), from the message's bytes to the
+// caller's records. The pipe is in memory, so what is timed is the client's own work.
+QByteArray liveConnectionsResult(int count) {
+  Json connections = Json::array();
+  for (int i = 0; i < count; ++i) {
+    connections.push_back(
+        {{"id", "7f3c2a1e-" + std::to_string(1000 + i)},
+         {"metadata",
+          {{"network", "tcp"}, {"type", "HTTP"}, {"sourceIP", "127.0.0.1"}, {"sourcePort", std::to_string(40000 + i)},
+           {"destinationIP", "127.0.0.1"}, {"destinationPort", "38117"}, {"host", "127.0.0.1"}}},
+         {"upload", 120 + i}, {"download", 150000 + 977 * i}, {"start", "2026-12-30T16:40:0" + std::to_string(i % 10) + ".123Z"},
+         {"chains", {"DIRECT"}}, {"rule", "Match"}, {"rulePayload", ""}});
+  }
+  return QByteArray::fromStdString(Json{{"connections", connections}}.dump());
+}
+
+void BM_ConnectionListInOneMessage(benchmark::State& state) {
+  auto pipe = std::make_shared<test::FakePipeServer>();
+  DesktopCoreTransportBinding binding(
+      std::make_unique<IpcCoreTransport>("\\\\.\\pipe\\CorvaneCore_" + QString(32, QLatin1Char('0')), test::fakeBind(pipe)));
+  QCoro::waitFor(binding.open());
+  pipe->connect(1);
+  CoreRpcClient client(binding, nullptr);
+  const QByteArray result = liveConnectionsResult(int(state.range(0)));
+  int id = 0;
+  for (auto _ : state) {
+    QCoro::Task<QList<TrackerInfo>> read = client.getConnections(Millis(5000));
+    pipe->sent.clear();
+    pipe->message("{\"id\":\"" + QByteArray::number(++id) + "\",\"result\":" + result + "}");
+    const QList<TrackerInfo> list = QCoro::waitFor(std::move(read));
+    if (list.size() != state.range(0)) state.SkipWithError("the list was not read");
+    benchmark::DoNotOptimize(list.constData());
+  }
+  state.counters["bytes"] = double(result.size());
+}
+BENCHMARK(BM_ConnectionListInOneMessage)->Arg(40)->Arg(400);
 
 }  // namespace
 

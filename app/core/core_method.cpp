@@ -1,6 +1,7 @@
 #include "core/core_method.h"
 
 #include <unordered_map>
+#include <utility>
 
 namespace veldra {
 
@@ -30,6 +31,26 @@ Json CoreMethodError::toJson() const {
   j["message"] = message;
   if (details) j["details"] = *details;
   return j;
+}
+
+namespace {
+// The member's value moved out of `j` (left null in its place), so that reading the rest does
+// not copy it: results and event batches can be large.
+std::optional<Json> takeMember(Json& j, const char* key) {
+  if (!j.is_object()) return std::nullopt;
+  const auto it = j.find(key);
+  if (it == j.end()) return std::nullopt;
+  std::optional<Json> value(std::move(*it));
+  *it = nullptr;
+  return value;
+}
+}  // namespace
+
+CoreMethodCall CoreMethodCall::fromJson(Json&& j) {
+  std::optional<Json> arguments = takeMember(j, "arguments");
+  CoreMethodCall c = fromJson(std::as_const(j));
+  if (arguments) c.arguments = std::move(*arguments);
+  return c;
 }
 
 CoreMethodCall CoreMethodCall::fromJson(const Json& j) {
@@ -68,6 +89,13 @@ CoreMethodResponse CoreMethodResponse::fromJson(const Json& j) {
       throw e.within("error");
     }
   }
+  return r;
+}
+
+CoreMethodResponse CoreMethodResponse::fromJson(Json&& j) {
+  std::optional<Json> result = takeMember(j, "result");
+  CoreMethodResponse r = fromJson(std::as_const(j));
+  if (result) r.result = std::move(*result);
   return r;
 }
 

@@ -103,6 +103,7 @@ struct CoreMethodCall {
   Json arguments;
   bool operator==(const CoreMethodCall&) const = default;
   static CoreMethodCall fromJson(const Json& j);
+  static CoreMethodCall fromJson(Json&& j);  // takes the arguments out of `j`
   Json toJson() const;
 };
 
@@ -115,6 +116,7 @@ struct CoreMethodResponse {
   std::shared_ptr<const QList<TrackerInfo>> trackerInfos;
   bool operator==(const CoreMethodResponse&) const = default;
   static CoreMethodResponse fromJson(const Json& j);
+  static CoreMethodResponse fromJson(Json&& j);  // takes the result out of `j`
   Json toJson() const;
 };
 

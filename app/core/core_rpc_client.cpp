@@ -1,5 +1,7 @@
 #include "core/core_rpc_client.h"
 
+#include <algorithm>
+
 #include "base/common_print.h"
 
 namespace veldra {
@@ -97,16 +99,33 @@ QCoro::Task<Json> CoreRpcClient::invokeFor(Json arguments, CoreMethod method, Mi
 
 void CoreRpcClient::onFrame(const QByteArray& frame) {
   try {
+    if (waitsForRecords()) {
+      auto takesRecords = [this](const QString& id) {
+        const auto it = pending_.constFind(id);
+        return it != pending_.cend() && it->records && it->method == CoreMethod::connectionList;
+      };
+      if (std::optional<RecordsFrame> read = readRecordsFrame(frame, takesRecords)) {
+        CoreMethodResponse response;
+        response.id = std::move(read->id);
+        response.trackerInfos = std::move(read->records);
+        onResponse(std::move(response));
+        return;
+      }
+    }
     Json value = parseJson(frame);
     if (!value.is_object()) throw AppException("Core transport data is not an object");
     if (value.contains("method")) {
-      onCallback(CoreMethodCall::fromJson(value));
+      onCallback(CoreMethodCall::fromJson(std::move(value)));
     } else {
-      onResponse(CoreMethodResponse::fromJson(value));
+      onResponse(CoreMethodResponse::fromJson(std::move(value)));
     }
   } catch (const std::exception& e) {
     logError("Failed to parse transport data: " + compactError(e));
   }
+}
+
+bool CoreRpcClient::waitsForRecords() const {
+  return std::any_of(pending_.cbegin(), pending_.cend(), [](const Pending& p) { return bool(p.records); });
 }
 
 void CoreRpcClient::onResponse(CoreMethodResponse response) {

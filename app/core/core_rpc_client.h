@@ -48,6 +48,7 @@ class CoreRpcClient {
   };
   QCoro::Task<Json> invokeFor(Json arguments, CoreMethod method, Millis timeout, RecordsSlot records);
   void onFrame(const QByteArray& frame);
+  bool waitsForRecords() const;
   void onResponse(CoreMethodResponse response);
   void onCallback(const CoreMethodCall& call);
   void onTransportEvent(const DesktopTransportEvent& event);

@@ -344,7 +344,9 @@ QList<TrackerInfo> trackerInfosFrom(simdjson::dom::element result) {
   // in one step rather than faulted in one at a time.
   QList<TrackerInfo> out;
   out.reserve(qsizetype(places.back()));
-  platform::populateForWrite(out.data(), places.back() * sizeof(TrackerInfo));
+  // A few hundred records (an answer in one message, every second) are not worth the call.
+  constexpr std::size_t kPopulateFrom = 4096;
+  if (places.back() >= kPopulateFrom) platform::populateForWrite(out.data(), places.back() * sizeof(TrackerInfo));
   out.resize(qsizetype(places.back()));
   TrackerInfo* records = out.data();
 
@@ -490,6 +492,60 @@ CoreMethodResponse readSpilledResponse(const QString& path, CoreMethod method, c
   }
 }
 }  // namespace
+
+std::optional<RecordsFrame> readRecordsFrame(const QByteArray& frame,
+                                             const std::function<bool(const QString& id)>& takesRecords) {
+  constexpr std::size_t kKeptUpTo = 1 << 16;  // about 200 connections
+  struct FrameDecoder {
+    std::unique_ptr<char[]> buffer;
+    std::size_t capacity = 0;
+    simdjson::dom::parser parser;
+    FrameDecoder() { (void)parser.allocate(kKeptUpTo, kMaxNestingDepth); }
+  };
+  // The UI thread's, kept between frames: the list comes every second, and a fresh parser and
+  // buffer each time cost more than the parse. A larger answer gets a parser of its own, so
+  // that its working memory (many times its size) is not kept for the rest of the run.
+  thread_local FrameDecoder kept;
+  std::optional<FrameDecoder> own;
+  const auto size = std::size_t(frame.size());
+  FrameDecoder& d = size <= kKeptUpTo ? kept : own.emplace();
+  if (size > d.capacity || !d.buffer) {
+    d.buffer.reset(new char[size + simdjson::SIMDJSON_PADDING]);
+    d.capacity = size;
+  }
+  std::memcpy(d.buffer.get(), frame.constData(), size);
+  std::memset(d.buffer.get() + size, 0, simdjson::SIMDJSON_PADDING);
+  if (size > d.parser.capacity() && d.parser.allocate(size, d.parser.max_depth()) != simdjson::SUCCESS) {
+    return std::nullopt;
+  }
+  simdjson::dom::element root;
+  if (d.parser.parse(d.buffer.get(), size, false).get(root) != simdjson::SUCCESS || !root.is_object()) {
+    return std::nullopt;
+  }
+  std::optional<std::string_view> id;
+  std::optional<simdjson::dom::element> result;
+  simdjson::dom::object object = root.get_object().value_unsafe();
+  for (simdjson::dom::key_value_pair field : object) {
+    // A repeated key: the last one counts, as in the application's parser.
+    if (field.key == "id") {
+      if (!field.value.is_string()) return std::nullopt;
+      id = field.value.get_string().value_unsafe();
+    } else if (field.key == "result") {
+      result = field.value;
+    } else if (field.key == "method" || field.key == "error" || field.key == "file") {
+      return std::nullopt;
+    }
+  }
+  if (!id || !result) return std::nullopt;
+  RecordsFrame out{QString::fromUtf8(id->data(), qsizetype(id->size())), nullptr};
+  if (!takesRecords(out.id)) return std::nullopt;
+  try {
+    out.records = std::make_shared<const QList<TrackerInfo>>(trackerInfosFrom(*result));
+  } catch (...) {
+    return std::nullopt;  // the application's reader gives the failure its exact text
+  }
+  return out;
+}
 
 namespace {
 QCoro::Task<CoreMethodResponse> readInWorker(QString path, CoreMethod method, std::optional<QString> id) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -32,6 +33,18 @@ class SpilledResults {
   QString spillDir_;
   KeyProvider key_;
 };
+
+// A connection-list answer that came in one message, read straight from its bytes into
+// records (no tree of the whole message). `takesRecords(id)` says whether a call waiting for
+// records has that id. None for anything else (a call from the core, an error or file answer,
+// another call's answer, malformed text, a malformed connection): the caller then reads the
+// message as any other, which gives the same result or error.
+struct RecordsFrame {
+  QString id;
+  std::shared_ptr<const QList<TrackerInfo>> records;
+};
+std::optional<RecordsFrame> readRecordsFrame(const QByteArray& frame,
+                                             const std::function<bool(const QString& id)>& takesRecords);
 
 // Applies the per-method decoder of spilled results (connection.list: its TrackerInfo
 // records) unless the response carries an error or a file; a malformed connection throws.

@@ -583,5 +583,79 @@ TEST(RpcClientTest, SpilledReadsMatchTheApplicationsParser) {
   }
 }
 
+// An answer in one message reaches getConnections as records read straight from the message:
+// the same records, or the same failure, as the application's parser and record reader give.
+TEST(RpcClientTest, ConnectionListsInOneMessageReadAsTheApplicationsParserReadsThem) {
+  Rig rig;
+  rig.server->connect(1);
+  struct Read {
+    std::optional<QList<TrackerInfo>> list;
+    QString error;
+  };
+  auto read = [&](const QByteArray& answerAfterId) {
+    auto out = std::make_shared<Read>();
+    auto done = std::make_shared<bool>(false);
+    [](CoreRpcClient* c, std::shared_ptr<Read> o, std::shared_ptr<bool> d) -> QCoro::Task<void> {
+      try {
+        o->list = co_await c->getConnections(Millis(5000));
+      } catch (const std::exception& e) {
+        o->error = compactError(e);
+      }
+      *d = true;
+    }(rig.client.get(), out, done);
+    const QString id = QString::fromStdString(rig.lastRequest()["id"].get<std::string>());
+    rig.server->message("{\"id\":\"" + id.toUtf8() + "\"," + answerAfterId);
+    EXPECT_TRUE(*done);
+    return *out;
+  };
+  auto expected = [](const QByteArray& result) {
+    Read r;
+    try {
+      r.list = trackerInfosOf(parseJson(result));
+    } catch (const std::exception& e) {
+      r.error = compactError(e);
+    }
+    return r;
+  };
+  const QByteArray plain =
+      R"({"id":"a","upload":1,"download":2,"start":"2026-01-01T00:00:00.000Z","metadata":{"network":"tcp",)"
+      R"("host":"a.example","uid":7,"sourceGeoIP":["CN"],"mitm":true,"processPath":null},"chains":["P","DIRECT"],)"
+      R"("rule":"Match","rulePayload":"","extra":{"x":[1]}})";
+  // Forms the fast reader hands to the record reader: a real number, a zone offset, a DNS
+  // mode, a negative speed, a repeated key, a number beyond 63 bits; items that are no object.
+  const QByteArray unusual =
+      R"({"id":"b","upload":1.9,"start":"2026-01-01T08:00:00.250+08:00","metadata":{"dnsMode":"fake-ip"},)"
+      R"("chains":[],"rule":"R","rulePayload":"p","downloadSpeed":-3,"uploadSpeed":null,"id":"b2",)"
+      R"("download":18446744073709551615})";
+  const QByteArray malformed = R"({"id":"x","start":"2026-01-01T00:00:00.000Z","metadata":{"uid":"7"}})";
+  QByteArrayList many(300, plain);  // over what the reader keeps its working memory for
+  const QList<QByteArray> results = {
+      "{\"connections\":[" + plain + "," + unusual + ",5,null]}",
+      "{\"connections\":[" + many.join(',') + "," + unusual + "]}",
+      "{\"connections\":[" + plain + "," + malformed + "]}",
+      R"({"connections":[],"connections":[)" + plain + "]}",
+      R"({"connections":{}})",
+      "[]",
+  };
+  for (const QByteArray& result : results) {
+    const Read got = read("\"result\":" + result + "}");
+    const Read want = expected(result);
+    EXPECT_EQ(got.error, want.error) << result.toStdString();
+    EXPECT_EQ(got.list, want.list) << result.toStdString();
+    if (got.list && want.list) {
+      for (qsizetype i = 0; i < want.list->size(); ++i) EXPECT_EQ((*got.list)[i].toString(), (*want.list)[i].toString());
+    }
+  }
+  EXPECT_FALSE(expected(results[1]).error.isEmpty());
+  // An error answer is the core's error; a plain call for the list gets the message's tree.
+  EXPECT_EQ(read(R"("result":{"connections":[]},"error":{"code":"busy","message":"later"}})").error,
+            "CoreMethodException(busy, later, null)");
+  auto raw = rig.start(CoreMethod::connectionList, Millis(5000));
+  const QByteArray tree = "{\"connections\":[" + unusual + "],\"more\":1}";
+  rig.answer(QString::fromStdString(rig.lastRequest()["id"].get<std::string>()), parseJson(tree));
+  ASSERT_TRUE(raw->done);
+  EXPECT_EQ(raw->value, parseJson(tree));
+}
+
 }  // namespace
 }  // namespace veldra
