@@ -29,15 +29,6 @@ double clampInto(double v, double lo, double hi) { return std::max(lo, std::min(
 
 }  // namespace
 
-const char* toString(PressLook look) {
-  switch (look) {
-    case PressLook::ink: return "PressLook.ink";
-    case PressLook::tint: return "PressLook.tint";
-    case PressLook::none: return "PressLook.none";
-  }
-  return "PressLook.ink";
-}
-
 ConstantAnimation& ConstantAnimation::alwaysZero() {
   static ConstantAnimation zero(0.0);
   return zero;

@@ -30,7 +30,6 @@ class PressSparkles;
 
 // How a press shows.
 enum class PressLook { ink, tint, none };
-const char* toString(PressLook look);  // "PressLook.ink", ...
 
 // An animation a box listens to (value 0..1); boxes compare them by identity.
 class AnimationValue {

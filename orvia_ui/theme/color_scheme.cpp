@@ -48,8 +48,6 @@ Color toneOf(const ColorScheme& s, TonalPalette& palette, int lightTone, int dar
 
 std::span<const ColorScheme::Role> ColorScheme::roles() { return kRoles; }
 
-const char* toString(Brightness b) { return b == Brightness::dark ? "Brightness.dark" : "Brightness.light"; }
-
 bool ColorScheme::operator==(const ColorScheme& other) const {
   if (this == &other) return true;
   if (brightness != other.brightness) return false;

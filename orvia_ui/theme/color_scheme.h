@@ -105,6 +105,5 @@ struct ColorScheme {
 };
 
 std::size_t qHash(const ColorScheme& s, std::size_t seed = 0);
-const char* toString(Brightness b);  // "Brightness.light" / "Brightness.dark"
 
 }  // namespace orvia

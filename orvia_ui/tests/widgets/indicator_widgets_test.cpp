@@ -57,6 +57,34 @@ TEST(IndicatorWidgets, ArcSpinnersCreatedApartShowTheSamePhase) {
   EXPECT_FALSE(rig.clock.frameRequested());
 }
 
+// A colour given to the arc is the one it draws in; taking it back returns to the primary.
+TEST(IndicatorWidgets, AnArcDrawsInTheColourGivenAndElseInThePrimary) {
+  IndicatorRig rig;
+  auto* arc = new ActivityIndicator(false, &rig.host);
+  arc->resize(48, 48);
+  arc->show();
+  rig.clock.pump(milliseconds(400));
+  const auto drawsIn = [&](const QColor& colour) {
+    const QImage image = arc->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (image.pixel(x, y) == colour.rgba()) return true;
+      }
+    }
+    return false;
+  };
+  const QColor own(200, 30, 40);
+  const QColor primary = rig.scheme().primary.toQColor();
+  ASSERT_TRUE(drawsIn(primary));
+  arc->setColor(own);
+  EXPECT_EQ(arc->effectiveColor(), own);
+  EXPECT_TRUE(drawsIn(own));
+  EXPECT_FALSE(drawsIn(primary));
+  arc->setColor(std::nullopt);
+  EXPECT_EQ(arc->effectiveColor(), primary);
+  EXPECT_TRUE(drawsIn(primary));
+}
+
 TEST(IndicatorWidgets, ArcSizeFollowsTheIconThemeElse24AndTheRelayTheIllustration) {
   IndicatorRig rig;
   auto* inner = new QWidget(&rig.host);
