@@ -107,9 +107,13 @@ void AnimatedVisibility::apply() {
   setAccessibleHidden(child_, !visible_);
   if (!included_) {
     child_->hide();
+    // Empty, it stays out of the repaints of what lies under it (Qt paints a see-through widget
+    // again for each of them). After the hide, whose place is then painted without it.
+    if (!testAttribute(Qt::WA_ForceUpdatesDisabled)) setUpdatesEnabled(false);
     updateGeometry();
     return;
   }
+  if (testAttribute(Qt::WA_ForceUpdatesDisabled)) setUpdatesEnabled(true);
   const MotionShape shape = shapeOf(motion_);
   const double v = std::clamp(value(), 0.0, 1.0);
   const QSize full = child_->sizeHint().expandedTo(shape.axis == Qt::Horizontal ? QSize(0, height()) : QSize(width(), 0));

@@ -109,11 +109,25 @@ Scrollbar::Scrollbar(ScrollPosition& position, QWidget* parent) : QWidget(parent
   presence.duration = kFade;
   presence.value = 1.0;
   sheetPresence_ = std::make_unique<AnimationController>(clock, presence);
-  lifetime_.add(sheetPresence_->listen([this]() { update(); }));
+  // A bar that shows nothing stays out of the repaints of the rows under its strip (Qt paints a
+  // see-through child again for each of them); it still takes the pointer.
+  const auto syncDrawing = [this] {
+    const auto shows = [](const AnimationController& a) { return a.value() > 0 || a.isAnimating(); };
+    const bool on = shows(*visible_) && shows(*sheetPresence_);
+    if (on == testAttribute(Qt::WA_ForceUpdatesDisabled)) setUpdatesEnabled(on);
+  };
+  lifetime_.add(sheetPresence_->listen([this, syncDrawing]() {
+    update();
+    syncDrawing();
+  }));
   sheetLinks_ = sheetLinks().changed.listen([this]() { watchSheet(); });
   watchSheet();
   lifetime_.add(emphasis_->listen([this]() { update(); }));
-  lifetime_.add(visible_->listen([this]() { update(); }));
+  lifetime_.add(visible_->listen([this, syncDrawing]() {
+    update();
+    syncDrawing();
+  }));
+  syncDrawing();
   lifetime_.add(position_.listen([this]() {
     if (corrections_ == 0) showThumb();
     // A hidden thumb has nothing to redraw (its strip lies over the view's rows).

@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPainter>
+#include <QScreen>
 
 #include "orvia_ui/lists/animated_visibility.h"
 #include "orvia_ui/runtime/accessible_node.h"
@@ -45,6 +47,76 @@ TEST(AnimatedVisibility, CreatedHiddenHasNothingAndNoMotion) {
   EXPECT_DOUBLE_EQ(rig.box->value(), 1.0);
   EXPECT_EQ(rig.box->sizeHint(), QSize(200, 80));
   EXPECT_EQ(rig.piece->geometry().top(), 0);
+}
+
+// A page under the box, painted again by the test; and a piece that shows.
+class UnderPage : public QWidget {
+ public:
+  using QWidget::QWidget;
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
+  QColor colour = Qt::white;
+};
+class ShownPiece : public VisibilityPiece {
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::darkBlue); }
+};
+struct PaintCount : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST(AnimatedVisibility, AnEmptyBoxIsNotPaintedForWhatRepaintsUnderIt) {
+  FakeFrameClock clock;
+  FrameClockOverride override(clock);
+  QWidget host;
+  host.resize(400, 300);
+  auto* page = new UnderPage(&host);
+  page->setGeometry(host.rect());
+  auto* piece = new ShownPiece;
+  auto* box = new AnimatedVisibility(piece, false, VisibilityMotion::bottomNavigation, &host);
+  box->setGeometry(0, 200, 400, 80);
+  host.show();
+  PaintCount boxPaints;
+  box->installEventFilter(&boxPaints);
+  const auto settle = [&] {
+    for (int i = 0; i < 40; ++i) {
+      clock.pump(std::chrono::milliseconds(16));
+      QApplication::sendPostedEvents();
+      QApplication::processEvents();
+    }
+  };
+  const auto screen = [&] { return host.screen()->grabWindow(host.winId()).toImage(); };
+  const auto rendered = [&] {
+    QImage image(host.size() * host.devicePixelRatioF(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(host.devicePixelRatioF());
+    host.render(&image);
+    return image;
+  };
+  settle();
+  const auto repaintPage = [&](QColor c) {
+    page->colour = c;
+    page->update();
+    settle();
+  };
+  boxPaints.paints = 0;
+  repaintPage(Qt::yellow);
+  EXPECT_EQ(boxPaints.paints, 0);
+  EXPECT_EQ(screen(), rendered());
+  // Shown, it paints its piece; hidden again, the piece's place shows the page.
+  box->setShown(true);
+  settle();
+  EXPECT_GT(boxPaints.paints, 0);
+  EXPECT_EQ(screen().pixelColor(10, 250), QColor(Qt::darkBlue));
+  box->setShown(false);
+  settle();
+  EXPECT_EQ(screen(), rendered());
+  EXPECT_EQ(screen().pixelColor(10, 250), QColor(Qt::yellow));
+  boxPaints.paints = 0;
+  repaintPage(Qt::green);
+  EXPECT_EQ(boxPaints.paints, 0);
+  EXPECT_EQ(screen().pixelColor(10, 250), QColor(Qt::green));
 }
 
 // The kit's accessibility factory is installed by the first kit source made.

@@ -552,6 +552,57 @@ TEST(KeyedAnimatedListOnScreen, RowsMovingUnderAnOpaqueBarDoNotRepaintIt) {
   delete bar;
 }
 
+// Counts the paint events a widget is sent.
+struct PaintCount : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// Frames until the clock is idle, for as long as `span` at most.
+void runFor(ShownKeyedList& shown, Duration span) {
+  for (Duration t{}; t < span; t += milliseconds(16)) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    shown.clock.pump(milliseconds(16));
+  }
+  shown.settle();
+}
+
+TEST(KeyedAnimatedListOnScreen, AHiddenThumbIsNotPaintedForTheRowsUnderItsStrip) {
+  PageUnderList page;
+  ShownKeyedList shown(30);
+  QWidget& view = placeOn(page, shown);
+  page.show();
+  view.show();
+  runFor(shown, milliseconds(2000));  // any thumb a first layout showed has faded
+  Scrollbar* bar = shown.list->view().behaviorBar().bar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(bar->isVisible());
+  PaintCount barPaints;
+  bar->installEventFilter(&barPaints);
+  const auto screen = [&] { return ShownKeyedList::screenOf(page); };
+  const auto rendered = [&] { return ShownKeyedList::renderedOf(page); };
+  shown.reshuffle(5);  // rows under the strip change places
+  EXPECT_GT(shown.paints, 0);
+  EXPECT_EQ(barPaints.paints, 0);
+  EXPECT_EQ(screen(), rendered());
+  // A scroll shows the thumb: the bar paints it, and erases it when it fades.
+  shown.list->view().position().jumpTo(140);
+  shown.settle();
+  EXPECT_GT(barPaints.paints, 0);
+  EXPECT_EQ(screen(), rendered());
+  const QImage withThumb = screen();
+  runFor(shown, milliseconds(2000));
+  EXPECT_NE(screen(), withThumb);
+  EXPECT_EQ(screen(), rendered());
+  barPaints.paints = 0;
+  shown.reshuffle(9);
+  EXPECT_EQ(barPaints.paints, 0);
+  EXPECT_EQ(screen(), rendered());
+}
+
 // Sort mode -----------------------------------------------------------------------------------
 
 struct ReorderRig {
