@@ -128,10 +128,7 @@ void RuleRowItem::paint(QPainter& p, const QRectF& rect) const {
   const orvia::ListItemRadius corners =
       orvia::listItemRadiusOf(dragged() ? std::optional(orvia::ItemPosition::startAndEnd) : position_);
   p.fillPath(orvia::roundedItemPath(box, corners), card);
-  if (keyboardFocused()) {
-    // The kit's ring, 2 wide inside the row's own outline.
-    p.strokePath(orvia::roundedItemPath(box.adjusted(1, 1, -1, -1), corners), QPen(look.focusRing, 2));
-  }
+  if (keyboardFocused()) orvia::paintRowFocusRing(p, box, corners, look.focusRing);
 
   // The check box at the end.
   const QRectF check = checkBoxRect(box.size()).adjusted(14, 14, -14, -14);

@@ -37,7 +37,7 @@
 namespace veldra {
 
 struct SelectableRowLook {
-  QColor card, cardPressed, onSurface, divider, checkInk, accent, onAccent, error, subtitle;
+  QColor card, cardPressed, onSurface, divider, checkInk, accent, onAccent, error, subtitle, focusRing;
   QFont titleFont, subtitleFont;
   double titleLine = 22, subtitleLine = 20;
   double devicePixelRatio = 2;
@@ -54,6 +54,7 @@ struct SelectableRowLook {
     look.onAccent = s.onPrimary.toQColor();
     look.error = s.error.toQColor();
     look.subtitle = s.onSurfaceVariant.toQColor();
+    look.focusRing = orvia::focusRingSide(s).color.toQColor();
     const auto title = orvia::laidOutTextStyle(context, orvia::themeTextStyle(theme, orvia::AppTextStyle::body));
     const auto subtitle = orvia::laidOutTextStyle(context, orvia::themeTextStyle(theme, orvia::AppTextStyle::subheadline));
     look.titleFont = title.toFont();
@@ -89,8 +90,10 @@ class SelectableTextRow : public orvia::ListItem {
     p.translate(rect.topLeft());
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(0, 0, rect.width(), rect.height());
-    p.fillPath(orvia::roundedItemPath(box, orvia::listItemRadiusOf(dragged() ? std::optional(orvia::ItemPosition::startAndEnd) : position_)),
-               selected_ ? look.cardPressed : look.card);
+    const orvia::ListItemRadius corners =
+        orvia::listItemRadiusOf(dragged() ? std::optional(orvia::ItemPosition::startAndEnd) : position_);
+    p.fillPath(orvia::roundedItemPath(box, corners), selected_ ? look.cardPressed : look.card);
+    if (keyboardFocused()) orvia::paintRowFocusRing(p, box, corners, look.focusRing);
     const QRectF check = checkRect(box.size()).adjusted(14, 14, -14, -14);
     if (selected_) {
       p.fillPath(orvia::AppShape::all(6).toPath(check), look.accent);
@@ -117,7 +120,7 @@ class SelectableTextRow : public orvia::ListItem {
       p.drawText(QRectF(16, y, width, look.subtitleLine), Qt::AlignVCenter | Qt::AlignLeft,
                  QFontMetricsF(look.subtitleFont).elidedText(*subtitle_, Qt::ElideRight, width));
     }
-    if (orvia::separatorShown(orvia::itemDrawsSeparator(position_, dragged()), false, false)) {
+    if (orvia::separatorShown(orvia::itemDrawsSeparator(position_, dragged()), keyboardFocused(), false)) {
       p.setRenderHint(QPainter::Antialiasing, false);
       p.fillRect(orvia::separatorRect(box.size(), 16, look.devicePixelRatio, 0, false), look.divider);
     }

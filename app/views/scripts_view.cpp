@@ -56,7 +56,7 @@ constexpr qint64 kSpinnerPeriodMs = 3200;
 }  // namespace
 
 struct ScriptRowLook {
-  QColor card, onSurface, caption, divider, accent;
+  QColor card, onSurface, caption, divider, accent, focusRing;
   QFont titleFont, subtitleFont;
   double titleLine = 22, subtitleLine = 18;
   double devicePixelRatio = 2;
@@ -72,6 +72,7 @@ struct ScriptRowLook {
     caption = s.onSurfaceVariant.toQColor();
     divider = s.outlineVariant.toQColor();
     accent = s.primary.toQColor();
+    focusRing = orvia::focusRingSide(s).color.toQColor();
     const auto title = orvia::laidOutTextStyle(context, orvia::themeTextStyle(theme, orvia::AppTextStyle::body));
     const auto subtitle = orvia::laidOutTextStyle(context, orvia::themeTextStyle(theme, orvia::AppTextStyle::caption1));
     titleFont = title.toFont();
@@ -117,6 +118,7 @@ class ScriptRow : public orvia::ListItem {
     const QRectF box(0, 0, rect.width(), rect.height());
     const auto position = dragged() ? orvia::ItemPosition::startAndEnd : position_;
     p.fillPath(orvia::roundedItemPath(box, orvia::listItemRadiusOf(position)), look.card);
+    if (keyboardFocused()) orvia::paintRowFocusRing(p, box, orvia::listItemRadiusOf(position), look.focusRing);
     double end = box.width() - 16;
     const double spinner = spinnerShare();
     double reserved = 0;
@@ -151,7 +153,7 @@ class ScriptRow : public orvia::ListItem {
     p.setPen(look.caption);
     p.drawText(QRectF(16, y, width, look.subtitleLine), Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetricsF(look.subtitleFont).elidedText(subtitle_, Qt::ElideRight, width));
-    if (orvia::separatorShown(orvia::itemDrawsSeparator(position, dragged()), false, false)) {
+    if (orvia::separatorShown(orvia::itemDrawsSeparator(position, dragged()), keyboardFocused(), false)) {
       p.setRenderHint(QPainter::Antialiasing, false);
       p.fillRect(orvia::separatorRect(box.size(), 16, look.devicePixelRatio, 0, false), look.divider);
     }

@@ -141,6 +141,13 @@ double TextListItem::layout(double width) {
   return geometry_.size.height();
 }
 
+void paintRowFocusRing(QPainter& p, const QRectF& box, const ListItemRadius& radius, const QColor& colour) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.strokePath(roundedItemPath(box.adjusted(1, 1, -1, -1), radius), QPen(colour, 2));
+  p.restore();
+}
+
 void TextListItem::paint(QPainter& p, const QRectF& rect) const {
   const ListLook& look = *look_;
   p.save();
@@ -149,13 +156,14 @@ void TextListItem::paint(QPainter& p, const QRectF& rect) const {
   const QRectF box(0, 0, rect.width(), rect.height());
   const QColor card = error_ ? look.cardError : highlighted_ ? look.cardPressed : look.card;
   p.fillPath(roundedItemPath(box, listItemRadiusOf(position_)), card);
+  if (keyboardFocused()) paintRowFocusRing(p, box, listItemRadiusOf(position_), look.focusRing.isValid() ? look.focusRing : look.onSurface);
   p.setPen(Qt::NoPen);
   p.setBrush(look.leading);
   p.drawEllipse(QRectF(geometry_.leading, QSizeF(20, 20)));
   drawTextLine(p, geometry_.title, title_, look.title);
   if (!subtitle_.isEmpty()) drawTextLine(p, geometry_.subtitle, subtitle_, look.subtitle);
   if (!trailing_.isEmpty()) drawTextLine(p, geometry_.trailing, trailing_, look.trailing);
-  if (separatorShown(itemDrawsSeparator(position_, dragged()), highlighted_, nextHighlighted_)) {
+  if (separatorShown(itemDrawsSeparator(position_, dragged()), highlighted_ || keyboardFocused(), nextHighlighted_)) {
     p.setRenderHint(QPainter::Antialiasing, false);
     // Rows are placed on whole device pixels by the list, so no overhang remains here.
     p.fillRect(separatorRect(box.size(), geometry_.title.x(), look.devicePixelRatio, 0, false), look.divider);

@@ -42,6 +42,9 @@ inline bool separatorShown(bool separated, bool highlighted, bool nextHighlighte
 // The separator rect under a row of `size`: from the title start to 14 before the far edge.
 QRectF separatorRect(QSizeF size, double titleStart, double devicePixelRatio, double overhang, bool rightToLeft);
 QPainterPath roundedItemPath(const QRectF& rect, const ListItemRadius& radius);
+// The kit's focus ring on a painted row the keyboard focused (`ListItem::keyboardFocused`), 2 wide
+// inside the row's outline; the row hides its separator beside it.
+void paintRowFocusRing(QPainter& p, const QRectF& box, const ListItemRadius& radius, const QColor& colour);
 
 enum class ListRowAlignment { center, top };
 

@@ -280,6 +280,25 @@ TEST(OrviaReorderableListView, LiftedRowIsDrawnDraggedWithoutItsSeparator) {
   row.setDragged(true);
   EXPECT_TRUE(row.needsPaint());
   EXPECT_EQ(hairlinePixels(), 0);
+
+  // Focused by the keyboard, the row draws the ring along its edge and no hairline beside it.
+  row.setDragged(false);
+  look.focusRing = QColor(0, 0, 255);
+  const auto ringPixels = [&]() {
+    QImage image(300, int(std::ceil(extent)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    row.paint(p, QRectF(0, 0, 300, extent));
+    p.end();
+    int blue = 0;
+    for (int x = 0; x < image.width(); ++x) blue += image.pixel(x, image.height() - 2) == qRgb(0, 0, 255);
+    return blue;
+  };
+  EXPECT_EQ(ringPixels(), 0);
+  row.setKeyboardFocused(true);
+  EXPECT_TRUE(row.needsPaint());
+  EXPECT_GT(ringPixels(), 200);
+  EXPECT_EQ(hairlinePixels(), 0);
 }
 
 }  // namespace
