@@ -483,6 +483,21 @@ void OrviaListView::accessibleAction(const QString& action) {
   if (action == QAccessibleActionInterface::toggleAction() && onToggle) onToggle(*focused_);
 }
 
+void OrviaListView::focusInEvent(QFocusEvent* e) {
+  QWidget::focusInEvent(e);
+  // Reached by Tab with no row focused, the list focuses the first row in view, so the ring
+  // shows where the keys act (a Tab stop showing nothing reads as a trap).
+  const bool byKeys = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  if (!byKeys || focused_) return;
+  std::optional<std::size_t> first;
+  for (const ListChild& c : list_.children()) {
+    const std::optional<QRectF> r = itemRect(c.index);
+    if (r && r->top() >= 0 && r->top() < height() && (!first || c.index < *first)) first = c.index;
+  }
+  if (!first && list_.extentManager().length() > 0) first = 0;
+  if (first) setFocusedIndex(first);
+}
+
 void OrviaListView::focusOutEvent(QFocusEvent* e) {
   keyboardGrab_ = false;
   QWidget::focusOutEvent(e);

@@ -732,6 +732,28 @@ TEST(ReorderableList, EnterOpensTheFocusedRowAndOnlyItShowsTheRing) {
   EXPECT_TRUE(marked().empty()) << "the ring goes with the focus";
 }
 
+// Tabbed into with no row focused, the list focuses the first row wholly in view (so the ring
+// shows where the keys act); a row already focused stays, and a click's focus chooses none.
+TEST(ReorderableList, TabbingInFocusesTheFirstRowInView) {
+  ReorderRig rig;
+  rig.view.show();
+  rig.view.activateWindow();
+  QApplication::setActiveWindow(&rig.view);
+  rig.view.position().jumpTo(300);  // rows of 64: row 5 is the first whose top is in view
+  rig.view.layoutIfNeeded();
+  rig.view.setFocus(Qt::MouseFocusReason);
+  EXPECT_EQ(rig.view.focusedIndex(), std::nullopt);
+  rig.view.clearFocus();
+  rig.view.setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(rig.view.hasFocus());
+  EXPECT_EQ(rig.view.focusedIndex(), std::optional<std::size_t>(5));
+  EXPECT_DOUBLE_EQ(rig.view.position().pixels(), 300) << "no scroll for it";
+  rig.view.setFocusedIndex(7);
+  rig.view.clearFocus();
+  rig.view.setFocus(Qt::BacktabFocusReason);
+  EXPECT_EQ(rig.view.focusedIndex(), std::optional<std::size_t>(7));
+}
+
 TEST(ReorderableList, KeyboardGrabMovesTheRowByOnePlace) {
   ReorderRig rig;
   rig.view.setFocusedIndex(0);
