@@ -264,12 +264,16 @@ TEST(OrviaReorderableListView, LiftedRowIsDrawnDraggedWithoutItsSeparator) {
   TextListItem row(&look);
   row.set("Title", {}, {}, ItemPosition::start);
   const double extent = row.layout(300);
-  const auto hairlinePixels = [&]() {
+  const auto painted = [&]() {
     QImage image(300, int(std::ceil(extent)), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter p(&image);
     row.paint(p, QRectF(0, 0, 300, extent));
     p.end();
+    return image;
+  };
+  const auto hairlinePixels = [&]() {
+    const QImage image = painted();
     int red = 0;
     for (int y = image.height() - 3; y < image.height(); ++y) {
       for (int x = 0; x < image.width(); ++x) red += image.pixel(x, y) == qRgb(255, 0, 0);
@@ -285,11 +289,7 @@ TEST(OrviaReorderableListView, LiftedRowIsDrawnDraggedWithoutItsSeparator) {
   row.setDragged(false);
   look.focusRing = QColor(0, 0, 255);
   const auto ringPixels = [&]() {
-    QImage image(300, int(std::ceil(extent)), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    row.paint(p, QRectF(0, 0, 300, extent));
-    p.end();
+    const QImage image = painted();
     int blue = 0;
     for (int x = 0; x < image.width(); ++x) blue += image.pixel(x, image.height() - 2) == qRgb(0, 0, 255);
     return blue;
