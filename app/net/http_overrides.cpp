@@ -66,7 +66,6 @@ QCoro::Task<void> trustCoreRoots(QString bundlePath) {
     // All in a worker: a full bundle takes hundreds of milliseconds to read, parse and merge
     // with the system's roots (the default configuration is guarded for any thread).
     auto trust = [bundlePath]() {
-      platformRootCertificates();  // read here, not on the UI thread by a panel connection
       QFile file(bundlePath);
       if (!file.open(QIODevice::ReadOnly)) throw AppException(QStringLiteral("cannot read ") + bundlePath);
       const QByteArray pem = file.readAll();

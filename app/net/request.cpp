@@ -292,7 +292,8 @@ QCoro::Task<HttpResponse> HttpClient::getOnce(const HttpCall& call, QUrl url,
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   for (const auto& [name, value] : headers) req.setRawHeader(name, value);
   if (options_.userAgent) req.setHeader(QNetworkRequest::UserAgentHeader, options_.userAgent());
-  if (options_.trust) req.setSslConfiguration(options_.trust().sslConfiguration());
+  const std::optional<TrustPolicy> trust = options_.trust ? std::optional(options_.trust()) : std::nullopt;
+  if (trust) req.setSslConfiguration(trust->sslConfiguration());
 
   QNetworkReply* reply = manager().get(req);
   state->reply = reply;
@@ -320,6 +321,10 @@ QCoro::Task<HttpResponse> HttpClient::getOnce(const HttpCall& call, QUrl url,
   // network thread among them) must stay, as an abort may finish the reply before it sends on.
   std::vector<QMetaObject::Connection> ours;
   ours.push_back(QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&, reply](const QList<QSslError>& errors) {
+    if (trust && trust->acceptsRefused(errors, reply->sslConfiguration().peerCertificateChain(), reply->url().host())) {
+      reply->ignoreSslErrors(errors);
+      return;
+    }
     QSslCertificate certificate;
     for (const auto& e : errors) {
       if (!e.certificate().isNull()) {

@@ -2,15 +2,43 @@
 
 #include <QSet>
 
+#include "net/authority_trust.h"
+
 #include <mutex>
 
 namespace veldra {
 
 namespace {
-// The default as a list: while it lists none, Qt looks the platform's roots up on demand.
-QList<QSslCertificate> defaultAuthorities(const QSslConfiguration& config) {
-  const QList<QSslCertificate> listed = config.caCertificates();
-  return listed.isEmpty() ? platformRootCertificates() : listed;
+// The platform's roots, without their doubles.
+QList<QSslCertificate> readPlatformRoots() {
+  QList<QSslCertificate> out;
+  QSet<QSslCertificate> seen;
+  for (const QSslCertificate& c : QSslConfiguration::systemCaCertificates()) {
+    if (!seen.contains(c)) {
+      seen.insert(c);
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// What a missing or unknown issuer is refused with; any other error stands whatever vouches.
+bool onlyUnvouched(const QList<QSslError>& errors) {
+  if (errors.isEmpty()) return false;
+  for (const QSslError& e : errors) {
+    switch (e.error()) {
+      case QSslError::UnableToGetIssuerCertificate:
+      case QSslError::UnableToGetLocalIssuerCertificate:
+      case QSslError::UnableToVerifyFirstCertificate:
+      case QSslError::SelfSignedCertificate:
+      case QSslError::SelfSignedCertificateInChain:
+      case QSslError::CertificateUntrusted:
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
 }
 }  // namespace
 
@@ -24,27 +52,19 @@ TrustPolicy TrustPolicy::platform(QList<QSslCertificate> authorities) {
 
 QSslConfiguration TrustPolicy::sslConfiguration() const {
   QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-  if (base_ == Base::processDefault) {
-    if (!authorities_.isEmpty()) config.setCaCertificates(defaultAuthorities(config) + authorities_);
-  } else {
-    config.setCaCertificates(platformRootCertificates() + authorities_);
-  }
+  // A default that lists authorities has the core's bundle in it.
+  if (base_ == Base::platformRoots && !config.caCertificates().isEmpty()) config.setCaCertificates(platformRootCertificates());
   return config;
+}
+
+bool TrustPolicy::acceptsRefused(const QList<QSslError>& errors, const QList<QSslCertificate>& chain,
+                                 const QString& host) const {
+  return !authorities_.isEmpty() && onlyUnvouched(errors) && chainEndsAtAuthority(chain, authorities_, host);
 }
 
 const QList<QSslCertificate>& platformRootCertificates() {
   // The platform's folders hold most roots twice (one file each and the bundle).
-  static const QList<QSslCertificate> roots = [] {
-    QList<QSslCertificate> out;
-    QSet<QSslCertificate> seen;
-    for (const QSslCertificate& c : QSslConfiguration::systemCaCertificates()) {
-      if (!seen.contains(c)) {
-        seen.insert(c);
-        out.push_back(c);
-      }
-    }
-    return out;
-  }();
+  static const QList<QSslCertificate> roots = readPlatformRoots();
   return roots;
 }
 
@@ -53,16 +73,22 @@ void trustByDefault(const QList<QSslCertificate>& certificates) {
   std::lock_guard lock(widening);
   QSslConfiguration config = QSslConfiguration::defaultConfiguration();
   // Only what is not trusted yet: the core's bundle mostly repeats the platform's roots, and
-  // each kept copy holds its own parsed certificate for the life of the program.
-  QList<QSslCertificate> trusted = defaultAuthorities(config);
-  QSet<QSslCertificate> seen(trusted.begin(), trusted.end());
-  for (const QSslCertificate& c : certificates) {
-    if (!seen.contains(c)) {
-      seen.insert(c);
-      trusted.push_back(c);
+  // each kept copy holds its own parsed certificate for the life of the program. While the
+  // default lists none, the roots are read for the comparison alone and not kept.
+  const QList<QSslCertificate> listed = config.caCertificates();
+  QList<QSslCertificate> fresh;
+  {
+    const QList<QSslCertificate> known = listed.isEmpty() ? readPlatformRoots() : listed;
+    QSet<QSslCertificate> seen(known.begin(), known.end());
+    for (const QSslCertificate& c : certificates) {
+      if (!seen.contains(c)) {
+        seen.insert(c);
+        fresh.push_back(c);
+      }
     }
   }
-  config.setCaCertificates(trusted);
+  if (fresh.isEmpty()) return;
+  config.setCaCertificates((listed.isEmpty() ? platformRootCertificates() : listed) + fresh);
   QSslConfiguration::setDefaultConfiguration(config);
 }
 

@@ -132,7 +132,13 @@ QCoro::Task<HttpResponse> ZAvedoPlainAdapter::fetch(ZAvedoHttpRequest request) {
     connected = true;
     arm();
   };
-  QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError>&) { certificateRefused = true; });
+  QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&, reply](const QList<QSslError>& errors) {
+    if (trust_.acceptsRefused(errors, reply->sslConfiguration().peerCertificateChain(), reply->url().host())) {
+      reply->ignoreSslErrors(errors);
+    } else {
+      certificateRefused = true;
+    }
+  });
   QObject::connect(reply, &QNetworkReply::encrypted, reply, onConnected);
   QObject::connect(reply, &QNetworkReply::requestSent, reply, onConnected);
   auto onHead = [&] {

@@ -129,7 +129,8 @@ void ZAvedoServices::connectSocket() {
     if (ws.contains("sharedKey") && ws["sharedKey"].is_string()) {
       request.setRawHeader("X-Client-Key", QByteArray::fromStdString(ws["sharedKey"].get<std::string>()));
     }
-    QSslConfiguration ssl = zavedoTrust(parts_.controller->config()).sslConfiguration();
+    const TrustPolicy trust = zavedoTrust(parts_.controller->config());
+    QSslConfiguration ssl = trust.sslConfiguration();
     ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
     request.setSslConfiguration(ssl);
 
@@ -139,6 +140,9 @@ void ZAvedoServices::connectSocket() {
     socket->setMaxAllowedIncomingMessageSize(kZAvedoMaxSocketMessageBytes);
     socket_ = socket;
     open_ = false;
+    QObject::connect(socket, &QWebSocket::sslErrors, socket, [socket, trust, host = url.host()](const QList<QSslError>& errors) {
+      if (trust.acceptsRefused(errors, socket->sslConfiguration().peerCertificateChain(), host)) socket->ignoreSslErrors(errors);
+    });
     QObject::connect(socket, &QWebSocket::connected, socket, [this, generation] { opened(generation); });
     QObject::connect(socket, &QWebSocket::disconnected, socket, [this, generation] { lost(generation); });
     QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), socket, [this, generation](QAbstractSocket::SocketError) { lost(generation); });

@@ -6,6 +6,7 @@
 
 #include "net/authority_trust.h"
 #include "net/net_test_support.h"
+#include "net/trust_policy.h"
 
 namespace veldra {
 namespace {
@@ -56,6 +57,57 @@ TEST(AuthorityTrust, TheProcessRootsAreNoAnchors) {
   QSslConfiguration::setDefaultConfiguration(config);
   EXPECT_TRUE(QSslCertificate::verify({process.serverCertificate()}, QStringLiteral("127.0.0.1")).isEmpty());
   EXPECT_FALSE(chainEndsAtAuthority({process.serverCertificate()}, {named.caCertificate()}, QStringLiteral("127.0.0.1")));
+  QSslConfiguration::setDefaultConfiguration(saved);
+}
+
+// A policy's authorities are never listed (a list ends Qt's lookup of the platform's roots on
+// demand); a handshake those roots refused goes on only when the errors say no more than that
+// nothing vouched, and the chain builds to one of the policy's authorities for the host.
+TEST(TrustPolicy, ARefusedHandshakeGoesOnOnlyForAnUnvouchedChainToItsAuthorities) {
+  const test::TestCa panel("VELDRA Panel CA");
+  const test::TestCa other("VELDRA Unnamed CA");
+  const QSslCertificate leaf = panel.serverCertificate();
+  const QString host = QStringLiteral("127.0.0.1");
+  const QList<QSslError> unvouched{QSslError(QSslError::UnableToGetLocalIssuerCertificate, leaf),
+                                   QSslError(QSslError::UnableToVerifyFirstCertificate, leaf)};
+  struct Case {
+    const char* name;
+    TrustPolicy policy;
+    QList<QSslError> errors;
+    QList<QSslCertificate> chain;
+    QString host;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"general, chain to its authority", TrustPolicy::general({panel.caCertificate()}), unvouched, {leaf}, host, true},
+      {"platform, chain to its authority", TrustPolicy::platform({panel.caCertificate()}), unvouched, {leaf}, host, true},
+      {"a self-signed authority sent along", TrustPolicy::platform({panel.caCertificate()}),
+       {QSslError(QSslError::SelfSignedCertificateInChain, panel.caCertificate())}, {leaf, panel.caCertificate()}, host, true},
+      {"no authority of its own", TrustPolicy::general(), unvouched, {leaf}, host, false},
+      {"another authority's chain", TrustPolicy::general({panel.caCertificate()}), unvouched, {other.serverCertificate()}, host, false},
+      {"another host", TrustPolicy::general({panel.caCertificate()}), unvouched, {leaf}, QStringLiteral("example.com"), false},
+      {"the name refused too", TrustPolicy::general({panel.caCertificate()}),
+       unvouched + QList<QSslError>{QSslError(QSslError::HostNameMismatch, leaf)}, {leaf}, host, false},
+      {"a blocked certificate", TrustPolicy::general({panel.caCertificate()}),
+       {QSslError(QSslError::CertificateBlacklisted, leaf)}, {leaf}, host, false},
+      {"no error given", TrustPolicy::general({panel.caCertificate()}), {}, {leaf}, host, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.policy.acceptsRefused(c.errors, c.chain, c.host), c.accepted) << c.name;
+}
+
+TEST(TrustPolicy, ConfigurationsListNoAuthorityWhileTheDefaultListsNone) {
+  const test::TestCa panel("VELDRA Listed Panel CA");
+  const test::TestCa bundle("VELDRA Core Bundle CA");
+  const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+  ASSERT_TRUE(saved.caCertificates().isEmpty()) << "the platform's roots are looked up on demand";
+  EXPECT_TRUE(TrustPolicy::general({panel.caCertificate()}).sslConfiguration().caCertificates().isEmpty());
+  EXPECT_TRUE(TrustPolicy::platform({panel.caCertificate()}).sslConfiguration().caCertificates().isEmpty());
+  // Once the core's bundle widened the default, the panel's connections list the platform's roots alone.
+  trustByDefault({bundle.caCertificate()});
+  EXPECT_TRUE(TrustPolicy::general().sslConfiguration().caCertificates().contains(bundle.caCertificate()));
+  const QList<QSslCertificate> platform = TrustPolicy::platform({panel.caCertificate()}).sslConfiguration().caCertificates();
+  EXPECT_EQ(platform, platformRootCertificates());
+  EXPECT_FALSE(platform.contains(panel.caCertificate()));
   QSslConfiguration::setDefaultConfiguration(saved);
 }
 

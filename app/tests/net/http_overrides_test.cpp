@@ -90,6 +90,23 @@ TEST_F(TlsTest, CoreRootsAreTrustedAndBadBundlesOnlyLogged) {
   EXPECT_TRUE(log.contains(QStringLiteral("trustCoreRoots error ")));
 }
 
+// A bundle that adds nothing to the platform's roots leaves the default listing none, so the
+// roots stay looked up on demand instead of parsed and kept.
+TEST(CoreRoots, ABundleOfThePlatformsOwnRootsLeavesThemLookedUpOnDemand) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QByteArray pem;
+  for (const QSslCertificate& root : QSslConfiguration::systemCaCertificates()) pem += root.toPem();
+  ASSERT_FALSE(pem.isEmpty());
+  const QString bundle = dir.filePath(QStringLiteral("ca-certificates.crt"));
+  QFile file(bundle);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(pem) == pem.size());
+  file.close();
+  ASSERT_TRUE(QSslConfiguration::defaultConfiguration().caCertificates().isEmpty());
+  test::runSync(trustCoreRoots(bundle));
+  EXPECT_TRUE(QSslConfiguration::defaultConfiguration().caCertificates().isEmpty());
+}
+
 // The core's bundle mostly repeats the platform's roots (here it is the same list): the default
 // lists each authority once, whatever the bundle repeats, and keeps what the bundle adds.
 TEST_F(TlsTest, ABundleRepeatingTrustedRootsListsEachAuthorityOnce) {
