@@ -148,9 +148,45 @@ NavigationPage::~NavigationPage() {
   delete navigator_.data();
 }
 
+namespace {
+
+// The routes above `home` that `page` opened, from the bottom up: each was opened from the page
+// or from a route it opened, or, when its opener did not say, stands right above the home or one
+// of those. The first route opened from elsewhere (the window's own dialogs) ends them.
+std::vector<orvia::Route*> routesOpenedFrom(const QWidget* page, orvia::Navigator* navigator, orvia::Route* home) {
+  std::vector<orvia::Route*> opened;
+  bool above = false;
+  for (int i = 0; i < navigator->depth(); ++i) {
+    orvia::Route* route = navigator->routeAt(i);
+    if (!above) {
+      above = route == home;
+      continue;
+    }
+    const QWidget* origin = route->origin();
+    const bool ours = !origin || page->isAncestorOf(origin) ||
+                      std::any_of(opened.begin(), opened.end(), [origin](orvia::Route* r) { return r->box()->isAncestorOf(origin); });
+    if (!ours) break;
+    opened.push_back(route);
+  }
+  return opened;
+}
+
+}  // namespace
+
 void NavigationPage::setMobile(bool mobile) {
   if (mobile_ == mobile) return;
   mobile_ = mobile;
+  // The routes the shown page opened go along to the navigator of the new layout as they are,
+  // in their order: on the phone layout onto the root navigator right above the home, back on
+  // the wide layouts into the page's own navigator. A page not shown keeps its routes for when
+  // it is shown again (they open again then).
+  orvia::Route* home = orvia::Route::of(this);
+  orvia::Navigator* outer = home ? home->navigator() : nullptr;
+  if (mobile_ && navigator_ && outer && active_) {
+    std::vector<orvia::Route*> opened;
+    for (int i = 1; i < navigator_->depth(); ++i) opened.push_back(navigator_->routeAt(i));
+    navigator_->moveRoutes(opened, outer, home);
+  }
   // Moving the page out of its navigator (or into a new one) drops the keyboard from it, and the
   // navigator takes what was opened over the page along: the keyboard comes back to the page's
   // control, or to what opened the page or form that went (a page opened again later takes it
@@ -182,6 +218,7 @@ void NavigationPage::setMobile(bool mobile) {
       return focus.data();
     }));
     navigator_ = navigator;
+    if (outer && active_) outer->moveRoutes(routesOpenedFrom(this, outer, home), navigator);
   }
   if (keep && QApplication::focusWidget() != keep && keep->isVisibleTo(keep->window()) && keep->isEnabled())
     keep->setFocus(Qt::OtherFocusReason);
