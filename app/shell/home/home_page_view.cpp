@@ -17,6 +17,7 @@
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "base/enum_table.h"
+#include "components/zavedo_desktop_form.h"
 #include "state/providers/navigation.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
@@ -171,6 +172,13 @@ std::vector<orvia::Route*> routesOpenedFrom(const QWidget* page, orvia::Navigato
   return opened;
 }
 
+// Desktop forms belong to the wide layouts (the narrow one shows those screens as bottom
+// sheets): they close with the page's navigator, and so does whatever was opened above them.
+bool isDesktopForm(const orvia::Route* route) {
+  const auto& forms = ZAvedoDesktopForm::openForms();
+  return std::any_of(forms.begin(), forms.end(), [route](const auto& form) { return form && form->route() == route; });
+}
+
 }  // namespace
 
 void NavigationPage::setMobile(bool mobile) {
@@ -184,7 +192,7 @@ void NavigationPage::setMobile(bool mobile) {
   orvia::Navigator* outer = home ? home->navigator() : nullptr;
   if (mobile_ && navigator_ && outer && active_) {
     std::vector<orvia::Route*> opened;
-    for (int i = 1; i < navigator_->depth(); ++i) opened.push_back(navigator_->routeAt(i));
+    for (int i = 1; i < navigator_->depth() && !isDesktopForm(navigator_->routeAt(i)); ++i) opened.push_back(navigator_->routeAt(i));
     navigator_->moveRoutes(opened, outer, home);
   }
   // Moving the page out of its navigator (or into a new one) drops the keyboard from it, and the
