@@ -71,6 +71,7 @@ void OpenContainer::open() {
     result = pushPage(this, openBuilder_, colors_);
   } else {
     auto route = std::make_unique<ContainerRoute>(this, openBuilder_, colors_);
+    route->setOrigin(this);
     route_ = route.get();
     result = navigator->push(std::move(route));
   }
@@ -83,7 +84,7 @@ void OpenContainer::open() {
 RouteFuture<QVariant> OpenContainer::pushPage(QWidget* context, OpenBuilder build, std::optional<CardColors> colors) {
   Navigator* navigator = Navigator::of(context);
   if (!navigator) return RouteFuture<QVariant>::ready(QVariant());
-  return navigator->push(std::make_unique<CardPageRoute>(
+  auto route = std::make_unique<CardPageRoute>(
       [build = std::move(build)](QWidget* parent) {
         auto page = std::make_shared<QPointer<QWidget>>();
         *page = build(parent, [page](const QVariant& value) {
@@ -91,7 +92,9 @@ RouteFuture<QVariant> OpenContainer::pushPage(QWidget* context, OpenBuilder buil
         });
         return page->data();
       },
-      colors));
+      colors);
+  route->setOrigin(context);
+  return navigator->push(std::move(route));
 }
 
 // ContainerRoute::Box ----------------------------------------------------------------------

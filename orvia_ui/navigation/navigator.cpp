@@ -141,6 +141,54 @@ void Navigator::removeRoutes(const std::vector<Route*>& doomed) {
   routeListeners_.notify();
 }
 
+void Navigator::moveRoutes(const std::vector<Route*>& moving, Navigator* target, Route* above) {
+  if (!target || target == this) return;
+  for (Route* r : moving) {
+    if (r && r->dragBackActive()) r->abortDragBack();
+  }
+  QWidget* focused = QApplication::focusWidget();
+  QPointer<QWidget> keep;
+  std::vector<std::unique_ptr<Route>> taken;
+  for (auto it = routes_.begin(); it != routes_.end();) {
+    const bool named = std::find(moving.begin(), moving.end(), it->get()) != moving.end();
+    if (named && it != routes_.begin()) {
+      if (!keep && focused && (*it)->box()->isAncestorOf(focused)) keep = focused;
+      taken.push_back(std::move(*it));
+      it = routes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (taken.empty()) return;
+  auto at = target->routes_.end();
+  if (above) {
+    auto found = std::find_if(target->routes_.begin(), target->routes_.end(), [above](const auto& r) { return r.get() == above; });
+    if (found != target->routes_.end()) at = std::next(found);
+  }
+  for (auto& route : taken) {
+    Route* raw = route.get();
+    raw->next_ = nullptr;
+    raw->navigator_ = target;
+    raw->box()->setParent(target);
+    raw->box()->setGeometry(target->rect());
+    raw->box()->show();
+    at = std::next(target->routes_.insert(at, std::move(route)));
+  }
+  // Routes still leaving here no longer follow a route that went.
+  for (auto& r : leaving_) {
+    if (r->next_ && r->next_->navigator_ == target) r->didChangeNext(nullptr);
+  }
+  for (auto& r : target->routes_) r->box()->raise();
+  for (auto& r : target->leaving_) r->box()->raise();
+  chain();
+  target->chain();
+  updateVisibility();
+  target->updateVisibility();
+  if (keep && QApplication::focusWidget() != keep && keep->isVisibleTo(keep->window())) keep->setFocus(Qt::OtherFocusReason);
+  routeListeners_.notify();
+  target->routeListeners_.notify();
+}
+
 Route* Navigator::below(const Route* route) const {
   for (std::size_t i = 1; i < routes_.size(); ++i) {
     if (routes_[i].get() == route) return routes_[i - 1].get();

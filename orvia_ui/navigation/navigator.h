@@ -40,6 +40,11 @@ class Navigator : public QWidget {
   // complete without a value. A page uncovered while a popped route still leaves above the
   // removed ones follows that route.
   void removeRoutes(const std::vector<Route*>& routes);
+  // Moves the given routes (never the first one) into `target`, in their order, directly above
+  // `above` (on top when it is none or not there), without a motion: the same routes with their
+  // pages, results, guards and history, so nothing is built again and the keyboard stays where
+  // it was. A drag back on one of them is let go first.
+  void moveRoutes(const std::vector<Route*>& routes, Navigator* target, Route* above = nullptr);
 
   Route* current() const { return routes_.empty() ? nullptr : routes_.back().get(); }
   int depth() const { return static_cast<int>(routes_.size()); }

@@ -99,6 +99,7 @@ RouteFuture<QVariant> BaseNavigator::pushFor(QWidget* context, PageBuilder page,
   if (ViewScope::isMobileOf(context)) {
     std::unique_ptr<Route> route = routeOf(context, page);
     route->setFocusOpener(opener);
+    route->setOrigin(context);
     return navigator->push(std::move(route));
   }
 
@@ -139,6 +140,7 @@ RouteFuture<QVariant> BaseNavigator::pushFor(QWidget* context, PageBuilder page,
     return built;
   });
   route->setFocusOpener(opener);
+  route->setOrigin(context);
   navigator->push(std::move(route)).then([caller, settled](const QVariant& result) {
     settled.complete(result);
     caller.complete(result);

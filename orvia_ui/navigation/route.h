@@ -115,6 +115,10 @@ class Route {
     focusOpener_ = std::move(opener);
     openerGiven_ = true;
   }
+  // The widget the route was opened from (none when the opener did not say, or it is gone): a
+  // page's routes are told from the window's own by it when they move to another navigator.
+  QWidget* origin() const { return origin_; }
+  void setOrigin(QWidget* origin) { origin_ = origin; }
   // Where focus goes when the route arrives: its first focusable control in reading order,
   // else the route's box itself.
   QWidget* focusEntry() const;
@@ -233,6 +237,7 @@ class Route {
   QPointer<QWidget> focusBeforeDragBack_;
   FocusCoordinator::Opener focusOpener_;
   bool openerGiven_ = false;
+  QPointer<QWidget> origin_;
   // Waits for content that comes after the route arrived, then gives it the keyboard.
   QPointer<QObject> entryWatch_;
   std::unique_ptr<DragBackDetector> detector_;

@@ -143,6 +143,7 @@ RouteFuture<QVariant> showFloatingDialog(QWidget* context, std::function<QWidget
       },
       dismissible, label);
   AlertRoute* raw = route.get();
+  raw->setOrigin(context);
   RouteFuture<QVariant> result = navigator->push(std::move(route));
   if (QWidget* page = raw->page()) page->installEventFilter(new AlertBarrierFilter(raw, page));
   return result;

@@ -25,9 +25,11 @@ RouteFuture<QVariant> pushBottomSheet(SheetBuilder builder, QWidget* context, co
   o.initiallyExpanded = props.initiallyExpanded;
   o.resizeContentForKeyboard = props.resizeContentForKeyboard;
   o.fitsContent = true;
-  return nav->push(std::make_unique<SnapSheetRoute>(
+  auto route = std::make_unique<SnapSheetRoute>(
       [builder = std::move(builder)](QWidget* parent, SheetScrollController*) { return builder(parent); },
-      alertScrimOf(context), sheetCloseText(context), o));
+      alertScrimOf(context), sheetCloseText(context), o);
+  route->setOrigin(context);
+  return nav->push(std::move(route));
 }
 
 RouteFuture<QVariant> pushSideSheet(SheetBuilder builder, QWidget* context, std::optional<QColor> background) {
@@ -67,8 +69,10 @@ RouteFuture<QVariant> showFormSheet(SheetBuilder builder, QWidget* context, Form
   if (ViewScope::isMobileOf(context)) return pushBottomSheet(std::move(builder), context, props);
   Navigator* nav = sheetNavigatorOf(context);
   if (!nav) return RouteFuture<QVariant>::ready(QVariant());
-  return nav->push(std::make_unique<FormSheetRoute>(alertScrimOf(context), sheetCloseText(context),
-                                                    std::move(builder), layout, props.backgroundColor));
+  auto route = std::make_unique<FormSheetRoute>(alertScrimOf(context), sheetCloseText(context), std::move(builder),
+                                                layout, props.backgroundColor);
+  route->setOrigin(context);
+  return nav->push(std::move(route));
 }
 
 RouteFuture<QVariant> showExtend(QWidget* context, SheetBuilder builder, ExtendProps props) {
@@ -198,11 +202,13 @@ void SnapSheetShow::open(bool mobile) {
     }
     SnapSheetOptions o;
     o.initialScrollOffset = initialScrollOffset;
-    shown = nav->push(std::make_unique<SnapSheetRoute>(
+    auto route = std::make_unique<SnapSheetRoute>(
         [self, flags](QWidget* parent, SheetScrollController* controller) {
           return self->home(parent, controller, true, flags);
         },
-        alertScrimOf(context), sheetCloseText(context), o));
+        alertScrimOf(context), sheetCloseText(context), o);
+    route->setOrigin(context);
+    shown = nav->push(std::move(route));
   }
   shown.then([self, flags](const QVariant& value) {
     flags->closed = true;

@@ -204,8 +204,10 @@ RouteFuture<QVariant> showModalSideSheet(QWidget* context, ModalSideSheetRoute::
                                          std::optional<QColor> backgroundColor, QColor barrierColor) {
   Navigator* nav = sheetNavigatorOf(context);
   if (!nav) return RouteFuture<QVariant>::ready(QVariant());
-  return nav->push(std::make_unique<ModalSideSheetRoute>(std::move(builder), backgroundColor, barrierColor,
-                                                         sheetCloseText(context)));
+  auto route = std::make_unique<ModalSideSheetRoute>(std::move(builder), backgroundColor, barrierColor,
+                                                     sheetCloseText(context));
+  route->setOrigin(context);
+  return nav->push(std::move(route));
 }
 
 }  // namespace orvia

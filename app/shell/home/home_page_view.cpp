@@ -17,6 +17,7 @@
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "base/enum_table.h"
+#include "components/zavedo_desktop_form.h"
 #include "state/providers/navigation.h"
 #include "state/providers/runtime_providers.h"
 #include "state/providers/settings.h"
@@ -148,9 +149,52 @@ NavigationPage::~NavigationPage() {
   delete navigator_.data();
 }
 
+namespace {
+
+// The routes above `home` that `page` opened, from the bottom up: each was opened from the page
+// or from a route it opened, or, when its opener did not say, stands right above the home or one
+// of those. The first route opened from elsewhere (the window's own dialogs) ends them.
+std::vector<orvia::Route*> routesOpenedFrom(const QWidget* page, orvia::Navigator* navigator, orvia::Route* home) {
+  std::vector<orvia::Route*> opened;
+  bool above = false;
+  for (int i = 0; i < navigator->depth(); ++i) {
+    orvia::Route* route = navigator->routeAt(i);
+    if (!above) {
+      above = route == home;
+      continue;
+    }
+    const QWidget* origin = route->origin();
+    const bool ours = !origin || page->isAncestorOf(origin) ||
+                      std::any_of(opened.begin(), opened.end(), [origin](orvia::Route* r) { return r->box()->isAncestorOf(origin); });
+    if (!ours) break;
+    opened.push_back(route);
+  }
+  return opened;
+}
+
+// Desktop forms belong to the wide layouts (the narrow one shows those screens as bottom
+// sheets): they close with the page's navigator, and so does whatever was opened above them.
+bool isDesktopForm(const orvia::Route* route) {
+  const auto& forms = ZAvedoDesktopForm::openForms();
+  return std::any_of(forms.begin(), forms.end(), [route](const auto& form) { return form && form->route() == route; });
+}
+
+}  // namespace
+
 void NavigationPage::setMobile(bool mobile) {
   if (mobile_ == mobile) return;
   mobile_ = mobile;
+  // The routes the shown page opened go along to the navigator of the new layout as they are,
+  // in their order: on the phone layout onto the root navigator right above the home, back on
+  // the wide layouts into the page's own navigator. A page not shown keeps its routes for when
+  // it is shown again (they open again then).
+  orvia::Route* home = orvia::Route::of(this);
+  orvia::Navigator* outer = home ? home->navigator() : nullptr;
+  if (mobile_ && navigator_ && outer && active_) {
+    std::vector<orvia::Route*> opened;
+    for (int i = 1; i < navigator_->depth() && !isDesktopForm(navigator_->routeAt(i)); ++i) opened.push_back(navigator_->routeAt(i));
+    navigator_->moveRoutes(opened, outer, home);
+  }
   // Moving the page out of its navigator (or into a new one) drops the keyboard from it, and the
   // navigator takes what was opened over the page along: the keyboard comes back to the page's
   // control, or to what opened the page or form that went (a page opened again later takes it
@@ -182,6 +226,7 @@ void NavigationPage::setMobile(bool mobile) {
       return focus.data();
     }));
     navigator_ = navigator;
+    if (outer && active_) outer->moveRoutes(routesOpenedFrom(this, outer, home), navigator);
   }
   if (keep && QApplication::focusWidget() != keep && keep->isVisibleTo(keep->window()) && keep->isEnabled())
     keep->setFocus(Qt::OtherFocusReason);

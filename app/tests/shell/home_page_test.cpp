@@ -30,6 +30,8 @@
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/navigation/page_push.h"
+#include "orvia_ui/overlays/dialog.h"
+#include "orvia_ui/sheets/sheet_presentation.h"
 #include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/runtime/animation_switch.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
@@ -516,6 +518,116 @@ TEST(HomePage, DesktopToggleFlipsTheStoredSettingLaptopUsesTheOverlay) {
   rig.settle();
   EXPECT_TRUE(sidebar->overlayShown());
   EXPECT_FALSE(rig.container.read(state::appSettingProvider).sidebarExpanded) << "the setting is left alone";
+}
+
+// The settings page with a page opened from it, one opened from that and a dialog or sheet over
+// them: crossing the mobile width either way moves that whole stack, as it is, to where the new
+// layout opens pages (the root navigator on the phone layout, the page's own beside the sidebar
+// otherwise); a dialog of the window itself stays above it all on the root navigator. Back then
+// closes the same things in the same order, and the first page's opener gets its result.
+TEST(HomePage, CrossingTheMobileWidthKeepsTheWholeRouteStack) {
+  enum class Top { dialog, sheet };
+  struct Case {
+    int from, to;
+    Top top;
+    bool windowDialog;
+  };
+  const auto cross = [](const Case c) {
+    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " -> " << c.from);
+    HomeRig rig;
+    rig.theme->activateWindow();
+    rig.resize(c.from, 800);
+    rig.select(PageLabel::zavedoAccount);
+    rig.settle();
+    const auto pageOf = [](const QString& name, QPointer<QWidget>& made) {
+      return [name, &made](QWidget* parent) -> QWidget* {
+        made = new QWidget(parent);
+        made->setObjectName(name);
+        made->setFocusPolicy(Qt::StrongFocus);
+        return made.data();
+      };
+    };
+    QPointer<QWidget> system, rules, layer, windowLayer;
+    const orvia::RouteFuture<QVariant> systemResult =
+        orvia::BaseNavigator::push(rig.home->pageElementOf(PageLabel::zavedoAccount), pageOf(QStringLiteral("system"), system));
+    rig.settle();
+    ASSERT_TRUE(system);
+    (void)orvia::BaseNavigator::push(system, pageOf(QStringLiteral("rules"), rules));
+    rig.settle();
+    ASSERT_TRUE(rules);
+    if (c.top == Top::dialog) (void)orvia::showFloatingDialog(rules, pageOf(QStringLiteral("layer"), layer));
+    else (void)orvia::showSheet(pageOf(QStringLiteral("layer"), layer), rules);
+    rig.settle();
+    ASSERT_TRUE(layer);
+    if (c.windowDialog) (void)orvia::showFloatingDialog(rig.root, pageOf(QStringLiteral("window"), windowLayer));
+    rig.settle();
+    const std::vector<orvia::Route*> pages{orvia::Route::of(system), orvia::Route::of(rules), orvia::Route::of(layer)};
+    orvia::Route* windowRoute = windowLayer ? orvia::Route::of(windowLayer) : nullptr;
+
+    // Where the pages stand for a width: the same routes, in order, with the window's dialog on top.
+    const auto expectStack = [&](int width) {
+      SCOPED_TRACE(testing::Message() << "at " << width);
+      ASSERT_TRUE(system && rules && layer) << "nothing was built again or dropped";
+      EXPECT_EQ(orvia::Route::of(system), pages[0]);
+      EXPECT_EQ(orvia::Route::of(rules), pages[1]);
+      EXPECT_EQ(orvia::Route::of(layer), pages[2]);
+      std::vector<orvia::Route*> root{rig.root->routeAt(0)};
+      std::vector<orvia::Route*> nested;
+      NavigationPage* page = rig.view()->pageOf(PageLabel::zavedoAccount);
+      if (width <= 600) {
+        root.insert(root.end(), pages.begin(), pages.end());
+        EXPECT_EQ(page->navigator(), nullptr);
+        EXPECT_TRUE(rig.home->shell()->dockShown());
+      } else {
+        ASSERT_NE(page->navigator(), nullptr);
+        nested = {page->navigator()->routeAt(0)};
+        nested.insert(nested.end(), pages.begin(), pages.end());
+        std::vector<orvia::Route*> now;
+        for (int i = 0; i < page->navigator()->depth(); ++i) now.push_back(page->navigator()->routeAt(i));
+        EXPECT_EQ(now, nested) << "in the page area, beside the sidebar";
+        EXPECT_TRUE(rig.home->sidebarContainer()->sidebarHolder()->shown());
+      }
+      if (windowRoute) root.push_back(windowRoute);
+      std::vector<orvia::Route*> now;
+      for (int i = 0; i < rig.root->depth(); ++i) now.push_back(rig.root->routeAt(i));
+      EXPECT_EQ(now, root);
+      EXPECT_TRUE(rules->isVisibleTo(rig.theme.get())) << "the page the user was on stays in sight";
+      EXPECT_TRUE(layer->isVisibleTo(rig.theme.get()));
+      EXPECT_EQ(QApplication::focusWidget(), windowLayer ? windowLayer.data() : layer.data()) << "the keyboard stays put";
+    };
+    expectStack(c.from);
+    rig.resize(c.to, 800);
+    expectStack(c.to);
+    rig.resize(c.from, 800);
+    expectStack(c.from);
+
+    // Back: the window's dialog, the layer, the rules, then the system page with a result.
+    if (windowLayer) {
+      rig.root->maybePop();
+      rig.settle();
+      EXPECT_FALSE(windowLayer);
+    }
+    rig.root->maybePop();
+    rig.settle();
+    EXPECT_FALSE(layer);
+    EXPECT_TRUE(rules && rules->isVisibleTo(rig.theme.get()));
+    rig.root->maybePop();
+    rig.settle();
+    EXPECT_FALSE(rules);
+    ASSERT_TRUE(system && system->isVisibleTo(rig.theme.get()));
+    orvia::Navigator::of(system)->pop(QStringLiteral("done"));
+    rig.settle();
+    EXPECT_FALSE(system);
+    ASSERT_TRUE(systemResult.isDone());
+    EXPECT_EQ(systemResult.value().toString(), QStringLiteral("done"));
+    EXPECT_TRUE(rig.home->pageElementOf(PageLabel::zavedoAccount)->isVisibleTo(rig.theme.get()));
+    EXPECT_EQ(rig.root->depth(), 1);
+    EXPECT_EQ(rig.closes, 0);
+  };
+  for (const Case c : {Case{720, 400, Top::dialog, false}, Case{1280, 400, Top::sheet, true}, Case{400, 720, Top::dialog, true},
+                       Case{400, 1280, Top::sheet, false}}) {
+    cross(c);
+  }
 }
 
 TEST(HomePage, BackPopsThePagesOwnNavigatorThenRunsTheCloseHandling) {

@@ -271,6 +271,57 @@ TEST(NavigatorTest, TheFirstPageIsNotArriving) {
 namespace orvia {
 namespace {
 
+// Routes moved to another navigator are the same routes: nothing is built again, their guards
+// still decide the back action, and the caller gets the result from the new navigator. They go
+// in above the route named, under what the target already had on top; a first route stays.
+TEST(NavigatorTest, MovedRoutesKeepTheirPagesGuardsAndResults) {
+  NavHarness h;
+  auto* target = new Navigator(h.host.get());
+  target->setGeometry(h.host->rect());
+  target->show();
+  target->push(h.card(QStringLiteral("target home")));
+  target->push(h.card(QStringLiteral("target top")));
+  RouteFuture<QVariant> first = h.navigator->push(h.card(QStringLiteral("first")));
+  h.navigator->push(h.card(QStringLiteral("second")));
+  h.settle();
+  Route* home = h.navigator->routeAt(0);
+  Route* a = h.navigator->routeAt(1);
+  Route* b = h.navigator->routeAt(2);
+  Route* targetHome = target->routeAt(0);
+  Route* targetTop = target->routeAt(1);
+  bool holding = true;
+  Subscription guard = b->addPopScope(Route::PopScope{[&holding] { return !holding; }, {}});
+  const int builds = h.builds;
+
+  h.navigator->moveRoutes({home, a, b}, target, targetHome);
+  EXPECT_EQ(h.navigator->depth(), 1) << "the first route stays";
+  EXPECT_EQ(h.navigator->current(), home);
+  ASSERT_EQ(target->depth(), 4);
+  EXPECT_EQ(target->routeAt(1), a);
+  EXPECT_EQ(target->routeAt(2), b);
+  EXPECT_EQ(target->current(), targetTop);
+  EXPECT_EQ(a->navigator(), target);
+  EXPECT_TRUE(target->isAncestorOf(b->page()));
+  EXPECT_EQ(h.builds, builds) << "nothing built again";
+  h.settle();
+  EXPECT_FALSE(b->box()->isVisible()) << "covered by the target's own top route";
+
+  target->pop();
+  h.settle();
+  EXPECT_TRUE(b->box()->isVisible());
+  (void)target->maybePop();
+  h.settle();
+  EXPECT_EQ(target->current(), b) << "its guard still holds it";
+  holding = false;
+  (void)target->maybePop();
+  h.settle();
+  EXPECT_EQ(target->current(), a);
+  EXPECT_FALSE(first.isDone());
+  target->pop(QStringLiteral("done"));
+  ASSERT_TRUE(first.isDone());
+  EXPECT_EQ(first.value().toString(), QStringLiteral("done"));
+}
+
 TEST(RouteChainTest, PagesInANestedNavigatorAreCarriedByTheOuterRoute) {
   navtest::NavHarness h;
   Navigator* inner = nullptr;
