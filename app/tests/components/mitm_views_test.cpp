@@ -129,6 +129,7 @@ TEST(MitmHex, TheKeyboardsLineShowsTheKitsRingAndFollowsTheTheme) {
   };
   const auto [ring, text] = schemeColours();
   const QImage focused = list.grab().toImage();
+  h.shoot(QStringLiteral("mitm_hex_ring"));
   list.clearFocus();
   mitmSettle();
   const QImage unfocused = list.grab().toImage();

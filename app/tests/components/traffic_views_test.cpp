@@ -1353,6 +1353,7 @@ TEST(RecordRowsTest, theKeyboardsRowShowsTheKitsRing) {
     ASSERT_TRUE(row) << k.what;
     const QColor ring = orvia::focusRingSide(orvia::colorSchemeOf(orvia::WidgetThemeContext(view))).color.toQColor();
     const int focused = test::pixelsOfColour(list.grab().toImage(), row->toAlignedRect(), ring);
+    host.shoot(QStringLiteral("record_ring_%1").arg(QString::fromLatin1(k.what).replace(QLatin1Char(' '), QLatin1Char('_'))));
     list.clearFocus();
     trafficSettle();
     const int unfocused = test::pixelsOfColour(list.grab().toImage(), row->toAlignedRect(), ring);
