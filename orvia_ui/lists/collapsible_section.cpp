@@ -41,7 +41,8 @@ class SliverCollapsibleGroups::HeaderItem : public ListItem {
     TextStyle count = headline;
     count.color = look_->onSurfaceVariant;
     count.fontWeight = 400;
-    if (focused_ && enabled_) {
+    // Marked by its owner, or the row the list view's keyboard focus is on.
+    if ((focused_ || keyboardFocused()) && enabled_) {
       // The focus ring around the header's row: 8 in from the sides, 12 below the top.
       p.save();
       p.setRenderHint(QPainter::Antialiasing);

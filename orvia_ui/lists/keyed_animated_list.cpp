@@ -136,6 +136,8 @@ class KeyedRowItem : public ListItem {
       p.setClipRect(rect, Qt::IntersectClip);
       p.setOpacity(p.opacity() * fadeOf(presence_));
     }
+    // The list view marks this row; the content draws the ring.
+    content_->setKeyboardFocused(keyboardFocused());
     content_->paint(p, QRectF(rect.left(), rect.top(), rect.width(), contentExtent_));
     content_->clearNeedsPaint();
     if (separated_ && list_->separator_->paint) {

@@ -454,9 +454,15 @@ bool OrviaListView::autoScrollOuter(double dt) {
   return true;
 }
 
+void OrviaListView::noteFocusedKey() {
+  const ListChildDelegate& delegate = list_.delegate();
+  focusedKey_ = focused_ && *focused_ < delegate.itemCount() ? std::optional(delegate.keyOf(*focused_)) : std::nullopt;
+}
+
 void OrviaListView::setFocusedIndex(std::optional<std::size_t> index) {
   if (focused_ == index) return;
   focused_ = index;
+  noteFocusedKey();
   if (onPressChanged) onPressChanged();
   if (index) {
     // Keep the focused row in view.
@@ -526,7 +532,7 @@ void OrviaListView::keyPressEvent(QKeyEvent* e) {
         if (down ? from + 1 < count : from > 0) {
           const std::size_t to = down ? from + 1 : from - 1;
           if (onReorderItem) onReorderItem(from, to);
-          focused_ = to;  // the grabbed row moved with the keys
+          focused_ = to;  // the grabbed row moved with the keys (its key is the one noted)
           if (onPressChanged) onPressChanged();
         }
       } else if (key != Qt::Key_Left && key != Qt::Key_Right) {
@@ -564,6 +570,20 @@ void OrviaListView::keyPressEvent(QKeyEvent* e) {
 
 void OrviaListView::dataChanged(const std::function<bool(ItemKey)>& mayAnchor, Repaint repaint) {
   list_.dataChanged(mayAnchor);
+  if (focused_) {
+    // The keyboard stays on its item wherever the change moved it (a live list re-ranks its
+    // rows), else on the place it stood, within the list.
+    const ListChildDelegate& delegate = list_.delegate();
+    const std::size_t count = delegate.itemCount();
+    std::optional<std::size_t> at = focusedKey_ ? delegate.indexOfKey(*focusedKey_) : std::nullopt;
+    if (at && *at >= count) at.reset();
+    const bool kept = at.has_value();
+    if (!kept && count > 0) at = std::min(*focused_, count - 1);
+    const bool moved = at != focused_;
+    focused_ = at;
+    if (!kept) noteFocusedKey();
+    if (moved && onPressChanged) onPressChanged();
+  }
   if (repaint == Repaint::changedRows) {
     markRowsNeedLayout();
   } else {

@@ -164,7 +164,9 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   // In sort mode Space (and Enter where it grabs) on the focused row grabs it and again releases
   // it; while grabbed, arrow up and down report a move by one place and Escape releases.
   bool keyboardGrabbed() const { return keyboardGrab_; }
-  // Keyboard: arrows move the focused row, Enter and Space activate it.
+  // Keyboard: arrows move the focused row, Enter and Space activate it. The focus stays on its
+  // item (by key) when a data change moves items; when the item goes, the one that takes its
+  // place has it.
   std::optional<std::size_t> focusedIndex() const { return focused_; }
   void setFocusedIndex(std::optional<std::size_t> index);
   std::function<void(std::size_t)> onActivate;  // Enter (a tap from the keyboard)
@@ -282,6 +284,8 @@ class OrviaListView : public QWidget, public AccessibleSource, public Reorderabl
   double lastAutoScrollTick_ = 0;
   double outerScrollRest_ = 0;  // the fraction of a pixel not yet scrolled in the outer area
   std::optional<std::size_t> focused_;
+  std::optional<ItemKey> focusedKey_;  // the focused item's key, followed across data changes
+  void noteFocusedKey();
   bool keyboardGrab_ = false;
   std::unique_ptr<ScrollBehaviorBar> behaviorBar_;
   std::unique_ptr<FocusRingRule> ring_;  // last: it goes first

@@ -127,6 +127,7 @@ class SuperSliverList : public ExtentManagerDelegate {
   void dataChanged(const std::function<bool(ItemKey)>& mayAnchor = {});
 
   const std::deque<ListChild>& children() const { return children_; }
+  ListChildDelegate& delegate() const { return delegate_; }
   ExtentManager& extentManager() { return manager_; }
   double totalExtent() const { return manager_.totalExtent(); }
   // The scroll extent as the children stand (equal to the total once every offset agrees).

@@ -23,6 +23,7 @@ orvia::ListLook listLookOf(const RecordLook& look) {
   divider.setAlphaF(0.14);
   l.divider = divider;
   l.leading = look.secondaryText;
+  l.focusRing = look.focusRing;
   l.title = look.title;
   l.subtitle = look.meta;
   l.trailing = look.caption;

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "components/record/record_sort.h"
+#include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/theme.h"
@@ -105,6 +106,7 @@ RecordLook RecordLook::of(const QWidget* context) {
   look.onWarningContainer = q(cs.onSurface);
   look.errorContainer = q(cs.errorContainer);
   look.onErrorContainer = q(cs.onErrorContainer);
+  look.focusRing = q(orvia::focusRingSide(cs).color);
   const auto laidOut = [&](orvia::AppTextStyle style, bool emphasized = false) {
     return orvia::laidOutTextStyle(ctx, orvia::themeTextStyle(*theme, style, emphasized));
   };
@@ -317,6 +319,10 @@ void RecordTableRowItem::paint(QPainter& p, const QRectF& rect) const {
     if (data_.striped) p.fillPath(path, look_->raised);
     if (pressed_) p.fillPath(path, look_->pressed);
   }
+  if (keyboardFocused()) {
+    const double radius = recordRowRadius(row.height());
+    orvia::paintRowFocusRing(p, row, {radius, radius, radius, radius}, look_->focusRing);
+  }
   std::vector<std::pair<QRectF, RecordFilter>> hits;
   double x = row.left();
   for (std::size_t i = 0; i < data_.cells.size() && i < data_.widths.size(); ++i) {
@@ -450,6 +456,7 @@ void RecordCardItem::paint(QPainter& p, const QRectF& rect) const {
   path.addRoundedRect(card, 24, 24);
   p.fillPath(path, look_->raised);
   if (pressed_) p.fillPath(path, look_->pressed);
+  if (keyboardFocused()) orvia::paintRowFocusRing(p, card, {24, 24, 24, 24}, look_->focusRing);
   hits_.clear();
   const double inner = card.width() - 32;
   double y = card.top() + 10;

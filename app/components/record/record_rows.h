@@ -33,6 +33,7 @@ struct RecordLook {
   QColor pressed;
   QColor primaryText, secondaryText, error;
   QColor warningContainer, onWarningContainer, errorContainer, onErrorContainer, warningText;
+  QColor focusRing;  // the kit's ring around the row the keyboard focused
   orvia::TextStyle body, title, meta, caption, header;
   double textScale = 1;
 

@@ -1,6 +1,9 @@
 #pragma once
 // English kit texts for widgets built outside the application's frame.
+#include <QImage>
 #include <QWidget>
+
+#include <cstdlib>
 
 #include <vector>
 
@@ -50,6 +53,21 @@ template <typename W>
 W* childOf(const QWidget* root) {
   const std::vector<W*> all = childrenOf<W>(root);
   return all.empty() ? nullptr : all.front();
+}
+
+// How many pixels of `image` inside `rect` are `colour`, within a few levels per channel (a
+// ring drawn on whole pixels, its edges smoothed).
+inline int pixelsOfColour(const QImage& image, const QRect& rect, const QColor& colour) {
+  int n = 0;
+  const QRect inside = rect & image.rect();
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      n += std::abs(c.red() - colour.red()) <= 6 && std::abs(c.green() - colour.green()) <= 6 &&
+           std::abs(c.blue() - colour.blue()) <= 6;
+    }
+  }
+  return n;
 }
 
 inline void installComponentTexts(QWidget* host) {

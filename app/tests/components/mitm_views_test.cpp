@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
@@ -39,7 +40,10 @@
 #include "mitm/mitm_test_support.h"
 #include "mitm/module_lines.h"
 #include "mitm/module_translator.h"
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/lists/list_view.h"
+#include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/emoji_text.h"
@@ -93,6 +97,64 @@ TEST(MitmHex, LinesOffsetsAndBytesPerLine) {
   EXPECT_EQ(mitmHexPerLine(32 + 73 * 8 - 1, 8, 20), 12);
   EXPECT_EQ(mitmHexPerLine(32 + 41 * 8, 8, 20), 8);
   EXPECT_EQ(mitmHexPerLine(100, 8, 20), 4) << "4 even when it does not fit";
+}
+
+// The hexadecimal lines are read by keys: Tab in focuses the first line in view, the arrows
+// move down them, and the line the keyboard is on shows the kit's ring, clear of the text, which
+// keeps the page's margin; a theme change paints the lines in the new colours.
+TEST(MitmHex, TheKeyboardsLineShowsTheKitsRingAndFollowsTheTheme) {
+  orvia::RemoteFocusAdapter keys(false);  // as the frame has: focus moved by keys is tracked
+  MitmShotHost h(false, {1280, 800});
+  MitmBodyContent content;
+  content.kind = MitmBodyKind::binary;
+  content.bytes = QByteArray(400, 'a');
+  auto* hex = h.host(new MitmHexView("Response body", content, h.theme));
+  mitmSettle();
+  orvia::OrviaListView& list = *hex->list();
+  h.theme->activateWindow();
+  QApplication::setActiveWindow(h.theme);
+  QApplication::processEvents();
+  list.clearFocus();  // the window's activation may have given it the focus already
+  list.setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(list.hasFocus());
+  ASSERT_EQ(list.focusedIndex(), std::optional<std::size_t>(0));
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QCoreApplication::sendEvent(&list, &down);
+  ASSERT_EQ(list.focusedIndex(), std::optional<std::size_t>(1));
+  mitmSettle();
+  const QRect row = list.itemRect(1)->toAlignedRect();
+  const auto schemeColours = [&] {
+    const orvia::ColorScheme scheme = orvia::colorSchemeOf(orvia::WidgetThemeContext(hex));
+    return std::pair{orvia::focusRingSide(scheme).color.toQColor(), scheme.onSurface.toQColor()};
+  };
+  const auto [ring, text] = schemeColours();
+  const QImage focused = list.grab().toImage();
+  h.shoot(QStringLiteral("mitm_hex_ring"));
+  list.clearFocus();
+  mitmSettle();
+  const QImage unfocused = list.grab().toImage();
+  EXPECT_GT(test::pixelsOfColour(focused, row, ring) - test::pixelsOfColour(unfocused, row, ring), 2 * row.width());
+  // The text starts 16 in from the page's edge, inside the ring (2 wide at the row's edge).
+  const QPoint inList = list.mapTo(hex, QPoint(0, 0));
+  const QColor ground = unfocused.pixelColor(row.left(), row.center().y());
+  int firstInk = -1;
+  for (int x = row.left(); x <= row.right() && firstInk < 0; ++x) {
+    for (int y = row.top(); y <= row.bottom() && firstInk < 0; ++y) {
+      if (std::abs(unfocused.pixelColor(x, y).lightness() - ground.lightness()) > 60) firstInk = x;
+    }
+  }
+  ASSERT_GE(firstInk, 0);
+  EXPECT_GE(inList.x() + firstInk, 16);
+  EXPECT_LE(inList.x() + firstInk, 20);
+
+  h.theme->setData(orvia::ThemeData::create(orvia::ThemeDataParams{
+      .colorScheme = orvia::seededColorScheme(orvia::Brightness::dark, orvia::Color::fromArgb(0xFF007AFF))}));
+  const QColor darkText = schemeColours().second;
+  ASSERT_NE(darkText.rgb(), text.rgb());
+  EXPECT_TRUE(spinUntil([&] {
+    const QImage now = list.grab().toImage();
+    return test::pixelsOfColour(now, row, darkText) > 20;
+  })) << "the lines are painted again in the dark scheme's colours";
 }
 
 TEST(MitmBodyNotes, FooterLinesFollowHowTheBodyWasRead) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
@@ -20,7 +21,10 @@
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/frame/view_scope.h"
+#include "orvia_ui/focus/focus_traversal.h"
+#include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/lists/scroll_column.h"
+#include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/navigation/card_transition.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/animation_switch.h"
@@ -1298,5 +1302,62 @@ TEST(IpQualitySheetTest, flagsWrapAtTheRowsEnd) {
     if (width == 1280) EXPECT_EQ(lines.size(), 1) << width;
     else EXPECT_GT(lines.size(), 1) << "wrapped at " << width;
     host.shoot(QStringLiteral("ip_quality_flags_%1_light").arg(width));
+  }
+}
+
+// The row the keyboard is on shows the kit's ring (the scheme's primary) round its outline, in
+// both layouts of both feeds (the live feed's rows sit inside the rows that animate them), and
+// on a grouped list's header; it goes with the focus.
+TEST(RecordRowsTest, theKeyboardsRowShowsTheKitsRing) {
+  orvia::RemoteFocusAdapter keys(false);  // as the frame has: focus moved by keys is tracked
+  struct Case {
+    const char* what;
+    int width;
+    bool dark;
+    RequestFeed feed;
+    bool grouped;
+  };
+  const Case cases[] = {
+      {"recent table", 1280, false, RequestFeed::recent, false},
+      {"recent cards", 400, true, RequestFeed::recent, false},
+      {"live table", 1280, true, RequestFeed::live, false},
+      {"live cards", 400, false, RequestFeed::live, false},
+      {"group headers", 1280, false, RequestFeed::recent, true},
+  };
+  for (const Case& k : cases) {
+    state::Container c;
+    addRequests(c, 0, 12);
+    TrafficHost host(k.dark, {k.width, 800});
+    PageActivityScope::provide(host.theme, false);  // the live rows come from the test
+    auto* view = host.host(new RequestsView(c, k.feed, host.theme));
+    if (k.feed == RequestFeed::live) {
+      QList<TrackerInfo> open;
+      for (int i = 0; i < 6; ++i) open << connection(QStringLiteral("c%1").arg(i), 1000 * i, i);
+      view->applyConnections(open, QDateTime(QDate(2026, 5, 1), QTime(12, 0, 0)));
+    }
+    if (k.grouped) view->filter().setGrouping(RecordGrouping::host);
+    QTest::qWait(400);  // rows that animate in have settled
+    trafficSettle();
+    orvia::OrviaListView& list = view->shownView();
+    host.theme->activateWindow();
+    QApplication::setActiveWindow(host.theme);
+    QApplication::processEvents();
+    list.clearFocus();  // the window's activation may have given it the focus already
+    list.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list.hasFocus()) << k.what;
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(&list, &down);  // a key moves the focus: the ring shows
+    ASSERT_EQ(list.focusedIndex(), std::optional<std::size_t>(1)) << k.what;
+    trafficSettle();
+    const std::optional<QRectF> row = list.itemRect(1);
+    ASSERT_TRUE(row) << k.what;
+    const QColor ring = orvia::focusRingSide(orvia::colorSchemeOf(orvia::WidgetThemeContext(view))).color.toQColor();
+    const int focused = test::pixelsOfColour(list.grab().toImage(), row->toAlignedRect(), ring);
+    host.shoot(QStringLiteral("record_ring_%1").arg(QString::fromLatin1(k.what).replace(QLatin1Char(' '), QLatin1Char('_'))));
+    list.clearFocus();
+    trafficSettle();
+    const int unfocused = test::pixelsOfColour(list.grab().toImage(), row->toAlignedRect(), ring);
+    // Round the row: at least its top and bottom edges, two pixels each.
+    EXPECT_GT(focused - unfocused, int(2 * row->width())) << k.what << ": " << focused << " against " << unfocused;
   }
 }

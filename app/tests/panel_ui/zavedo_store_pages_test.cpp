@@ -22,6 +22,7 @@
 #include "l10n/app_localizations.h"
 #include "manager/qr_code_view.h"
 #include "orvia_ui/dock/navigation_dock.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/scroll_column.h"
@@ -677,6 +678,46 @@ TEST(ZAvedoOrder, WithoutABrowserPaySaysSoAndTheAddressCanBeCopied) {
                                         .arg(width));
     }
   }
+}
+
+// Reached by the keyboard, the Retry row of a failed action brings the banner above it into view
+// too, below the page's bar: on a page read further down when the action failed, the row alone
+// would not say what failed.
+TEST(ZAvedoOrder, RetryReachedByKeysShowsTheBannerAboveIt) {
+  StoreRig s;
+  zavedoStoreHooks().openUrl = [](const QUrl&) { return false; };  // no browser opens the page
+  s.panel.setOrders(Json::array({Json{{"trade_no", "R1"}, {"status", 0}, {"plan", {{"name", "Basic"}}}, {"period", "month_price"},
+                                      {"total_amount", 1000}, {"created_at", 1766000000}}}));
+  test::PanelThemedHost h(orvia::Brightness::light, QSize(440, 480));  // short: the order scrolls
+  auto* order = host(h, new ZAvedoOrderPage(*s.container, QStringLiteral("R1"), QStringLiteral("USD"), false, h.theme));
+  ASSERT_TRUE(spinUntil([&] { return loaded(order->dataPage()); }));
+  order->selectMethod(QStringLiteral("2"));
+  test::runSync(order->dataPage()->run([order] { return order->pay(); }));
+  ASSERT_EQ(order->dataPage()->errorText(), storeEn.zavedoOpenPaymentFailed());
+  auto* column = storeChild<orvia::ScrollColumn>(order, "zavedo-data-list");
+  ASSERT_NE(column, nullptr);
+  spinUntil([] { return false; }, 50);
+  QScrollBar* bar = column->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 200) << "the page scrolls";
+  bar->setValue(bar->maximum());  // read down to the payment methods
+  QWidget* group = storeChild(order, "zavedo-retry");
+  ASSERT_NE(group, nullptr);
+  QWidget* row = nullptr;
+  for (QWidget* w : group->findChildren<QWidget*>()) {
+    if (!row && orvia::isTabStop(w)) row = w;
+  }
+  ASSERT_NE(row, nullptr);
+  auto* banner = test::childOf<ErrorBanner>(column->widget());
+  ASSERT_NE(banner, nullptr);
+  h.theme->activateWindow();
+  QApplication::setActiveWindow(h.theme);
+  orvia::focusAndReveal(row, Qt::TabFocusReason);  // as Tab gives it the keyboard
+  spinUntil([] { return false; }, 50);             // and the page's bar has revealed it
+  const int barBottom = int(orvia::appBarInsetOf(column));
+  const int bannerTop = banner->mapTo(column->viewport(), QPoint(0, 0)).y();
+  const int rowBottom = row->mapTo(column->viewport(), QPoint(0, row->height())).y();
+  EXPECT_GE(bannerTop, barBottom - 1) << "the banner's top is below the bar";
+  EXPECT_LE(rowBottom, column->viewport()->height()) << "and the Retry row is whole in view";
 }
 
 // A sheet's title and close button stay clear of the rows scrolled under them: the band of the

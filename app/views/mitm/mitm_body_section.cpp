@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <tuple>
 
 #include "base/async.h"
 #include "components/list_item.h"
@@ -22,10 +23,12 @@
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/lists/decoration_list_item.h"
+#include "orvia_ui/lists/list_row.h"
 #include "orvia_ui/lists/list_sections.h"
 #include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/navigation/page_push.h"
 #include "orvia_ui/surfaces/card.h"
+#include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/theme.h"
 #include "orvia_ui/widgets/emoji_text.h"
 #include "pages/editor_page.h"
@@ -202,21 +205,28 @@ void MitmBodySection::openHex() {
 
 namespace {
 
+// The lines stand this far inside their rows, and the rows this much less inside the page,
+// so the text keeps the page's margin of 16.
+constexpr double kHexRowInset = 8;
+
 class HexRow : public orvia::ListItem {
  public:
   const QByteArray* bytes = nullptr;
   const QFont* font = nullptr;
-  QColor colour;
+  QColor colour, focusRing;
   qint64 line = 0;  // -1: the truncation note
   QString note;
   int perLine = 16;
   double extent = 20;
   double layout(double) override { return extent; }
   void paint(QPainter& painter, const QRectF& rect) const override {
+    if (keyboardFocused()) orvia::paintRowFocusRing(painter, rect, {6, 6, 6, 6}, focusRing);
     painter.setFont(*font);
     painter.setPen(colour);
     const QString text = line < 0 ? note : mitmHexLine(*bytes, line * perLine, perLine);
-    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    // The text keeps clear of the ring around the row.
+    painter.drawText(rect.adjusted(kHexRowInset, 0, -kHexRowInset, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     text);
   }
 };
 
@@ -242,6 +252,7 @@ class MitmHexView::Lines : public orvia::ListChildDelegate {
     row->line = isNote ? -1 : qint64(index) - (note() ? 1 : 0);
     row->font = isNote ? &noteFont : &font;
     row->colour = isNote ? noteColour : colour;
+    row->focusRing = focusRing;
     row->note = noteText;
     row->extent = isNote ? noteExtent : lineExtent;
     row->markNeedsPaint();
@@ -255,7 +266,7 @@ class MitmHexView::Lines : public orvia::ListChildDelegate {
 
   int perLine = 16;
   QFont font, noteFont;
-  QColor colour, noteColour;
+  QColor colour, noteColour, focusRing;
   QString noteText;
   double lineExtent = 20, noteExtent = 28;
 
@@ -291,6 +302,7 @@ void MitmHexView::measure() {
   lines_->noteFont = note.toFont();
   lines_->noteColour = note.color.value_or(QColor(Qt::gray));
   lines_->noteText = AppLocalizations().httpBodyTruncated();
+  lines_->focusRing = orvia::focusRingSide(orvia::colorSchemeOf(theme_)).color.toQColor();
   const QFontMetricsF metrics(lines_->font);
   charWidth_ = metrics.horizontalAdvance(QLatin1Char('0'));
   lineHeight_ = std::ceil(std::max(style.lineHeight() * 1.0, metrics.height()));
@@ -305,7 +317,7 @@ void MitmHexView::resizeEvent(QResizeEvent*) {
   if (width() != measuredWidth_) {
     measuredWidth_ = width();
     remeasure();
-    list_->setPadding(QMarginsF(16, orvia::contentTopPaddingOf(list_), 16, 32));
+    list_->setPadding(QMarginsF(16 - kHexRowInset, orvia::contentTopPaddingOf(list_), 16 - kHexRowInset, 32));
   }
 }
 
@@ -313,10 +325,16 @@ void MitmHexView::remeasure() {
   const int before = perLine_;
   const double extent = lines_->lineExtent;
   const QFont font = lines_->font;
+  const std::tuple colours{lines_->colour, lines_->noteColour, lines_->focusRing};
   measure();
-  // Every line's extent is kept: tell the list only when the lines changed.
-  if (perLine_ != before || lines_->lineExtent != extent) list_->dataChanged();
-  else if (lines_->font != font) list_->update();
+  // Every line's extent is kept: tell the list only when the lines changed; new colours or a
+  // new font paint the rows again.
+  if (perLine_ != before || lines_->lineExtent != extent ||
+      colours != std::tuple{lines_->colour, lines_->noteColour, lines_->focusRing}) {
+    list_->dataChanged();
+  } else if (lines_->font != font) {
+    list_->update();
+  }
 }
 
 QCoro::Task<bool> MitmHexView::copyBase64() {

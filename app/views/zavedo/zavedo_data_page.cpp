@@ -83,6 +83,11 @@ ZAvedoDataPage::ZAvedoDataPage(state::Container& container, ZAvedoDataPageConfig
   scaffold_ = new Scaffold(ScaffoldConfig{.body = new QWidget, .title = titleText(), .isLoading = true}, this);
   // A kept page speaks the new language as soon as its tables are in use.
   lifetime_ += container_.listen(state::loadedLocaleProvider, [this](const auto&, const auto&) { render(); });
+  // The Retry row says nothing of what failed, and the list brings only the focused row out from
+  // under the bar: the keyboard on it shows the banner above it too.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now && retryRow_ && (now == retryRow_ || retryRow_->isAncestorOf(now))) revealBanner();
+  });
   // The first load starts once the owner has finished building (its builders read it).
   QMetaObject::invokeMethod(
       this,
@@ -205,13 +210,15 @@ QWidget* ZAvedoDataPage::buildBody() {
   auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{
       .bottom = footer ? 12.0 : 20.0, .sides = 16, .clearsBottomInset = footer == nullptr});
   column->setObjectName(QStringLiteral("zavedo-data-list"));
-  if (error_) column->add(new ErrorBanner(*error_), 0);
+  banner_ = nullptr;
+  retryRow_ = nullptr;
+  if (error_) column->add(banner_ = new ErrorBanner(*error_), 0);
   if (error_ && retry_) {
     std::function<void()> onRetry;
     if (!loading_) onRetry = [this] { (void)Completion<>::from(reload()); };
     QWidget* group = settingsGroup({ListItem::plain({.title = l10n.retry()}, onRetry)});
     group->setObjectName(QStringLiteral("zavedo-retry"));
-    column->add(group, 16);
+    column->add(retryRow_ = group, 16);
   }
   if (builderFailed) {
     column->add(new ErrorBanner(l10n.zavedoResponseError()), 0);
@@ -283,6 +290,8 @@ QWidget* ZAvedoDataPage::buildLazyList(QWidget* footer, bool builderFailed, cons
     v->addWidget(w);
     return holder;
   };
+  banner_ = nullptr;
+  retryRow_ = nullptr;
   if (error_) head.push_back([text = *error_] { return static_cast<QWidget*>(new ErrorBanner(text)); });
   if (error_ && retry_) {
     head.push_back([this, withGap] {
@@ -368,6 +377,14 @@ void ZAvedoDataPage::render() {
         if (again) again->setFocus(Qt::OtherFocusReason);
       },
       Qt::QueuedConnection);
+}
+
+void ZAvedoDataPage::revealBanner() {
+  if (!scroll_ || !banner_ || !scroll_->widget()->isAncestorOf(banner_)) return;
+  // Its top just below the bar, if the list stands further down.
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  const int top = banner_->mapTo(scroll_->widget(), QPoint(0, 0)).y() - int(std::ceil(orvia::appBarInsetOf(scroll_)));
+  if (bar->value() > top) bar->setValue(std::max(bar->minimum(), top));
 }
 
 QString ZAvedoDataPage::titleText() const { return config_.title ? config_.title() : QString(); }

@@ -111,6 +111,10 @@ class ZAvedoDataPage : public QWidget {
   Scaffold* scaffold_ = nullptr;
   QPointer<orvia::ScrollColumn> scroll_;
   QPointer<orvia::WidgetListView> lazyList_;
+  // The error banner and its Retry row of the plain list as shown now: the keyboard on the row
+  // shows the banner.
+  QPointer<QWidget> banner_, retryRow_;
+  void revealBanner();
   int shownPage_ = 0;
   std::optional<QString> reveal_;
   Lifetime lifetime_;  // last: ends first

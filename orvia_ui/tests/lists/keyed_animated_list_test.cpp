@@ -732,6 +732,39 @@ TEST(ReorderableList, EnterOpensTheFocusedRowAndOnlyItShowsTheRing) {
   EXPECT_TRUE(marked().empty()) << "the ring goes with the focus";
 }
 
+// The keyboard stays on its row when the data moves rows (a live list ranks them again): a row
+// inserted above, the rows swapped, and, when the row itself goes, the row taking its place;
+// an emptied list has no focused row.
+TEST(ReorderableList, TheFocusFollowsItsRowAcrossDataChanges) {
+  ReorderRig rig;
+  rig.view.setSorting(false);
+  std::vector<std::size_t> opened;
+  rig.view.onActivate = [&](std::size_t i) { opened.push_back(i); };
+  rig.view.setFocusedIndex(2);
+  const ItemKey focused = rig.rows.rows()[2].key;
+  rig.rows.insert(0, 1, 64);
+  rig.view.dataChanged();
+  EXPECT_EQ(rig.view.focusedIndex(), std::optional<std::size_t>(3)) << "moved down by the row above";
+  std::swap(rig.rows.rows()[3], rig.rows.rows()[7]);
+  rig.rows.reindex();
+  rig.view.dataChanged();
+  EXPECT_EQ(rig.view.focusedIndex(), std::optional<std::size_t>(7));
+  reorderKey(&rig.view, Qt::Key_Return);
+  ASSERT_EQ(opened, std::vector<std::size_t>{7});
+  EXPECT_EQ(rig.rows.rows()[opened.back()].key, focused) << "Enter opens the row the ring was on";
+  rig.rows.remove(7, 1);
+  rig.view.dataChanged();
+  EXPECT_EQ(rig.view.focusedIndex(), std::optional<std::size_t>(7)) << "the next row takes its place";
+  const ItemKey next = rig.rows.rows()[7].key;
+  rig.rows.insert(0, 2, 64);
+  rig.view.dataChanged();
+  ASSERT_EQ(rig.view.focusedIndex(), std::optional<std::size_t>(9));
+  EXPECT_EQ(rig.rows.rows()[9].key, next) << "and is followed from then on";
+  rig.rows.remove(0, rig.rows.rows().size());
+  rig.view.dataChanged();
+  EXPECT_EQ(rig.view.focusedIndex(), std::nullopt);
+}
+
 // Tabbed into with no row focused, the list focuses the first row wholly in view (so the ring
 // shows where the keys act); a row already focused stays, and a click's focus chooses none.
 TEST(ReorderableList, TabbingInFocusesTheFirstRowInView) {
