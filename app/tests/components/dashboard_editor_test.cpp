@@ -173,6 +173,62 @@ TEST(DashboardEditor, AFocusedCardMovesWithTheKeys) {
   EXPECT_EQ(stored(), (std::vector<W>{W::intranetIp, W::currentOutbound, W::outboundMode}));
 }
 
+// Adding a card by keys makes the add rows again, the pressed button with them: the keyboard
+// goes on to the card it added (the one brought into view), also for a leaving card turned
+// around.
+TEST(DashboardEditor, AddingByKeysGivesTheKeyboardToTheAddedCard) {
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  std::vector<W> cards = kOffered;
+  const W added = cards.back();
+  cards.pop_back();
+  QWidget host;
+  test::installComponentTexts(&host);
+  auto* editor = new DashboardEditor(c, {.cards = cards, .offered = kOffered}, &host);
+  editor->resize(500, editor->heightForWidth(500));
+  host.resize(500, editor->height());
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  const auto addButton = [&](W kind) -> QWidget* {
+    QWidget* row = editor->findChild<QWidget*>(QStringLiteral("addRow-") + enumNameQ(kind));
+    if (!row) return nullptr;
+    for (QWidget* w : row->findChildren<QWidget*>()) {
+      if (w->focusPolicy() & Qt::TabFocus) return w;
+    }
+    return nullptr;
+  };
+  const auto settle = [] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  };
+  const auto card = [&](W kind) { return editor->findChild<QWidget*>(QStringLiteral("editable-") + enumNameQ(kind)); };
+  QWidget* add = addButton(added);
+  ASSERT_NE(add, nullptr);
+  add->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(add, Qt::Key_Space);
+  settle();
+  ASSERT_TRUE(editor->addable().empty()) << "added";
+  EXPECT_TRUE(test::spinUntil([&] { return QApplication::focusWidget() == card(added); })) << "once it shows";
+
+  // Removed, and added again by keys while it still leaves: it turns around and has the keyboard.
+  editor->remove(added);
+  settle();
+  add = addButton(added);
+  ASSERT_NE(add, nullptr) << "offered again while it leaves";
+  add->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(add, Qt::Key_Space);
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), card(added)) << "shown all along";
+  // A click adds without moving any keyboard focus the user did not bring there.
+  editor->remove(cards.back());
+  settle();
+  QWidget* elsewhere = card(cards.front());
+  elsewhere->setFocus(Qt::TabFocusReason);
+  editor->add(cards.back());
+  test::spinUntil([] { return false; }, 400);
+  EXPECT_EQ(QApplication::focusWidget(), elsewhere);
+}
+
 TEST(DashboardEditor, SwayOutOfStepAndStillWithoutMotion) {
   // (index, sway value) → offset down, degrees: 1.25 cos φ and 0.7 sin φ, φ = 2π v f + 1.7 k.
   struct Row {

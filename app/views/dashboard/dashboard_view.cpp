@@ -1,6 +1,7 @@
 #include "views/dashboard/dashboard_view.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
@@ -533,10 +534,24 @@ void DashboardEditor::remove(DashboardWidget kind) {
 }
 
 void DashboardEditor::add(DashboardWidget kind) {
+  // The add rows are made again, the pressed button with them: the keyboard that pressed it goes
+  // on to the card it added, which is brought into view.
+  const QWidget* focus = QApplication::focusWidget();
+  const bool fromRows =
+      focus && std::any_of(addRows_.begin(), addRows_.end(), [focus](const QWidget* row) { return row->isAncestorOf(focus); });
+  const auto keyboardToCard = [this, fromRows, kind] {
+    if (!fromRows) return;
+    const auto slot = std::find_if(slots_.begin(), slots_.end(), [kind](const Slot& s) { return s.kind == kind; });
+    if (slot == slots_.end()) return;
+    // A card that starts without room is hidden until its first frame: it takes the keyboard then.
+    if (slot->frame->isVisible()) slot->frame->setFocus(Qt::TabFocusReason);
+    else keyboardTo_ = kind;
+  };
   if (removing_.count(kind)) {
     // The leaving card turns around and stays where it was.
     removing_.erase(kind);
     rebuild();
+    keyboardToCard();
     save();
     runPresence(kind, true);
     return;
@@ -546,6 +561,7 @@ void DashboardEditor::add(DashboardWidget kind) {
   cards_.push_back(kind);
   runPresence(kind, true);  // first: the new card starts without room
   rebuild();
+  keyboardToCard();
   save();
   if (adding_.count(kind)) {
     const LifeWatch alive = lifetime_.watch();
@@ -707,6 +723,11 @@ void DashboardEditor::place() {
       // The card takes its room (with the gap under it), anchored at its top.
       frame->setGeometry(0, int(std::lround(y)), w, int(std::lround(h * room)));
       frame->setVisible(room > 0);
+    }
+    // A card shown from nothing takes the keyboard that added it once it has room.
+    if (keyboardTo_ == kind && frame->isVisible()) {
+      keyboardTo_.reset();
+      frame->setFocus(Qt::TabFocusReason);
     }
     y += (h + config_.cardGap) * room;
   }

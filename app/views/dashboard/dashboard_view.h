@@ -151,6 +151,7 @@ class DashboardEditor : public QWidget {
   std::unique_ptr<orvia::AnimationController> sway_;
   Subscription swayTick_, motionSwitch_;
   std::optional<Reveal> reveal_;
+  std::optional<DashboardWidget> keyboardTo_;  // the added card that takes the keyboard once shown
   // Scrolling the page while a dragged card is held near its edges.
   std::unique_ptr<orvia::Ticker> edgeScroll_;
   QPointF dragGlobal_;
