@@ -440,6 +440,7 @@ class ProvidersPage : public RebuiltPage {
     }
     std::vector<QWidget*> ruleRows;
     QHash<QString, FileTime> times;
+    std::vector<std::pair<QString, ClashProvider>> reads;
     for (const QString& name : referenced.rule) {
       const bool invalid = data && !data->ruleProviders.contains(name);
       auto* row = ListItem::plain(ListItemParts{.title = name, .titleLines = 1, .trailing = invalid ? new InfoMessageButton(t.invalidRuleSet(name)) : nullptr});
@@ -454,7 +455,7 @@ class ProvidersPage : public RebuiltPage {
       FileTime time = times_.value(name);
       if (!times_.contains(name) || time.provider != provider) {
         time = FileTime{provider, std::nullopt};
-        if (provider) readTime(name, *provider);
+        if (provider) reads.emplace_back(name, *provider);
       }
       times.insert(name, time);
       if (time.time) row->row()->setSubtitle(new LastUpdateTimeText(LastUpdateTimeText::Config{.time = time.time}));
@@ -465,6 +466,9 @@ class ProvidersPage : public RebuiltPage {
     if (!proxyRows.empty()) sections.push_back(orvia::generateSection({settingsGroup(std::move(proxyRows))}, t.proxies()));
     if (!ruleRows.empty()) sections.push_back(orvia::generateSection({settingsGroup(std::move(ruleRows))}, t.rules()));
     setBody(column(std::move(sections)), QString());
+    // Started once the page stands as built: a read that is done at once (its worker finished
+    // before it was awaited) goes on here and must find this build's entry.
+    for (auto& [name, provider] : reads) readTime(name, std::move(provider));
   }
 
   // The cached file's time, read off the UI thread; the rows are built again once it is known,
