@@ -527,6 +527,7 @@ void DashboardEditor::settle(DashboardWidget kind) {
 void DashboardEditor::remove(DashboardWidget kind) {
   if (!removable(kind) || removing_.count(kind)) return;
   if (std::find(cards_.begin(), cards_.end(), kind) == cards_.end()) return;
+  if (keyboardTo_ == kind) keyboardTo_.reset();  // it never showed: nothing waits for it now
   removing_.insert(kind);
   rebuild();
   save();
