@@ -374,8 +374,12 @@ QList<TrackerInfo> trackerInfosFrom(simdjson::dom::element result) {
     }
   };
   constexpr std::size_t kPerThread = 4096;
+  // The processor count is read from the system's files on every call: asked only when the
+  // list is long enough to be split (the live page's list, read every second, is not).
   const std::size_t threads =
-      std::clamp<std::size_t>(items.size() / kPerThread, 1, std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+      items.size() < 2 * kPerThread
+          ? 1
+          : std::clamp<std::size_t>(items.size() / kPerThread, 1, std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
   std::vector<Chunk> chunks(threads);
   for (std::size_t t = 0; t < threads; ++t) {
     chunks[t].begin = items.size() * t / threads;

@@ -186,6 +186,9 @@ bool AncestorTracker::eventFilter(QObject* watched, QEvent* event) {
 struct ScopeRegistry {
   std::unordered_map<const QWidget*, std::vector<std::unique_ptr<ScopeProviderBase>>> byHost;
   std::unordered_map<const void*, int> watcherCounts;
+  // Providers per key: a lookup of a key that nothing provides (a frame clock outside tests)
+  // answers at once instead of walking every ancestor, a hash miss each, at every frame.
+  std::unordered_map<const void*, int> providerCounts;
   QObject context;
 
   static ScopeRegistry& get() {
@@ -202,11 +205,17 @@ struct ScopeRegistry {
     return nullptr;
   }
 
+  bool provided(const void* key) const {
+    const auto it = providerCounts.find(key);
+    return it != providerCounts.end() && it->second > 0;
+  }
+
   void hostDestroyed(const QWidget* host) {
     const auto it = byHost.find(host);
     if (it == byHost.end()) return;
     auto node = std::move(it->second);
     byHost.erase(it);
+    for (const auto& provider : node) --providerCounts[provider->key()];
     // QWidget emits destroyed() before it deletes its children: the watchers of this
     // provider sit in widgets that are about to go too. They drop the provider quietly.
     for (auto& provider : node) {
@@ -220,6 +229,7 @@ struct ScopeRegistry {
 ScopeProviderBase* ScopeWatcher::findSkipping(const QWidget* widget, const void* key,
                                               ScopeProviderBase* skip) {
   auto& registry = ScopeRegistry::get();
+  if (!registry.provided(key)) return nullptr;
   for (const QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
     ScopeProviderBase* p = registry.at(w, key);
     if (p && p != skip) return p;
@@ -248,6 +258,7 @@ ScopeProviderBase* registerProvider(std::unique_ptr<ScopeProviderBase> provider)
                      [host]() { ScopeRegistry::get().hostDestroyed(host); });
   }
   it->second.push_back(std::move(provider));
+  ++registry.providerCounts[key];
   // Watchers below the new host may now see it instead of a farther one: only those watch
   // the host's path (the host's own watchers look above it and find what they had).
   AncestorTracker::get().forEachBelow(host, false, [key](ScopeWatcher* w) {
@@ -269,6 +280,7 @@ void removeProvider(QWidget* host, const void* key) {
   if (pos == list.end()) return;
   std::unique_ptr<ScopeProviderBase> gone = std::move(*pos);
   list.erase(pos);
+  --registry.providerCounts[key];
   const auto watchers = gone->watchers_;
   for (auto* w : watchers) w->providerGone(gone.get());
 }
@@ -276,7 +288,7 @@ void removeProvider(QWidget* host, const void* key) {
 ScopeProviderBase* findProvider(const QWidget* widget, const void* key) {
   if (!widget) return nullptr;
   auto& registry = ScopeRegistry::get();
-  if (registry.byHost.empty()) return nullptr;
+  if (!registry.provided(key)) return nullptr;
   for (const QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
     if (ScopeProviderBase* p = registry.at(w, key)) return p;
   }

@@ -118,5 +118,40 @@ TEST(ScopeTest, ANearerProviderOrAVanishingOneIsHeard) {
   EXPECT_EQ(detail::watcherCount(Scope<TestLook>::key()), 0);
 }
 
+// Lookups skip the walk for a key nothing provides: every way a provider comes and goes keeps
+// that knowledge right.
+struct OnlyHere {
+  int v = 0;
+  bool operator==(const OnlyHere&) const = default;
+};
+
+TEST(ScopeTest, AKeyIsFoundExactlyWhileSomethingProvidesIt) {
+  QWidget root;
+  auto* a = new QWidget(&root);
+  auto* b = new QWidget(&root);
+  auto* leafA = new QWidget(a);
+  auto* leafB = new QWidget(b);
+  EXPECT_EQ(Scope<OnlyHere>::find(leafA), nullptr);
+  Scope<OnlyHere>::provide(a, OnlyHere{1});
+  Scope<OnlyHere>::provide(a, OnlyHere{2});  // a new value on the same host, still one provider
+  Scope<OnlyHere>::provide(b, OnlyHere{3});
+  EXPECT_EQ(Scope<OnlyHere>::of(leafA).v, 2);
+  Scope<OnlyHere>::remove(a);
+  EXPECT_EQ(Scope<OnlyHere>::find(leafA), nullptr);
+  EXPECT_EQ(Scope<OnlyHere>::of(leafB).v, 3);  // b's provider still counts
+  delete b;                                      // a host that goes takes its provider along
+  EXPECT_EQ(Scope<OnlyHere>::find(leafA), nullptr);
+  Scope<OnlyHere>::provide(&root, OnlyHere{4});
+  EXPECT_EQ(Scope<OnlyHere>::of(leafA).v, 4);
+  // A watcher that lost its provider finds the next one through the same check.
+  std::vector<int> heard;
+  auto sub = Scope<OnlyHere>::watch(leafA, [&](const OnlyHere* v, AspectMask) { heard.push_back(v ? v->v : -1); });
+  Scope<OnlyHere>::provide(a, OnlyHere{5});
+  Scope<OnlyHere>::remove(a);
+  EXPECT_EQ(heard, (std::vector<int>{5, 4}));
+  Scope<OnlyHere>::remove(&root);
+  EXPECT_EQ(heard.back(), -1);
+}
+
 }  // namespace
 }  // namespace orvia
