@@ -391,6 +391,58 @@ TEST(DashboardEditor, AHeldCardScrollsThePageNearItsEdge) {
   EXPECT_NE(std::find(order.begin(), order.end(), W::intranetIp) - order.begin(), 1) << "dropped further down";
 }
 
+// On the phone layout the page scrolls under the floating bottom bar: a card added at the end,
+// and a card moved down by keys, come to rest above the bar, not under it.
+TEST(DashboardEditor, AddedAndMovedCardsComeToRestAboveTheBottomBar) {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  orvia::ScopedAnimationsDisabled animations{false};
+  test::ActionsRig rig;
+  state::Container& c = *rig.container;
+  QWidget host;
+  orvia::setFrameClockOf(&host, &clock);
+  constexpr double kBar = 90;
+  orvia::Scope<orvia::BottomInset>::provide(&host, orvia::BottomInset{kBar});
+  test::installComponentTexts(&host);
+  host.resize(500, 400);
+  auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = 0, .bottom = kBar}, &host);
+  column->setGeometry(0, 0, 500, 400);
+  const std::vector<W> shown{W::currentOutbound, W::intranetIp, W::outboundMode, W::networkSpeed};
+  auto* editor = new DashboardEditor(c, {.cards = shown, .offered = kOffered});
+  column->add(editor);
+  host.show();
+  QCoreApplication::processEvents();
+  const auto card = [&](W kind) { return editor->findChild<QWidget*>(QStringLiteral("editable-") + enumNameQ(kind)); };
+  const auto settle = [&] {
+    for (int i = 0; i < 60; ++i) {
+      clock.pump(orvia::milliseconds(16));
+      QCoreApplication::processEvents();
+    }
+  };
+  const auto bottomInView = [&](W kind) { return card(kind)->mapTo(column->viewport(), QPoint(0, card(kind)->height())).y(); };
+  const int visibleBottom = column->viewport()->height() - int(kBar);
+
+  const W added = W::memoryInfo;
+  ASSERT_NE(std::find(kOffered.begin(), kOffered.end(), added), kOffered.end());
+  editor->add(added);
+  settle();
+  ASSERT_NE(card(added), nullptr);
+  EXPECT_LE(bottomInView(added), visibleBottom) << "the added card rests above the bar";
+  EXPECT_GT(bottomInView(added), visibleBottom - card(added)->height()) << "and no further than needed";
+
+  // The first card carried to the end by keys shows whole above the bar as it goes.
+  column->verticalScrollBar()->setValue(0);
+  QWidget* moved = card(W::currentOutbound);
+  moved->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(moved, Qt::Key_Space);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    QTest::keyClick(moved, Qt::Key_Down);
+    settle();
+  }
+  ASSERT_EQ(editor->shown().back(), W::currentOutbound);
+  EXPECT_LE(bottomInView(W::currentOutbound), visibleBottom);
+}
+
 // Renders the editor (cards swaying, one card growing in) over a glass host, the recent
 // requests feed sheet and the service status sheet, at a phone and a desktop width in both
 // brightnesses, under "screens/".

@@ -833,6 +833,14 @@ void DashboardEditor::releaseKeyboardHold() {
   update();
 }
 
+namespace {
+// The page's visible bottom: above the floating bottom bar of the phone layout, which the page
+// scrolls under.
+int visibleBottomOf(const QAbstractScrollArea* area) {
+  return area->viewport()->height() - int(std::lround(orvia::bottomInsetWithPaddingOf(area)));
+}
+}  // namespace
+
 // Scrolls the page just far enough that the moved card shows whole.
 void DashboardEditor::keepInView(QWidget* frame) {
   QAbstractScrollArea* area = scrollAreaAbove(this);
@@ -840,7 +848,7 @@ void DashboardEditor::keepInView(QWidget* frame) {
   QScrollBar* bar = area->verticalScrollBar();
   const int top = frame->mapTo(area->viewport(), QPoint(0, 0)).y();
   const int visibleTop = int(orvia::appBarInsetOf(area));
-  const int bottom = top + frame->height() - area->viewport()->height();
+  const int bottom = top + frame->height() - visibleBottomOf(area);
   if (top < visibleTop) {
     bar->setValue(bar->value() + top - visibleTop);
   } else if (bottom > 0) {
@@ -864,7 +872,7 @@ void DashboardEditor::startReveal(DashboardWidget kind) {
   const double topInView = frame->mapTo(area->viewport(), QPoint(0, 0)).y();
   const double visibleTop = orvia::appBarInsetOf(area);
   const double top = current + topInView - visibleTop;                        // the card at the top
-  const double bottom = current + topInView + h - area->viewport()->height();  // the card at the bottom
+  const double bottom = current + topInView + h - visibleBottomOf(area);  // the card at the bottom
   double target = bottom <= top ? std::clamp(current, bottom, top) : top;
   const double room = roomAt(presenceOf(kind), false);
   target = std::clamp(target, double(bar->minimum()), bar->maximum() + h * (1 - room));
