@@ -868,6 +868,31 @@ TEST(ZAvedoSheets, TextsThatWereCutStandWhole) {
       h.theme->grab().save(folder + QStringLiteral("/clip_order_discount_%1_440.png").arg(shade));
     }
     {
+      // A panel's long order number at 400: the number stands whole on its line; the label
+      // beside it wraps at its words and keeps within its 40 %.
+      const QString number = QStringLiteral("2026123020150122359471");
+      s.panel.setOrders(Json::array({Json{{"trade_no", number.toStdString()}, {"status", 3}, {"plan", {{"name", "Basic"}}},
+                                          {"period", "month_price"}, {"total_amount", 1000}, {"created_at", 1766000000}}}));
+      test::PanelThemedHost h(brightness, QSize(400, 760));
+      auto* order = host(h, new ZAvedoOrderPage(*s.container, number, QStringLiteral("USD"), true, h.theme));
+      ASSERT_TRUE(spinUntil([&] { return loaded(order->dataPage()); }));
+      spinUntil([] { return false; }, 100);
+      QLabel* label = nullptr;
+      QLabel* value = nullptr;
+      for (QLabel* l : order->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(order)) continue;
+        if (l->text() == storeEn.zavedoOrderNumber()) label = l;
+        if (l->text() == number) value = l;
+      }
+      ASSERT_NE(label, nullptr);
+      ASSERT_NE(value, nullptr);
+      EXPECT_GE(value->width(), value->fontMetrics().horizontalAdvance(number)) << shade.toStdString() << ": the number whole";
+      EXPECT_LE(label->width(), int(label->parentWidget()->width() * 0.4)) << shade.toStdString();
+      EXPECT_GE(label->geometry().right(), 0);
+      EXPECT_LE(label->geometry().right(), value->geometry().left()) << "side by side";
+      h.theme->grab().save(folder + QStringLiteral("/clip_order_number_%1_400.png").arg(shade));
+    }
+    {
       // The invitation's copy button in French at 400: its whole label.
       s.panel.setInvite(Json{{"codes", Json::array({Json{{"code", "INVFR"}, {"status", 0}}})}, {"stat", Json::array({0, 0, 0, 20})}});
       AppLocalizations::load(Locale{QStringLiteral("fr")});

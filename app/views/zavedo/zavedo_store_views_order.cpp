@@ -108,9 +108,18 @@ class DetailRow : public QWidget {
   static constexpr int kPad = 4;
   static constexpr int kGap = 12;
   std::pair<int, int> widths(int width) const {
-    const int natural = label_->fontMetrics().horizontalAdvance(label_->text()) + 1;
+    const QFontMetrics fm = label_->fontMetrics();
+    const int natural = fm.horizontalAdvance(label_->text()) + 1;
     const int value = value_->fontMetrics().horizontalAdvance(value_->text()) + 1;
-    const int label = natural + kGap + value <= width ? natural : std::max(0, std::min(natural, int(std::floor(width * 0.4))));
+    if (natural + kGap + value <= width) return {natural, std::max(0, width - natural - kGap)};
+    int label = std::max(0, std::min(natural, int(std::floor(width * 0.4))));
+    // A value that cannot wrap (an order number) keeps its line whole while the label can
+    // give way, down to its longest word: the label wraps at its words instead.
+    if (value > width - kGap - label) {
+      int word = 0;
+      for (const QString& w : label_->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) word = std::max(word, fm.horizontalAdvance(w) + 1);
+      label = std::min(label, std::max(word, width - kGap - value));
+    }
     return {label, std::max(0, width - label - kGap)};
   }
   ZAvedoText* label_;
