@@ -163,6 +163,12 @@ FocusCoordinator& FocusCoordinator::of(const QWidget* widget) {
   return *slot;
 }
 
+bool FocusCoordinator::isParked(const QWidget* widget) {
+  if (!widget) return false;
+  const auto it = coordinators().find(widget->window());
+  return it != coordinators().end() && it.value() && it.value()->parked_.data() == widget;
+}
+
 FocusCoordinator::FocusCoordinator(QWidget* window) : QObject(window), window_(window) {
   focusWatch_ = QObject::connect(qApp, &QApplication::focusChanged, this,
                                  [this](QWidget* old, QWidget* now) { focusChanged(old, now); });

@@ -97,6 +97,9 @@ class FocusCoordinator : public QObject {
   // is busy (disabled) or still covered by a leaving barrier gets it once it can take it, unless
   // the keyboard moved on from there first.
   void returnWhenEnabled(const Opener& opener);
+  // Whether the keyboard only rests on `widget` (a container) until the control it lost is
+  // found again: nothing there to bring into view. Makes no coordinator.
+  static bool isParked(const QWidget* widget);
 
  private:
   explicit FocusCoordinator(QWidget* window);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/list_view.h"
@@ -336,6 +337,8 @@ double OrviaScaffold::contentTopInset() const {
 
 double OrviaScaffold::contentTop() const { return compact_ ? compactTop() : coveredHeight(); }
 
+double OrviaScaffold::contentBottomCover() const { return bottomInsetWithPaddingOf(this) + (foot_ ? kFootExtent : 0); }
+
 // A compact sheet's content starts below its floating tool bar, which a drag handle makes
 // taller than the plain bar's 68.
 double OrviaScaffold::compactTop() const {
@@ -473,7 +476,7 @@ void OrviaScaffold::paintEvent(QPaintEvent* event) {
 
 // Keyboard focus that lands under the bar scrolls the nearest vertical scroll area.
 void OrviaScaffold::handleFocusChange(QWidget* now) {
-  if (!now || contentTop() <= 0 || !column_->isAncestorOf(now)) return;
+  if (!now || (contentTop() <= 0 && contentBottomCover() <= 0) || !column_->isAncestorOf(now)) return;
   // Only the nearest scaffold above the focus acts.
   for (QWidget* w = now->parentWidget(); w && w != this; w = w->parentWidget()) {
     if (dynamic_cast<OrviaScaffold*>(w)) return;
@@ -482,7 +485,9 @@ void OrviaScaffold::handleFocusChange(QWidget* now) {
   QPointer<OrviaScaffold> self = this;
   FrameClock& clock = FrameClock::of(this);
   clock.addPostFrameCallback([self, target]() {
-    if (self && target) self->reveal(target);
+    // Only where the keyboard still is, and not where it rests a moment (a parked container).
+    if (!self || !target || QApplication::focusWidget() != target || FocusCoordinator::isParked(target)) return;
+    self->reveal(target);
   });
   clock.scheduleFrame();
 }
@@ -536,16 +541,30 @@ void OrviaScaffold::reveal(QWidget* target) {
     }
   }
   if (!scroller) return;
+  const int targetTop = target->mapToGlobal(QPoint(0, 0)).y();
+  const int scrollerTop = scroller->mapToGlobal(QPoint(0, 0)).y();
   const int barBottom = mapToGlobal(QPoint(0, 0)).y() + int(std::round(contentTop()));
-  const int overlap = barBottom - target->mapToGlobal(QPoint(0, 0)).y();
-  if (overlap <= 0) return;
-  if (barBottom <= scroller->mapToGlobal(QPoint(0, 0)).y()) return;
+  int by = 0;  // how far the content moves up
+  if (const int overlap = barBottom - targetTop; overlap > 0) {
+    if (barBottom <= scrollerTop) return;
+    by = -overlap;
+  } else {
+    // Under the bottom bar: brought up just above it, its top kept below the bar. A control
+    // farther down, out of the scroller's sight, is left where it is.
+    const int keyboard = resize_.value_or(true) ? int(std::round(viewPaddingOf(this).bottomInset)) : 0;
+    const int coverTop = mapToGlobal(QPoint(0, height() - keyboard)).y() - int(std::round(contentBottomCover()));
+    const int scrollerBottom = scrollerTop + scroller->height();
+    const int under = targetTop + target->height() - coverTop;
+    if (under <= 0 || coverTop >= scrollerBottom || targetTop >= scrollerBottom) return;
+    by = std::min(under, targetTop - barBottom);
+    if (by <= 0) return;
+  }
   if (area) {
     QScrollBar* bar = area->verticalScrollBar();
-    bar->setValue(std::clamp(bar->value() - overlap, bar->minimum(), bar->maximum()));
+    bar->setValue(std::clamp(bar->value() + by, bar->minimum(), bar->maximum()));
     return;
   }
-  position->jumpWithin(position->pixels() - overlap);
+  position->jumpWithin(position->pixels() + by);
 }
 
 }  // namespace orvia

@@ -125,6 +125,9 @@ class OrviaScaffold : public QWidget {
   bool shrinks() const { return shrink_; }
   // The height covered by the bar (or the sheet tool bar) above the content.
   double contentTop() const;
+  // The height covered below the content: the floating bottom bar's inset and the foot, which
+  // the page scrolls under.
+  double contentBottomCover() const;
   double compactTop() const;
   double coveredHeight() const;
   // Where the body's content starts: below the bar and 12 px more (0 under a header).

@@ -11,6 +11,7 @@
 
 #include "orvia_ui/controls/button_style.h"
 #include "orvia_ui/controls/hover_mark.h"
+#include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/frame/scaffold.h"
@@ -688,6 +689,86 @@ TEST(ScaffoldTest, FocusUnderTheBarScrollsAKitListView) {
   far->setFocus();  // below the bar: nothing moves
   h.clock.forceFrame();
   EXPECT_DOUBLE_EQ(list->position().pixels(), 500 - (barBottom - fieldTop));
+}
+
+// Under the floating bottom bar (the dock's inset) the same: a control the page scrolled under
+// it comes up just above it; one in plain sight or out of the page's sight stays put.
+TEST(ScaffoldTest, FocusUnderTheBottomBarScrollsTheControlAboveIt) {
+  navtest::NavHarness h;
+  h.host->hide();
+  h.host->setAttribute(Qt::WA_DontShowOnScreen, false);
+  constexpr int kDock = 90;
+  Scope<BottomInset>::provide(h.host.get(), BottomInset{kDock});
+  auto* scaffold = new OrviaScaffold(h.host.get());
+  auto* area = new QScrollArea;
+  auto* column = new QWidget;
+  column->resize(400, 2000);
+  auto* plain = new QLineEdit(column);
+  plain->setGeometry(10, 300, 200, 30);
+  auto* under = new QLineEdit(column);
+  under->setGeometry(10, 560, 200, 30);  // the page is 600 high: under the dock's 90
+  auto* far = new QLineEdit(column);
+  far->setGeometry(10, 1500, 200, 30);
+  area->setWidget(column);
+  scaffold->setBody(area);
+  scaffold->setGeometry(0, 0, 400, 600);
+  scaffold->raise();
+  h.host->show();
+  h.host->activateWindow();
+  (void)QTest::qWaitForWindowActive(h.host.get(), 1000);
+  plain->setFocus();
+  if (QApplication::focusWidget() != plain) GTEST_SKIP() << "no focus on this platform";
+  h.clock.forceFrame();
+  QScrollBar* bar = area->verticalScrollBar();
+  ASSERT_EQ(bar->value(), 0) << "in plain sight: nothing moves";
+  ASSERT_DOUBLE_EQ(scaffold->contentBottomCover(), kDock);
+  const int coverTop = 600 - kDock;
+  ASSERT_GT(under->mapTo(scaffold, QPoint(0, under->height())).y(), coverTop);
+  under->setFocus();
+  h.clock.forceFrame();
+  EXPECT_EQ(under->mapTo(scaffold, QPoint(0, under->height())).y(), coverTop) << "just above the dock";
+  const int settled = bar->value();
+  EXPECT_GT(settled, 0);
+  far->setFocus();  // out of the page's sight: left to the scroll area's own rules
+  h.clock.forceFrame();
+  EXPECT_EQ(bar->value(), settled);
+  plain->setFocus();  // above, below the bar: stays
+  h.clock.forceFrame();
+  EXPECT_EQ(bar->value(), settled);
+}
+
+// A control that goes (its row built anew) leaves the keyboard resting on its container for a
+// moment: the page does not jump to that container's top, which lies under the bar.
+TEST(ScaffoldTest, TheKeyboardRestingOnAContainerMovesNoPage) {
+  navtest::NavHarness h;
+  h.host->hide();
+  h.host->setAttribute(Qt::WA_DontShowOnScreen, false);
+  auto* scaffold = new OrviaScaffold(h.host.get());
+  auto* area = new QScrollArea;
+  auto* column = new FocusRoot;  // as the kit's frame: Tab and a control that goes are the coordinator's
+  column->resize(400, 2000);
+  auto* block = new QWidget(column);
+  block->setGeometry(0, 100, 400, 1200);
+  auto* button = new QLineEdit(block);
+  button->setGeometry(10, 500, 200, 30);
+  area->setWidget(column);
+  scaffold->setBody(area);
+  scaffold->setGeometry(0, 0, 400, 600);
+  scaffold->raise();
+  h.host->show();
+  h.host->activateWindow();
+  (void)QTest::qWaitForWindowActive(h.host.get(), 1000);
+  FocusCoordinator::of(h.host.get());
+  area->verticalScrollBar()->setValue(400);  // the block's top is far above, the field in sight
+  button->setFocus();
+  if (QApplication::focusWidget() != button) GTEST_SKIP() << "no focus on this platform";
+  h.clock.forceFrame();
+  ASSERT_EQ(area->verticalScrollBar()->value(), 400);
+  button->hide();  // its row goes: hidden, then deleted
+  EXPECT_TRUE(FocusCoordinator::isParked(QApplication::focusWidget())) << "resting on its container: " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " block " << (QApplication::focusWidget() == block);
+  h.clock.forceFrame();
+  h.clock.forceFrame();
+  EXPECT_EQ(area->verticalScrollBar()->value(), 400);
 }
 
 }  // namespace
