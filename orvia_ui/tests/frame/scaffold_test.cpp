@@ -617,26 +617,38 @@ TEST(ScaffoldTest, AppBarClearancePadsOnce) {
   EXPECT_EQ(child->geometry().top(), 50);
 }
 
-TEST(ScaffoldTest, FocusUnderTheBarScrollsTheControlIntoView) {
+// A page scaffold in an active window, its body a scroll area over `column` (400 x 600).
+struct ScrollPage {
   navtest::NavHarness h;
-  h.host->hide();  // a window the offscreen platform can activate
-  h.host->setAttribute(Qt::WA_DontShowOnScreen, false);
-  auto* scaffold = new OrviaScaffold(h.host.get());
-  const int barBottom = int(scaffold->contentTop());
-  auto* area = new QScrollArea;
+  OrviaScaffold* scaffold = nullptr;
+  QScrollArea* area = nullptr;
+  explicit ScrollPage(QWidget* column) {
+    h.host->hide();  // a window the offscreen platform can activate
+    h.host->setAttribute(Qt::WA_DontShowOnScreen, false);
+    scaffold = new OrviaScaffold(h.host.get());
+    area = new QScrollArea;
+    area->setWidget(column);
+    scaffold->setBody(area);
+    scaffold->setGeometry(0, 0, 400, 600);
+    scaffold->raise();
+    h.host->show();
+    h.host->activateWindow();
+    (void)QTest::qWaitForWindowActive(h.host.get(), 1000);
+  }
+};
+
+TEST(ScaffoldTest, FocusUnderTheBarScrollsTheControlIntoView) {
   auto* column = new QWidget;
   column->resize(400, 2000);
   auto* field = new QLineEdit(column);
   field->setGeometry(10, 300, 200, 30);
   auto* first = new QLineEdit(column);
   first->setGeometry(10, 1000, 200, 30);
-  area->setWidget(column);
-  scaffold->setBody(area);
-  scaffold->setGeometry(0, 0, 400, 600);
-  scaffold->raise();
-  h.host->show();
-  h.host->activateWindow();
-  (void)QTest::qWaitForWindowActive(h.host.get(), 1000);
+  ScrollPage page(column);
+  auto& h = page.h;
+  OrviaScaffold* scaffold = page.scaffold;
+  QScrollArea* area = page.area;
+  const int barBottom = int(scaffold->contentTop());
   first->setFocus();
   if (QApplication::focusWidget() != first) GTEST_SKIP() << "no focus on this platform";
   h.settle();
@@ -694,13 +706,6 @@ TEST(ScaffoldTest, FocusUnderTheBarScrollsAKitListView) {
 // Under the floating bottom bar (the dock's inset) the same: a control the page scrolled under
 // it comes up just above it; one in plain sight or out of the page's sight stays put.
 TEST(ScaffoldTest, FocusUnderTheBottomBarScrollsTheControlAboveIt) {
-  navtest::NavHarness h;
-  h.host->hide();
-  h.host->setAttribute(Qt::WA_DontShowOnScreen, false);
-  constexpr int kDock = 90;
-  Scope<BottomInset>::provide(h.host.get(), BottomInset{kDock});
-  auto* scaffold = new OrviaScaffold(h.host.get());
-  auto* area = new QScrollArea;
   auto* column = new QWidget;
   column->resize(400, 2000);
   auto* plain = new QLineEdit(column);
@@ -709,17 +714,15 @@ TEST(ScaffoldTest, FocusUnderTheBottomBarScrollsTheControlAboveIt) {
   under->setGeometry(10, 560, 200, 30);  // the page is 600 high: under the dock's 90
   auto* far = new QLineEdit(column);
   far->setGeometry(10, 1500, 200, 30);
-  area->setWidget(column);
-  scaffold->setBody(area);
-  scaffold->setGeometry(0, 0, 400, 600);
-  scaffold->raise();
-  h.host->show();
-  h.host->activateWindow();
-  (void)QTest::qWaitForWindowActive(h.host.get(), 1000);
+  ScrollPage page(column);
+  auto& h = page.h;
+  OrviaScaffold* scaffold = page.scaffold;
+  constexpr int kDock = 90;
+  Scope<BottomInset>::provide(h.host.get(), BottomInset{kDock});
   plain->setFocus();
   if (QApplication::focusWidget() != plain) GTEST_SKIP() << "no focus on this platform";
   h.clock.forceFrame();
-  QScrollBar* bar = area->verticalScrollBar();
+  QScrollBar* bar = page.area->verticalScrollBar();
   ASSERT_EQ(bar->value(), 0) << "in plain sight: nothing moves";
   ASSERT_DOUBLE_EQ(scaffold->contentBottomCover(), kDock);
   const int coverTop = 600 - kDock;
@@ -740,24 +743,15 @@ TEST(ScaffoldTest, FocusUnderTheBottomBarScrollsTheControlAboveIt) {
 // A control that goes (its row built anew) leaves the keyboard resting on its container for a
 // moment: the page does not jump to that container's top, which lies under the bar.
 TEST(ScaffoldTest, TheKeyboardRestingOnAContainerMovesNoPage) {
-  navtest::NavHarness h;
-  h.host->hide();
-  h.host->setAttribute(Qt::WA_DontShowOnScreen, false);
-  auto* scaffold = new OrviaScaffold(h.host.get());
-  auto* area = new QScrollArea;
   auto* column = new FocusRoot;  // as the kit's frame: Tab and a control that goes are the coordinator's
   column->resize(400, 2000);
   auto* block = new QWidget(column);
   block->setGeometry(0, 100, 400, 1200);
   auto* button = new QLineEdit(block);
   button->setGeometry(10, 500, 200, 30);
-  area->setWidget(column);
-  scaffold->setBody(area);
-  scaffold->setGeometry(0, 0, 400, 600);
-  scaffold->raise();
-  h.host->show();
-  h.host->activateWindow();
-  (void)QTest::qWaitForWindowActive(h.host.get(), 1000);
+  ScrollPage page(column);
+  auto& h = page.h;
+  QScrollArea* area = page.area;
   FocusCoordinator::of(h.host.get());
   area->verticalScrollBar()->setValue(400);  // the block's top is far above, the field in sight
   button->setFocus();
@@ -765,7 +759,8 @@ TEST(ScaffoldTest, TheKeyboardRestingOnAContainerMovesNoPage) {
   h.clock.forceFrame();
   ASSERT_EQ(area->verticalScrollBar()->value(), 400);
   button->hide();  // its row goes: hidden, then deleted
-  EXPECT_TRUE(FocusCoordinator::isParked(QApplication::focusWidget())) << "resting on its container: " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " block " << (QApplication::focusWidget() == block);
+  EXPECT_EQ(QApplication::focusWidget(), block);
+  EXPECT_TRUE(FocusCoordinator::isParked(block)) << "resting on its container";
   h.clock.forceFrame();
   h.clock.forceFrame();
   EXPECT_EQ(area->verticalScrollBar()->value(), 400);
