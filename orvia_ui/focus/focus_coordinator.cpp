@@ -166,7 +166,7 @@ FocusCoordinator& FocusCoordinator::of(const QWidget* widget) {
 bool FocusCoordinator::isParked(const QWidget* widget) {
   if (!widget) return false;
   const auto it = coordinators().find(widget->window());
-  return it != coordinators().end() && it.value() && it.value()->parked_.data() == widget;
+  return it != coordinators().end() && it.value() && it.value()->lost_ && it.value()->parked_.data() == widget;
 }
 
 FocusCoordinator::FocusCoordinator(QWidget* window) : QObject(window), window_(window) {
