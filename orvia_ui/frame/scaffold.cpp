@@ -474,7 +474,8 @@ void OrviaScaffold::paintEvent(QPaintEvent* event) {
   for (const QRect& r : event->region()) p.fillRect(r, fill);
 }
 
-// Keyboard focus that lands under the bar scrolls the nearest vertical scroll area.
+// Keyboard focus that lands under the bar, or under the bottom cover, scrolls the nearest
+// vertical scroll area.
 void OrviaScaffold::handleFocusChange(QWidget* now) {
   if (!now || (contentTop() <= 0 && contentBottomCover() <= 0) || !column_->isAncestorOf(now)) return;
   // Only the nearest scaffold above the focus acts.
