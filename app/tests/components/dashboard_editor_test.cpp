@@ -62,6 +62,21 @@ using namespace veldra;
 using W = DashboardWidget;
 using dashboard_tests::kOffered;
 
+namespace {
+// The editor's motion stepped by the test: a fake clock drives the host, animations on.
+struct SteppedHost {
+  orvia::FakeFrameClock clock;
+  orvia::FrameClockOverride override_{clock};
+  orvia::ScopedAnimationsDisabled animations{false};
+  test::ActionsRig rig;
+  QWidget host;
+  SteppedHost() {
+    orvia::setFrameClockOf(&host, &clock);
+    test::installComponentTexts(&host);
+  }
+};
+}  // namespace
+
 TEST(DashboardEditor, RemoveAddReorderSaveOnEveryChange) {
   test::ActionsRig rig;
   state::Container& c = *rig.container;
@@ -252,14 +267,10 @@ TEST(DashboardEditor, SwayOutOfStepAndStillWithoutMotion) {
   EXPECT_GT(DashboardEditor::appearAt(0.8), 0);
   EXPECT_DOUBLE_EQ(DashboardEditor::appearAt(1), 1);
 
-  orvia::FakeFrameClock clock;
-  orvia::FrameClockOverride override_{clock};
-  orvia::ScopedAnimationsDisabled animations{false};
-  test::ActionsRig rig;
-  state::Container& c = *rig.container;
-  QWidget host;
-  orvia::setFrameClockOf(&host, &clock);
-  test::installComponentTexts(&host);
+  SteppedHost stepped;
+  auto& clock = stepped.clock;
+  state::Container& c = *stepped.rig.container;
+  QWidget& host = stepped.host;
   auto* editor = new DashboardEditor(c, {.cards = {W::currentOutbound, W::intranetIp, W::outboundMode}, .offered = kOffered}, &host);
   editor->resize(500, editor->heightForWidth(500));
   host.show();
@@ -281,14 +292,10 @@ TEST(DashboardEditor, SwayOutOfStepAndStillWithoutMotion) {
 }
 
 TEST(DashboardEditor, CardsGrowInAndShrinkAwayAndALeavingCardTurnsAround) {
-  orvia::FakeFrameClock clock;
-  orvia::FrameClockOverride override_{clock};
-  orvia::ScopedAnimationsDisabled animations{false};
-  test::ActionsRig rig;
-  state::Container& c = *rig.container;
-  QWidget host;
-  orvia::setFrameClockOf(&host, &clock);
-  test::installComponentTexts(&host);
+  SteppedHost stepped;
+  auto& clock = stepped.clock;
+  state::Container& c = *stepped.rig.container;
+  QWidget& host = stepped.host;
   c.notifier(state::appSettingProvider).update([](AppSettingProps s) {
     s.dashboardWidgets = {W::currentOutbound, W::intranetIp, W::outboundMode};
     return s;
@@ -354,14 +361,10 @@ TEST(DashboardEditor, CardsGrowInAndShrinkAwayAndALeavingCardTurnsAround) {
 }
 
 TEST(DashboardEditor, AHeldCardScrollsThePageNearItsEdge) {
-  orvia::FakeFrameClock clock;
-  orvia::FrameClockOverride override_{clock};
-  orvia::ScopedAnimationsDisabled animations{false};
-  test::ActionsRig rig;
-  state::Container& c = *rig.container;
-  QWidget host;
-  orvia::setFrameClockOf(&host, &clock);
-  test::installComponentTexts(&host);
+  SteppedHost stepped;
+  auto& clock = stepped.clock;
+  state::Container& c = *stepped.rig.container;
+  QWidget& host = stepped.host;
   host.resize(500, 400);
   auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = 0, .bottom = 0}, &host);
   column->setGeometry(0, 0, 500, 400);
@@ -394,16 +397,12 @@ TEST(DashboardEditor, AHeldCardScrollsThePageNearItsEdge) {
 // On the phone layout the page scrolls under the floating bottom bar: a card added at the end,
 // and a card moved down by keys, come to rest above the bar, not under it.
 TEST(DashboardEditor, AddedAndMovedCardsComeToRestAboveTheBottomBar) {
-  orvia::FakeFrameClock clock;
-  orvia::FrameClockOverride override_{clock};
-  orvia::ScopedAnimationsDisabled animations{false};
-  test::ActionsRig rig;
-  state::Container& c = *rig.container;
-  QWidget host;
-  orvia::setFrameClockOf(&host, &clock);
+  SteppedHost stepped;
+  auto& clock = stepped.clock;
+  state::Container& c = *stepped.rig.container;
+  QWidget& host = stepped.host;
   constexpr double kBar = 90;
   orvia::Scope<orvia::BottomInset>::provide(&host, orvia::BottomInset{kBar});
-  test::installComponentTexts(&host);
   host.resize(500, 400);
   auto* column = new orvia::ScrollColumn(orvia::ScrollColumn::Padding{.top = 0, .bottom = kBar}, &host);
   column->setGeometry(0, 0, 500, 400);
