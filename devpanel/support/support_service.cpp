@@ -425,11 +425,11 @@ void SupportService::queueReply(const Conversation& c, const std::string& text) 
   const Contact& who = contacts_[c.contact];
   std::string name = who.name;
   if (name.empty() && !who.email.empty()) name = who.email.substr(0, who.email.find('@'));
-  if (name.empty()) name = "there";
+  const std::string thanks = name.empty() ? "Thanks!" : "Thanks, " + name + "!";
   pending_.push_back(PendingReply{
       .due = std::chrono::steady_clock::now() + options_.replyDelay,
       .conversation = c.uuid,
-      .text = "Thanks, " + name + "! This is the development support desk: your message '" + text + "' was received."});
+      .text = thanks + " This is the development support desk: your message '" + text + "' was received."});
   changed_.notify_all();
 }
 
