@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -52,22 +51,7 @@ void ListFooterItem::paint(QPainter& p, const QRectF& rect) const {
 }
 
 QStringList listHeaderTitleLines(const QString& title, const QFont& font, double width) {
-  QTextLayout layout(title, font);
-  layout.beginLayout();
-  QStringList lines;
-  for (;;) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(width);
-    if (lines.size() == 1) {
-      // The second line takes the rest of the title, elided.
-      lines << QFontMetricsF(font).elidedText(title.mid(line.textStart()), Qt::ElideRight, width);
-      break;
-    }
-    lines << title.mid(line.textStart(), line.textLength()).trimmed();
-  }
-  layout.endLayout();
-  return lines;
+  return wrappedTextLines(title, font, width, 2);
 }
 
 void ListHeaderItem::set(std::optional<QString> title, TextStyle style, double textScale) {
@@ -394,17 +378,7 @@ QStringList ListFooter::lines(double width) const {
   const QMarginsF pad = padding();
   const double room = std::max(1.0, width - pad.left() - pad.right());
   // Every line of the note, wrapped at words: a footnote is never cut.
-  QStringList out;
-  QTextLayout layout(footer_, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(room);
-    out << footer_.mid(line.textStart(), line.textLength()).trimmed();
-  }
-  layout.endLayout();
+  QStringList out = wrappedTextLines(footer_, font, room);
   if (out.isEmpty()) out << QString();
   return out;
 }

@@ -1,6 +1,5 @@
 #include "orvia_ui/overlays/banner.h"
 
-#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +12,7 @@
 #include "orvia_ui/runtime/gestures.h"
 #include "orvia_ui/runtime/painted_ratio.h"
 #include "orvia_ui/runtime/physics.h"
+#include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -96,6 +96,10 @@ class BannerShadow : public QWidget {
   double opacity_ = 1;
 };
 
+QStringList bannerLinesOf(const QString& text, const QFont& font, double cardWidth) {
+  return wrappedTextLines(text, font, cardWidth - 36, kBannerMaxLines);
+}
+
 // One banner: drops in on a spring, folds or slides out in 170 ms, and follows a vertical drag.
 class BannerCard : public QWidget {
  public:
@@ -132,12 +136,10 @@ class BannerCard : public QWidget {
     exiting_ = true;
     ticker_.start();
   }
+  QStringList linesFor(double width) const { return bannerLinesOf(message_.text, style().toFont(), width); }
   double heightFor(double width) const {
-    const TextStyle s = style();
-    const QFontMetricsF fm(s.toFont());
-    const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1.0, width - 36), 1e6), Qt::TextWordWrap, message_.text);
-    const int lines = std::clamp(static_cast<int>(std::round(r.height() / fm.lineSpacing())), 1, 3);
-    return std::max(52.0, lines * s.lineHeight() + 24);
+    const double lines = std::max<double>(1, static_cast<double>(linesFor(width).size()));
+    return std::max(52.0, lines * style().lineHeight() + 24);
   }
 
  protected:
@@ -153,14 +155,13 @@ class BannerCard : public QWidget {
     p.fillPath(AppShape::all(24).toPath(card), fill.toQColor());
     TextStyle s = style();
     s.color = bannerContentOf(message_.level, scheme).toQColor();
-    p.setFont(s.toFont());
-    p.setPen(*s.color);
-    const QFontMetricsF fm(s.toFont());
-    QString text = message_.text;
     const QRectF box = card.adjusted(18, 12, -18, -12);
-    const QRectF need = fm.boundingRect(box, Qt::TextWordWrap, text);
-    if (need.height() > 3 * fm.lineSpacing() + 1) text = fm.elidedText(text, Qt::ElideRight, box.width() * 3 - 24);
-    p.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, text);
+    const QStringList lines = linesFor(card.width());
+    double y = box.top() + (box.height() - static_cast<double>(lines.size()) * s.lineHeight()) / 2;
+    for (const QString& line : lines) {
+      drawTextLine(p, QPointF(box.left(), y), line, s);
+      y += s.lineHeight();
+    }
   }
   void mousePressEvent(QMouseEvent* event) override {
     if (!visible_) return event->ignore();

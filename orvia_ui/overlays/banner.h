@@ -4,6 +4,7 @@
 // interface and owns the queue, the timers and the layout: up to three stacked banners on the
 // desktop layout, one at a time sliding from the top edge on the mobile one.
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <deque>
 #include <functional>
@@ -23,6 +24,10 @@ QString toString(BannerLevel level);  // "BannerLevel.info", ...
 Duration displayTimeOf(BannerLevel level);
 std::optional<Color> bannerFillOf(BannerLevel level, const ColorScheme& scheme);  // none: the surface
 Color bannerContentOf(BannerLevel level, const ColorScheme& scheme);
+
+inline constexpr int kBannerMaxLines = 3;
+// The lines a banner card `cardWidth` wide shows of `text` in `font` (inside its padding).
+QStringList bannerLinesOf(const QString& text, const QFont& font, double cardWidth);
 
 struct BannerMessage {
   int id = 0;

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/runtime/physics.h"
+#include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/shapes/app_shape.h"
 #include "orvia_ui/surfaces/card.h"
 #include "orvia_ui/surfaces/surface_level.h"
@@ -395,17 +395,7 @@ class AlertTitle : public QWidget {
 
  private:
   QStringList linesFor(double width) const {
-    QTextLayout layout(text_, style_.toFont());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(std::max(1.0, width));
-      lines << text_.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
+    QStringList lines = wrappedTextLines(text_, style_.toFont(), width);
     if (lines.isEmpty()) lines << QString();
     return lines;
   }

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -428,6 +429,30 @@ void warmTextStyle(const TextStyle& style, double devicePixelRatio) {
   QPainter painter(&image);
   painter.setFont(style.toFont());
   painter.drawText(QPointF(0, 2), printable);
+}
+
+QStringList wrappedTextLines(const QString& text, const QFont& font, double width, int maxLines) {
+  QString laid = text;
+  laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  width = std::max(1.0, width);
+  QTextLayout layout(laid, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  QStringList lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (maxLines > 0 && lines.size() == maxLines - 1) {
+      QString rest = laid.mid(line.textStart()).trimmed();
+      rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+      lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+      break;
+    }
+    lines << laid.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines;
 }
 
 double drawTextLine(QPainter& painter, const QPointF& topLeft, const QString& text, const TextStyle& style) {

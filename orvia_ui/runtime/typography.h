@@ -165,6 +165,10 @@ void drawTabularText(QPainter& painter, const QPointF& baselineOrigin, const QSt
 // digits on fixed advances when the style asks for tabular figures. Returns the advance.
 double drawTextLine(QPainter& painter, const QPointF& topLeft, const QString& text, const TextStyle& style);
 double textLineWidth(const QString& text, const TextStyle& style);
+// The lines `text` takes in `font` at `width`: broken at word boundaries (inside a word only
+// when it is wider than the line) and at line breaks, each trimmed. With `maxLines` > 0 there
+// are at most that many, the last holding the rest of the text cut with an ellipsis.
+QStringList wrappedTextLines(const QString& text, const QFont& font, double width, int maxLines = 0);
 
 // ---- Warming ----
 

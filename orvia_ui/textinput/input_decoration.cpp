@@ -3,7 +3,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <climits>
@@ -12,6 +11,7 @@
 #include "orvia_ui/runtime/curves.h"
 #include "orvia_ui/runtime/frame_clock.h"
 #include "orvia_ui/runtime/scope.h"
+#include "orvia_ui/runtime/typography.h"
 #include "orvia_ui/surfaces/card.h"
 
 namespace orvia {
@@ -101,30 +101,6 @@ TextStyle decoratorStyle(const ThemeContext& context, const ThemeData& theme, Ap
   TextStyle style = laidOutTextStyle(context, themeTextStyle(theme, s));
   style.color = colour;
   return style;
-}
-
-// The text wrapped at `width` into at most `most` lines, the last one cut with an ellipsis
-// when the text goes on.
-QStringList wrappedLines(QString text, const QFont& font, double width, int most) {
-  const QFontMetricsF fm(font);
-  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  QTextLayout layout(text, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  QStringList lines;
-  layout.beginLayout();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(width);
-    if (int(lines.size()) == most - 1) {
-      const QString rest = text.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
-      lines << fm.elidedText(rest, Qt::ElideRight, width);
-      break;
-    }
-    lines << text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
-  }
-  layout.endLayout();
-  return lines;
 }
 
 // The size a given widget asks for: its hint within its minimum and maximum (a widget without
@@ -398,7 +374,7 @@ double InputDecorator::errorWidth(const InputDecoration& d) const {
 QStringList InputDecorator::errorLinesAt(const InputDecoration& d, double width) const {
   if (!d.errorText || d.errorText->isEmpty() || width <= 0) return {};
   const QFont font = laidOutTextStyle(theme_, themeTextStyle(*Theme::of(theme_), AppTextStyle::footnote)).toFont();
-  return wrappedLines(*d.errorText, font, width, std::max(1, d.errorMaxLines.value_or(1)));
+  return wrappedTextLines(*d.errorText, font, width, std::max(1, d.errorMaxLines.value_or(1)));
 }
 
 QStringList InputDecorator::errorLines() const {
@@ -467,7 +443,7 @@ QStringList InputDecorator::hintLinesAt(const InputDecoration& d, double width) 
     return cache.lines;
   }
   const int most = d.hintMaxLines ? std::max(1, *d.hintMaxLines) : INT_MAX;
-  QStringList lines = wrappedLines(*d.hintText, font, width, most);
+  QStringList lines = wrappedTextLines(*d.hintText, font, width, most);
   cache = {*d.hintText, width, d.hintMaxLines, font.key(), lines};
   return lines;
 }

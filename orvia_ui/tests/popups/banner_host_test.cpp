@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
+
+#include <utility>
+#include <vector>
 #include "orvia_ui/surfaces/shadow.h"
 #include "orvia_ui/tests/popups/popups_test_support.h"
 
@@ -237,6 +240,53 @@ TEST(BannerHostTest, ABannerCastsASoftShadowAndStackedBannersAreNeverCut) {
   EXPECT_GT(near, page - 60);  // a soft shade, not a dark band
   // Beside the card, past its shadow, the page is untouched.
   EXPECT_EQ(greyAt(image, QPoint(g.left() - 24, g.center().y())), page);
+}
+
+// A message longer than three lines at the phone's width is drawn as three lines inside its card,
+// the last cut: nothing of the text stands over the card's top padding or below its bottom one.
+TEST(BannerHostTest, ALongMessageStandsInsideItsCardOnThreeLines) {
+  BannerRig r(false);
+  r.h.host->resize(400, 600);
+  r.h.navigator->setGeometry(r.h.host->rect());
+  r.host->setGeometry(r.h.home->rect());
+  const QString text = QStringLiteral("To use TUN mode, run the Windows installer to install or repair the VELDRA "
+                                      "TUN service. You can still use the system proxy. Until then the proxy "
+                                      "stays on and TUN mode stays off.");
+  r.host->show(text, BannerLevel::error);
+  r.advance(milliseconds(1500));
+  ASSERT_EQ(r.host->entries().size(), 1u);
+  QWidget* card = r.host->bannerWidgetOf(r.host->entries().front().message.id);
+  ASSERT_NE(card, nullptr);
+  QImage image(r.h.host->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  r.h.host->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  const QRect g(card->mapTo(r.h.host.get(), QPoint(0, 0)), card->size());
+  const WidgetThemeContext theme(card);
+  const ColorScheme scheme = colorSchemeOf(theme);
+  const QColor ink = bannerContentOf(BannerLevel::error, scheme).toQColor();
+  const auto hasInk = [&](int y) {
+    for (int x = g.left() + 30; x < g.right() - 30; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 90) return true;
+    }
+    return false;
+  };
+  // The rows of ink, band by band: one band a line of text.
+  std::vector<std::pair<int, int>> bands;
+  for (int y = g.top(); y < g.top() + g.height(); ++y) {
+    if (!hasInk(y)) continue;
+    if (!bands.empty() && bands.back().second == y - 1) {
+      bands.back().second = y;
+    } else {
+      bands.emplace_back(y, y);
+    }
+  }
+  ASSERT_EQ(bands.size(), 3u) << "three lines, the last cut with an ellipsis";
+  int tallest = 0;
+  for (const auto& [top, bottom] : bands) tallest = std::max(tallest, bottom - top + 1);
+  for (const auto& [top, bottom] : bands) EXPECT_GE(bottom - top + 1, tallest * 7 / 10) << "a line cut at " << top;
+  EXPECT_GE(bands.front().first, g.top() + 12);
+  EXPECT_LE(bands.back().second, g.top() + g.height() - 12);
 }
 
 // Rendered into an image of twice the window's pixel ratio (a shot at another scale), the

@@ -165,6 +165,44 @@ TEST(TypographyTest, TabularFiguresUseFixedAdvances) {
   EXPECT_NE(image.pixel(10, 25), QColor(Qt::white).rgb());
 }
 
+// Wrapped lines: each fits the width, line breaks are kept, a word wider than the line is broken,
+// and with a limit the last line holds the rest cut with an ellipsis.
+TEST(TypographyTest, WrappedLinesFitTheWidthAndTheLimitCutsTheRest) {
+  const QFont font = appTextStyle(AppTextStyle::body, kDisplayBase, kBodyBase).toFont();
+  const QFontMetricsF fm(font);
+  const QString sentence = QStringLiteral("To use this mode, run the installer to install or repair the service. "
+                                          "You can still use the other mode meanwhile.");
+  const double width = fm.horizontalAdvance(sentence) / 3.4;  // four lines' worth
+  struct Case {
+    const char* name;
+    QString text;
+    int maxLines;
+    QStringList expected;  // empty: only the general checks
+  };
+  const std::vector<Case> cases = {
+      {"short text", QStringLiteral("Saved"), 3, {QStringLiteral("Saved")}},
+      {"line breaks kept", QStringLiteral("one\ntwo"), 0, {QStringLiteral("one"), QStringLiteral("two")}},
+      {"unlimited", sentence, 0, {}},
+      {"three at most", sentence, 3, {}},
+      {"one word wider than the line", QString(60, QLatin1Char('w')), 0, {}},
+  };
+  for (const Case& c : cases) {
+    const QStringList lines = wrappedTextLines(c.text, font, width, c.maxLines);
+    if (!c.expected.isEmpty()) EXPECT_EQ(lines, c.expected) << c.name;
+    if (c.maxLines > 0) EXPECT_LE(lines.size(), c.maxLines) << c.name;
+    for (const QString& line : lines) EXPECT_LE(fm.horizontalAdvance(line), width + 0.5) << c.name << ": " << line.toStdString();
+  }
+  const QStringList all = wrappedTextLines(sentence, font, width);
+  ASSERT_GE(all.size(), 4);
+  EXPECT_EQ(all.join(QLatin1Char(' ')), sentence.trimmed());
+  const QStringList three = wrappedTextLines(sentence, font, width, 3);
+  ASSERT_EQ(three.size(), 3);
+  EXPECT_EQ(three[0], all[0]);
+  EXPECT_EQ(three[1], all[1]);
+  EXPECT_TRUE(three[2].endsWith(QChar(0x2026))) << three[2].toStdString();
+  EXPECT_GT(wrappedTextLines(QString(60, QLatin1Char('w')), font, width).size(), 1);
+}
+
 TEST(TypographyTest, MetricsShrinkWithASmallTextScale) {
   EXPECT_EQ(listHeaderPadding(1.0), QMarginsF(16, 24, 16, 8));
   EXPECT_EQ(listHeaderPadding(2.0), QMarginsF(16, 24, 16, 8));
