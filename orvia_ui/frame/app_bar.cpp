@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -389,24 +388,6 @@ TextStyle AppBar::titleStyle() const {
   return style;
 }
 
-namespace {
-// The words of `text` broken into lines no wider than `room` (a word wider than that stands alone).
-QStringList wrapTitle(const QString& text, const QFont& font, double room) {
-  QTextLayout layout(text, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WordWrap);
-  layout.setTextOption(option);
-  QStringList lines;
-  layout.beginLayout();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(std::max(1.0, room));
-    lines << text.mid(line.textStart(), line.textLength()).trimmed();
-  }
-  layout.endLayout();
-  return lines;
-}
-}  // namespace
-
 AppBar::TitleFit AppBar::titleFit() const {
   TitleFit fit{titleStyle(), {title_}};
   const QRect box = titleRect();
@@ -423,7 +404,8 @@ AppBar::TitleFit AppBar::titleFit() const {
   }
   for (double size = natural; size >= floor - 1e-9; size -= 0.5) {
     style.fontSize = size;
-    const QStringList lines = wrapTitle(title_, style.toFont(), room);
+    // A word wider than the room stands alone on its line.
+    const QStringList lines = wrappedTextLines(title_, style.toFont(), room, 0, false);
     if (lines.size() != 2 || 2 * style.lineHeight() > box.height()) continue;
     if (textLineWidth(lines[0], style) <= room && textLineWidth(lines[1], style) <= room) return TitleFit{style, lines};
   }

@@ -431,13 +431,13 @@ void warmTextStyle(const TextStyle& style, double devicePixelRatio) {
   painter.drawText(QPointF(0, 2), printable);
 }
 
-QStringList wrappedTextLines(const QString& text, const QFont& font, double width, int maxLines) {
+QStringList wrappedTextLines(const QString& text, const QFont& font, double width, int maxLines, bool breakWords) {
   QString laid = text;
   laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
   width = std::max(1.0, width);
   QTextLayout layout(laid, font);
   QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setWrapMode(breakWords ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
   layout.setTextOption(option);
   QStringList lines;
   layout.beginLayout();

@@ -165,10 +165,12 @@ void drawTabularText(QPainter& painter, const QPointF& baselineOrigin, const QSt
 // digits on fixed advances when the style asks for tabular figures. Returns the advance.
 double drawTextLine(QPainter& painter, const QPointF& topLeft, const QString& text, const TextStyle& style);
 double textLineWidth(const QString& text, const TextStyle& style);
-// The lines `text` takes in `font` at `width`: broken at word boundaries (inside a word only
-// when it is wider than the line) and at line breaks, each trimmed. With `maxLines` > 0 there
-// are at most that many, the last holding the rest of the text cut with an ellipsis.
-QStringList wrappedTextLines(const QString& text, const QFont& font, double width, int maxLines = 0);
+// The lines `text` takes in `font` at `width`: broken at word boundaries and at line breaks,
+// each trimmed; a word wider than the line is broken inside it, or stands alone on its line
+// with `breakWords` false. With `maxLines` > 0 there are at most that many, the last holding
+// the rest of the text cut with an ellipsis.
+QStringList wrappedTextLines(const QString& text, const QFont& font, double width, int maxLines = 0,
+                             bool breakWords = true);
 
 // ---- Warming ----
 

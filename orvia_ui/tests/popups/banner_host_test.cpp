@@ -40,6 +40,14 @@ struct BannerRig {
       if (!h.clock.pump(std::min<Duration>(milliseconds(50), end - h.clock.now()))) h.clock.advance(end - h.clock.now());
     }
   }
+  // The window with its banners on white, and where a banner's card stands in it.
+  QImage rendered() const {
+    QImage image(h.host->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    h.host->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  }
+  QRect placeOf(const QWidget* card) const { return {card->mapTo(h.host.get(), QPoint(0, 0)), card->size()}; }
 };
 
 TEST(BannerHostTest, ARepeatRestartsTheShownBannerAndIsDroppedWhileWaiting) {
@@ -225,10 +233,8 @@ TEST(BannerHostTest, ABannerCastsASoftShadowAndStackedBannersAreNeverCut) {
   // Under the settled lower banner a shadow fades out smoothly into the page.
   QWidget* card = r.host->bannerWidgetOf(r.host->entries().back().message.id);
   ASSERT_NE(card, nullptr);
-  QImage image(r.h.host->size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::white);
-  r.h.host->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  const QRect g(card->mapTo(r.h.host.get(), QPoint(0, 0)), card->size());
+  const QImage image = r.rendered();
+  const QRect g = r.placeOf(card);
   const int x = g.center().x();
   const int near = greyAt(image, QPoint(x, g.bottom() + 3));
   const int mid = greyAt(image, QPoint(x, g.bottom() + 8));
@@ -257,10 +263,8 @@ TEST(BannerHostTest, ALongMessageStandsInsideItsCardOnThreeLines) {
   ASSERT_EQ(r.host->entries().size(), 1u);
   QWidget* card = r.host->bannerWidgetOf(r.host->entries().front().message.id);
   ASSERT_NE(card, nullptr);
-  QImage image(r.h.host->size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::white);
-  r.h.host->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  const QRect g(card->mapTo(r.h.host.get(), QPoint(0, 0)), card->size());
+  const QImage image = r.rendered();
+  const QRect g = r.placeOf(card);
   const WidgetThemeContext theme(card);
   const ColorScheme scheme = colorSchemeOf(theme);
   const QColor ink = bannerContentOf(BannerLevel::error, scheme).toQColor();

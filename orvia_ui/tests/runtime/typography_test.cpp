@@ -165,8 +165,9 @@ TEST(TypographyTest, TabularFiguresUseFixedAdvances) {
   EXPECT_NE(image.pixel(10, 25), QColor(Qt::white).rgb());
 }
 
-// Wrapped lines: each fits the width, line breaks are kept, a word wider than the line is broken,
-// and with a limit the last line holds the rest cut with an ellipsis.
+// Wrapped lines: each fits the width, line breaks are kept, a word wider than the line is broken
+// (or stands alone when words are not to be broken), and with a limit the last line holds the
+// rest cut with an ellipsis.
 TEST(TypographyTest, WrappedLinesFitTheWidthAndTheLimitCutsTheRest) {
   const QFont font = appTextStyle(AppTextStyle::body, kDisplayBase, kBodyBase).toFont();
   const QFontMetricsF fm(font);
@@ -201,6 +202,9 @@ TEST(TypographyTest, WrappedLinesFitTheWidthAndTheLimitCutsTheRest) {
   EXPECT_EQ(three[1], all[1]);
   EXPECT_TRUE(three[2].endsWith(QChar(0x2026))) << three[2].toStdString();
   EXPECT_GT(wrappedTextLines(QString(60, QLatin1Char('w')), font, width).size(), 1);
+  // Without breaking words, a word wider than the line stands alone on it.
+  EXPECT_EQ(wrappedTextLines(QStringLiteral("a ") + QString(60, QLatin1Char('w')) + QStringLiteral(" b"), font, width, 0, false),
+            (QStringList{QStringLiteral("a"), QString(60, QLatin1Char('w')), QStringLiteral("b")}));
 }
 
 TEST(TypographyTest, MetricsShrinkWithASmallTextScale) {
