@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/surfaces/card_surface.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/theme.h"
@@ -380,9 +381,13 @@ void PageFocusScope::keyPressEvent(QKeyEvent* event) {
 bool PageTraversalPolicy::inDirection(QWidget* current, TraversalDirection direction) {
   if (!current) return false;
   PageFocusScope* scope = scopeOf(current);
+  // No arrow goes to a frame around the focused control (a sheet's viewport), nor to a control
+  // under a route or barrier that holds the keyboard (the page under a sheet): the keyboard
+  // would rest on nothing shown, or be sent straight back.
+  const auto unreachable = [&](const QWidget* w) { return w == current || w->isAncestorOf(current) || isInert(w); };
   auto inside = [&](const QWidget* root) {
     std::vector<QWidget*> candidates = descendantsOf(root);
-    std::erase(candidates, current);
+    std::erase_if(candidates, unreachable);
     return candidates;
   };
   if (!scope) {
@@ -400,7 +405,7 @@ bool PageTraversalPolicy::inDirection(QWidget* current, TraversalDirection direc
   for (PageFocusScope* outer = scopeOf(scope); outer; outer = scopeOf(outer)) {
     std::vector<QWidget*> candidates;
     for (QWidget* w : descendantsOf(outer)) {
-      if (isInside(w, scope) || isInside(scope, w)) continue;
+      if (isInside(w, scope) || isInside(scope, w) || unreachable(w)) continue;
       candidates.push_back(w);
     }
     if (QWidget* target = nearestOf(current, candidates, direction)) {

@@ -16,6 +16,7 @@
 #include "orvia_ui/focus/focus_coordinator.h"
 #include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/icons/glyphs.h"
+#include "orvia_ui/runtime/accessible_node.h"
 #include "orvia_ui/tests/controls/controls_test_support.h"
 
 namespace orvia {
@@ -110,13 +111,42 @@ TEST(PageTraversal, ArrowsMoveInsideAndAcrossPanes) {
   EXPECT_EQ(QApplication::focusWidget(), g.grid[3]);
 }
 
-TEST(PageTraversal, ScopesThatSkipTraversalAreNeverChosen) {
+// A pane that skips traversal, or one under a route that holds the keyboard (the page under a
+// sheet), is never where an arrow goes: the keyboard stays.
+TEST(PageTraversal, ScopesThatSkipTraversalOrAreCoveredAreNeverChosen) {
+  for (const bool covered : {false, true}) {
+    controls_test::ControlsRig rig;
+    PaneGrid g(&rig.host);
+    if (covered) {
+      g.right->setProperty(kInertProperty, true);
+    } else {
+      g.right->setSkipsTraversal(true);
+    }
+    g.grid[3]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(g.grid[3], Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), g.grid[3]) << (covered ? "covered" : "skipped");
+  }
+}
+
+// A frame around the focused control that takes the keyboard itself (a sheet's viewport) is
+// no place for an arrow either: Down goes to the control below it, or the keyboard stays.
+TEST(PageTraversal, AnArrowNeverRestsOnAFrameAroundTheFocusedControl) {
   controls_test::ControlsRig rig;
-  PaneGrid g(&rig.host);
-  g.right->setSkipsTraversal(true);
-  g.grid[3]->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(g.grid[3], Qt::Key_Right);
-  EXPECT_EQ(QApplication::focusWidget(), g.grid[3]);
+  auto* scope = new PageFocusScope(&rig.host);
+  scope->setGeometry(0, 0, 400, 400);
+  auto* frame = new TraversalProbe(scope);
+  frame->setGeometry(0, 0, 400, 400);
+  auto* top = new TraversalProbe(frame);
+  top->setGeometry(10, 10, 50, 50);
+  auto* below = new TraversalProbe(frame);
+  below->setGeometry(10, 200, 380, 150);
+  scope->show();
+  controls_test::activateForFocus(&rig.host);
+  top->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(top, Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), below);
+  QTest::keyClick(below, Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), below) << "nothing further down";
 }
 
 TEST(PageTraversal, TabRunsInReadingOrderAndContinuesOutward) {
