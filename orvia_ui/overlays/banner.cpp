@@ -136,7 +136,14 @@ class BannerCard : public QWidget {
     exiting_ = true;
     ticker_.start();
   }
-  QStringList linesFor(double width) const { return bannerLinesOf(message_.text, style().toFont(), width); }
+  // Laid out once per text, font and width: the card paints every frame while it moves.
+  const QStringList& linesFor(double width) const {
+    const QFont font = style().toFont();
+    if (!lines_ || lines_->text != message_.text || lines_->width != width || lines_->font != font) {
+      lines_ = LaidLines{message_.text, font, width, bannerLinesOf(message_.text, font, width)};
+    }
+    return lines_->lines;
+  }
   double heightFor(double width) const {
     const double lines = std::max<double>(1, static_cast<double>(linesFor(width).size()));
     return std::max(52.0, lines * style().lineHeight() + 24);
@@ -156,7 +163,7 @@ class BannerCard : public QWidget {
     TextStyle s = style();
     s.color = bannerContentOf(message_.level, scheme).toQColor();
     const QRectF box = card.adjusted(18, 12, -18, -12);
-    const QStringList lines = linesFor(card.width());
+    const QStringList& lines = linesFor(card.width());
     double y = box.top() + (box.height() - static_cast<double>(lines.size()) * s.lineHeight()) / 2;
     for (const QString& line : lines) {
       drawTextLine(p, QPointF(box.left(), y), line, s);
@@ -262,6 +269,13 @@ class BannerCard : public QWidget {
 
   BannerHost* host_;
   BannerMessage message_;
+  struct LaidLines {
+    QString text;
+    QFont font;
+    double width = 0;
+    QStringList lines;
+  };
+  mutable std::optional<LaidLines> lines_;
   QPointer<BannerShadow> shadow_;
   WidgetThemeContext theme_;
   Ticker ticker_;
