@@ -1,5 +1,7 @@
 #include "webview/support_web_engine.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFile>
 #include <QQuickWidget>
 #include <QResizeEvent>
@@ -30,6 +32,33 @@ namespace {
 
 // What a hidden render widget is laid out at while its page waits for the next view.
 constexpr QSize kParkedPicture{1, 1};
+
+// The holder of a parked page is shown (on no screen) so that the engine stops drawing; to a
+// screen reader it is a window that is not shown, with nothing in it: else the reader finds a
+// shown window beside the program's own, holding the chat's document with the focus.
+constexpr char kParkedHolder[] = "veldraParkedHolder";
+
+class ParkedHolderAccessible : public QAccessibleWidget {
+ public:
+  explicit ParkedHolderAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Window) {}
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.invisible = true;
+    s.offscreen = true;
+    s.focused = false;
+    s.active = false;
+    return s;
+  }
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+};
+
+QAccessibleInterface* parkedHolderAccessible(const QString&, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  return widget && widget->property(kParkedHolder).toBool() ? new ParkedHolderAccessible(widget) : nullptr;
+}
 
 Json toJson(const QVariant& v) {
   switch (v.typeId()) {
@@ -361,6 +390,9 @@ void WebEngineSupportView::detach() {
 void WebEngineSupportView::park() {
   if (!parked_) {
     parked_ = new QWebEngineView;
+    parked_->setProperty(kParkedHolder, true);
+    // After the engine's own factory (made with its first view), so asked before it.
+    QAccessible::installFactory(parkedHolderAccessible);
     parked_->setAttribute(Qt::WA_DontShowOnScreen);
     parked_->resize(kParkedPicture);
   }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -165,6 +167,57 @@ TEST(SupportWebEngineTest, AChatServiceWithAnUntrustedCertificateIsNeverReached)
   test::spinUntil([] { return false; }, 200);
   engine->shutdown();
   test::spinUntil([] { return false; }, 100);
+}
+
+// A page that no screen shows waits in a holder shown on no screen: a screen reader finds there
+// no shown window and no document with the focus. Lent to a view in the program's window, the
+// page is read as usual, and back in its holder it is gone from the reader again.
+TEST(SupportWebEngineTest, AParkedPageIsNoShownWindowForAScreenReader) {
+  QAccessible::setActive(true);
+  WebEngineSupportEngine engine;
+  ZAvedoSupportPageSetup setup;
+  setup.hostUri = QUrl(QStringLiteral("https://host.invalid/"));
+  setup.document = QStringLiteral("<!doctype html><html><body><p>chat</p><input autofocus></body></html>");
+  bool loaded = false;
+  ZAvedoSupportViewEvents events;
+  events.loadFinished = [&](bool ok, QUrl) { loaded = ok; };
+  auto view = std::static_pointer_cast<WebEngineSupportView>(engine.createView(setup, events));
+  ASSERT_TRUE(test::spinUntil([&] { return loaded; }, 30000));
+  const auto holders = [] {
+    std::vector<QWidget*> found;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QWebEngineView*>(w) && w->isVisible()) found.push_back(w);
+    }
+    return found;
+  };
+  const auto hiddenFromReader = [](QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a && a->state().invisible && !a->state().focused && a->childCount() == 0;
+  };
+  ASSERT_EQ(holders().size(), 1u);
+  test::spinUntil([] { return false; }, 500);  // the engine's tree comes in
+  EXPECT_TRUE(hiddenFromReader(holders().front()));
+
+  QWidget window;
+  window.resize(400, 600);
+  window.show();
+  QWebEngineView* shown = view->attach(&window, {});
+  ASSERT_NE(shown, nullptr);
+  shown->resize(400, 600);
+  shown->show();
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(shown);
+  ASSERT_NE(read, nullptr);
+  EXPECT_FALSE(read->state().invisible);
+  EXPECT_TRUE(test::spinUntil([&] { return read->childCount() > 0; }, 10000)) << "the chat's document is read";
+
+  view->detach();
+  test::spinUntil([] { return false; }, 300);
+  ASSERT_EQ(holders().size(), 1u);
+  EXPECT_TRUE(hiddenFromReader(holders().front()));
+  view->destroyNow();
+  engine.shutdown();
+  test::spinUntil([] { return false; }, 100);
+  QAccessible::setActive(false);
 }
 
 }  // namespace support_web_engine_test
