@@ -187,13 +187,20 @@ OrviaApp::OrviaApp(OrviaAppConfig config, QWidget* parent)
   });
   banner_->setTopPadding(viewPaddingOf(banner_).padding.top());
   overlay_ = new FadeOverlay(this);
+  // Shown only while a fade runs: a see-through widget over the whole window would otherwise
+  // take every repaint below it through the window's full widget walk.
+  overlay_->hide();
   publishTextScale();
   publishThemed();
   ViewScope::provide(this, ViewFacts{QSizeF(size()), isMobileWidth(width()), QSizeF(0, 0)});
   fade_.didChangeDependencies(theme_->data(), {}, nullptr);
   fade_.onRepaint = [this]() { overlay_->update(); };
   ticker_ = std::make_unique<Ticker>(FrameClock::of(this), [this](Duration elapsed) {
-    if (!fade_.onFrame(elapsed)) ticker_->stop();
+    if (!fade_.onFrame(elapsed)) {
+      ticker_->stop();
+      overlay_->hide();
+      return;
+    }
     overlay_->update();
   });
   rootNavigatorSlot() = navigator_;
@@ -311,7 +318,11 @@ void OrviaApp::applyTheme() {
   publishThemed();
   if (fading) {
     overlay_->raise();
+    overlay_->show();
     ticker_->start();
+  } else if (!fade_.isFading()) {
+    ticker_->stop();
+    overlay_->hide();
   }
   overlay_->update();
 }

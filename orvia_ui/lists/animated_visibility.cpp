@@ -64,6 +64,25 @@ void AnimatedVisibility::setShown(bool visible) {
   updateGeometry();
 }
 
+void AnimatedVisibility::setVisible(bool visible) {
+  ownerShown_ = visible;
+  selfHidden_ = visible && !included_;
+  QWidget::setVisible(visible && included_);
+}
+
+// Empty, the box itself leaves the window's tree: Qt takes a repaint of anything under a shown
+// see-through widget through the whole window's walk, even when that widget paints nothing.
+void AnimatedVisibility::presentBox() {
+  if (!included_) {
+    if (isHidden()) return;
+    selfHidden_ = true;
+    QWidget::setVisible(false);
+  } else if (selfHidden_) {
+    selfHidden_ = false;
+    if (ownerShown_) QWidget::setVisible(true);
+  }
+}
+
 void AnimatedVisibility::setChild(QWidget* child) {
   if (!visible_ && included_) {
     // Hiding: the last piece shown stays; the new one waits, owned here.
@@ -107,13 +126,11 @@ void AnimatedVisibility::apply() {
   setAccessibleHidden(child_, !visible_);
   if (!included_) {
     child_->hide();
-    // Empty, it stays out of the repaints of what lies under it (Qt paints a see-through widget
-    // again for each of them). After the hide, whose place is then painted without it.
-    if (!testAttribute(Qt::WA_ForceUpdatesDisabled)) setUpdatesEnabled(false);
+    presentBox();
     updateGeometry();
     return;
   }
-  if (testAttribute(Qt::WA_ForceUpdatesDisabled)) setUpdatesEnabled(true);
+  presentBox();
   const MotionShape shape = shapeOf(motion_);
   const double v = std::clamp(value(), 0.0, 1.0);
   const QSize full = child_->sizeHint().expandedTo(shape.axis == Qt::Horizontal ? QSize(0, height()) : QSize(width(), 0));

@@ -36,16 +36,21 @@ class AnimatedVisibility : public QWidget {
   AnimationController& controller() { return *controller_; }
 
   QSize sizeHint() const override;
+  // The owner's show() and hide(); the box also stays out of the tree while it holds nothing.
+  void setVisible(bool visible) override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void apply();
+  void presentBox();
   QPointer<QWidget> child_;
   QPointer<QWidget> pendingChild_;
   bool visible_;
   bool included_;
+  bool ownerShown_ = true;   // what the owner asked through show() and hide()
+  bool selfHidden_ = false;  // hidden here for holding nothing
   VisibilityMotion motion_;
   std::unique_ptr<AnimationController> controller_;
   QGraphicsOpacityEffect* opacity_ = nullptr;

@@ -2,6 +2,7 @@
 // installs around the navigator, view facts by aspect and the navigation bar's choice.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QLineEdit>
@@ -199,6 +200,58 @@ TEST(AppFrameTest, TheFadeGivesWayToAResizeAndSkipsAHiddenWindow) {
   app.hide();
   app.setPlatformDark(false);
   EXPECT_FALSE(app.isCrossFading());
+}
+
+// The fade's layer over the whole window is there only while a fade runs: shown, a see-through
+// widget takes every repaint below it through the window's whole tree, and is painted for it.
+TEST(AppFrameTest, TheFadesLayerTakesNoPartInRepaintsBetweenFades) {
+  navtest::NavHarness h;
+  OrviaAppConfig config = frameTestConfig(true);
+  config.followPlatformBrightness = false;
+  config.home = [](QWidget* parent) { return new SurfacePage(parent); };
+  OrviaApp app(config, h.host.get());
+  app.resize(400, 300);
+  app.show();
+  h.clock.pumpUntilIdle();
+  QWidget* layer = nullptr;
+  for (QWidget* w : app.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->testAttribute(Qt::WA_TransparentForMouseEvents)) layer = w;
+  ASSERT_TRUE(layer);
+  struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      paints += e->type() == QEvent::Paint;
+      return false;
+    }
+  } layerPaints;
+  layer->installEventFilter(&layerPaints);
+  SurfacePage* page = app.findChild<SurfacePage*>();
+  ASSERT_TRUE(page);
+  const auto repaintPage = [&] {
+    page->repaint();
+    QApplication::processEvents();
+  };
+  repaintPage();
+  EXPECT_FALSE(layer->isVisible());
+  EXPECT_EQ(layerPaints.paints, 0);
+
+  const QColor light = config.theme->colorScheme().surface.toQColor();
+  const QColor dark = config.darkTheme->colorScheme().surface.toQColor();
+  app.setPlatformDark(true);
+  h.clock.pump();
+  h.clock.pump(milliseconds(100));
+  ASSERT_TRUE(app.isCrossFading());
+  EXPECT_TRUE(layer->isVisible());
+  const QColor mid = app.grab().toImage().pixelColor(200, 150);
+  EXPECT_NE(mid, dark);  // the old light picture over the dark one
+  EXPECT_NE(mid, light);
+  EXPECT_GT(layerPaints.paints, 0);
+  h.clock.pumpUntilIdle();
+  EXPECT_FALSE(layer->isVisible());
+  EXPECT_EQ(app.grab().toImage().pixelColor(200, 150), dark);
+  layerPaints.paints = 0;
+  repaintPage();
+  EXPECT_EQ(layerPaints.paints, 0);
 }
 
 TEST(ViewScopeTest, WatchersHearOnlyTheirAspect) {

@@ -119,6 +119,35 @@ TEST(AnimatedVisibility, AnEmptyBoxIsNotPaintedForWhatRepaintsUnderIt) {
   EXPECT_EQ(screen().pixelColor(10, 250), QColor(Qt::green));
 }
 
+// Empty, the box is out of the window's tree (Qt walks the whole window for a repaint under any
+// shown see-through widget); the owner's own show and hide still hold.
+TEST(AnimatedVisibility, AnEmptyBoxLeavesTheTreeAndTheOwnersShowAndHideHold) {
+  QWidget shownHost;
+  shownHost.show();
+  auto* late = new AnimatedVisibility(new VisibilityPiece, false, VisibilityMotion::bottomNavigation, &shownHost);
+  late->show();  // a child made under a shown window is shown by its owner
+  EXPECT_TRUE(late->isHidden());
+
+  VisibilityRig rig(false);
+  EXPECT_TRUE(rig.box->isHidden());
+  rig.box->show();
+  EXPECT_TRUE(rig.box->isHidden());
+  rig.box->setShown(true);
+  EXPECT_TRUE(rig.box->isVisible());
+  rig.frames(30);
+  rig.box->setShown(false);
+  rig.frames(6);
+  EXPECT_TRUE(rig.box->isVisible()) << "it stays while its piece moves out";
+  rig.frames(30);
+  EXPECT_TRUE(rig.box->isHidden());
+  rig.box->hide();
+  rig.box->setShown(true);
+  EXPECT_TRUE(rig.box->isHidden()) << "hidden by its owner, it stays hidden with its piece";
+  rig.box->show();
+  EXPECT_TRUE(rig.box->isVisible());
+  EXPECT_TRUE(rig.piece->isVisible());
+}
+
 // The kit's accessibility factory is installed by the first kit source made.
 struct AnySource : AccessibleSource {
   AccessibleNode accessibleNode() const override { return {}; }
@@ -129,7 +158,6 @@ bool readerSeesPiece(VisibilityRig& rig) {
   QAccessibleInterface* host = QAccessible::queryAccessibleInterface(&rig.host);
   for (int i = 0; host && i < host->childCount(); ++i) {
     QAccessibleInterface* child = host->child(i);
-    qWarning("DBG child %p piece %p box %p inv %d", (void*)(child ? child->object() : nullptr), (void*)rig.piece, (void*)rig.box, child ? int(child->state().invisible) : -1);
     if (child && child->object() == rig.piece) return !child->state().invisible;
   }
   return false;
