@@ -175,17 +175,31 @@ class SurfacePage : public QWidget {
   WidgetThemeContext theme_;
 };
 
+// A shown frame over a page of its theme's surface colour, light, with a dark theme to fade to.
+struct SurfaceFrame {
+  static OrviaAppConfig surfaceConfig() {
+    OrviaAppConfig config = frameTestConfig(true);
+    config.followPlatformBrightness = false;
+    config.home = [](QWidget* parent) { return new SurfacePage(parent); };
+    return config;
+  }
+  SurfaceFrame() : config(surfaceConfig()), app(config, h.host.get()) {
+    app.resize(400, 300);
+    app.show();
+    h.clock.pumpUntilIdle();
+  }
+  navtest::NavHarness h;
+  OrviaAppConfig config;
+  OrviaApp app;
+};
+
 // Resized during the fade, the frame shows the new frame alone (the old picture would be
 // stretched); hidden, it starts no fade at all.
 TEST(AppFrameTest, TheFadeGivesWayToAResizeAndSkipsAHiddenWindow) {
-  navtest::NavHarness h;
-  OrviaAppConfig config = frameTestConfig(true);
-  config.followPlatformBrightness = false;
-  config.home = [](QWidget* parent) { return new SurfacePage(parent); };
-  OrviaApp app(config, h.host.get());
-  app.resize(400, 300);
-  app.show();
-  h.clock.pumpUntilIdle();
+  SurfaceFrame frame;
+  navtest::NavHarness& h = frame.h;
+  const OrviaAppConfig& config = frame.config;
+  OrviaApp& app = frame.app;
   const QColor dark = config.darkTheme->colorScheme().surface.toQColor();
   auto centre = [&] { return app.grab().toImage().pixelColor(200, 150); };
   app.setPlatformDark(true);
@@ -205,14 +219,10 @@ TEST(AppFrameTest, TheFadeGivesWayToAResizeAndSkipsAHiddenWindow) {
 // The fade's layer over the whole window is there only while a fade runs: shown, a see-through
 // widget takes every repaint below it through the window's whole tree, and is painted for it.
 TEST(AppFrameTest, TheFadesLayerTakesNoPartInRepaintsBetweenFades) {
-  navtest::NavHarness h;
-  OrviaAppConfig config = frameTestConfig(true);
-  config.followPlatformBrightness = false;
-  config.home = [](QWidget* parent) { return new SurfacePage(parent); };
-  OrviaApp app(config, h.host.get());
-  app.resize(400, 300);
-  app.show();
-  h.clock.pumpUntilIdle();
+  SurfaceFrame frame;
+  navtest::NavHarness& h = frame.h;
+  const OrviaAppConfig& config = frame.config;
+  OrviaApp& app = frame.app;
   QWidget* layer = nullptr;
   for (QWidget* w : app.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (w->testAttribute(Qt::WA_TransparentForMouseEvents)) layer = w;
