@@ -1,5 +1,6 @@
 #include "pages/zavedo_live_support_page.h"
 
+#include <QApplication>
 #include <QImageReader>
 #include <QBuffer>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include "l10n/app_localizations.h"
 #include "manager/dialogs.h"
 #include "orvia_ui/controls/styled_button.h"
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/frame/scaffold.h"
 #include "orvia_ui/navigation/navigator.h"
 #include "orvia_ui/sheets/paged_sheet.h"
@@ -220,12 +222,23 @@ ZAvedoLiveSupportPage::ZAvedoLiveSupportPage(std::shared_ptr<ZAvedoLiveSupport> 
     co_return co_await confirmExternal(std::move(uri));
   };
   client_->setPageHooks(std::move(hooks));
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    // The sheet's own steps before the keyboard lands in the page (its box) are not the user's.
+    if (!openingFocus_) {
+      if (now && isAncestorOf(now)) openingFocus_ = now;
+      return;
+    }
+    if (now == openingFocus_) return;
+    keyboardMoved_ = true;
+    disconnect(focusWatch_);
+  });
   listening_ = client_->listen([this] { rebuild(); });
   client_->open();
   rebuild();
 }
 
 ZAvedoLiveSupportPage::~ZAvedoLiveSupportPage() {
+  disconnect(focusWatch_);
   lifetime_.end();
   for (const auto& mark : questions_) manager::closeDialogOf(*mark);
   listening_ = {};
@@ -270,6 +283,12 @@ void ZAvedoLiveSupportPage::rebuild() {
     if (viewWidget_) {
       viewWidget_->setGeometry(viewHolder_->rect());
       viewWidget_->show();
+      // The sheet opens with the keyboard in the chat, not on its close button, where the
+      // first space typed would close it; a chat that comes after the sheet opened takes the
+      // keyboard from where the sheet put it, unless the user has moved it.
+      orvia::markAutofocus(viewWidget_);
+      if (!keyboardMoved_ && openingFocus_ && QApplication::focusWidget() == openingFocus_)
+        viewWidget_->setFocus(Qt::OtherFocusReason);
     }
   }
   viewHolder_->setVisible(!failure);

@@ -92,6 +92,11 @@ class ZAvedoLiveSupportPage : public QWidget {
   bool failureBuilt_ = false;
   std::optional<bool> refreshShown_;
   bool previewOpen_ = false;
+  // Where the sheet put the keyboard as it opened, until the user moves it: a chat that comes
+  // after (it loads) takes it from there.
+  QPointer<QWidget> openingFocus_;
+  bool keyboardMoved_ = false;
+  QMetaObject::Connection focusWatch_;
   // The dialogs of the page's "External link" questions, closed with the page.
   std::vector<std::shared_ptr<QPointer<QWidget>>> questions_;
   Subscription listening_;

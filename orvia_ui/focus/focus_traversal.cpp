@@ -351,7 +351,12 @@ void markAutofocus(QWidget* control, bool on) {
   if (control) control->setProperty(kAutofocusProperty, on);
 }
 
-bool isAutofocus(const QWidget* control) { return control && control->property(kAutofocusProperty).toBool(); }
+bool isAutofocus(const QWidget* control) {
+  for (const QWidget* w = control; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+    if (w->property(kAutofocusProperty).toBool()) return true;
+  }
+  return false;
+}
 
 bool isEmptyScrollContainer(const QWidget* w) {
   const auto* area = qobject_cast<const QScrollArea*>(w);

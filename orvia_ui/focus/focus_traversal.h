@@ -80,7 +80,8 @@ std::optional<std::size_t> nearestInDirection(const QRectF& from, const std::vec
 // The focusable controls below `root` in reading order (top to bottom, then by the reading
 // direction), leaving out any that holds another of them (a frame around the controls).
 std::vector<QWidget*> focusableControlsIn(const QWidget* root);
-// A control that asks for the keyboard when it appears (an autofocus field): a route's focus
+// A control that asks for the keyboard when it appears (an autofocus field), or that lies in a
+// widget that asks for it (a web view, whose render widget takes the keys): a route's focus
 // entry prefers it to the first control.
 inline constexpr char kAutofocusProperty[] = "orviaAutofocus";
 void markAutofocus(QWidget* control, bool on = true);

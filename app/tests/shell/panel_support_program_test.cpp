@@ -506,10 +506,11 @@ struct ChatColours {
 constexpr ChatColours kLightChat{0xffffff, 0xeef0f4, 0x2f6fe4, 0x97b7f1};
 constexpr ChatColours kDarkChat{0x1c1c1e, 0x2c2c2e, 0x3b82f6, 0x2c4f8a};
 
-// Signed in, "Contact support" opens the chat; Tab reaches its message field (after the sheet's
-// close and Refresh: the chat shows no close button of its own), a message typed by key events
-// goes out with Return, and the desk's answer shows in the chat, at 1280 and at 400 px. The first start loads the chat when it opens (light); the
-// next one, with the conversation stored, finds it preloaded on home (dark).
+// Signed in, "Contact support" opens the chat with the keyboard in its message field: a message
+// typed by key events at once goes out with Return and the desk's answer shows in the chat;
+// Shift+Tab from the field reaches the sheet's Refresh (the chat shows no close button of its
+// own). At 1280 and at 400 px. The first start loads the chat when it opens (light); the next
+// one, with the conversation stored, finds it preloaded on home (dark).
 void typeIntoTheChat(const QString& who) {
   SupportProgramRig rig;
   const QString missing = rig.start();
@@ -559,27 +560,8 @@ void typeIntoTheChat(const QString& who) {
 
     const QString text = QStringLiteral("Typed on the %1 keys").arg(QLatin1String(start.tag));
     desk.xdotool({"windowfocus", "--sync", window});
-    // Tab until the message field shows the keyboard's ring (the sheet's close and Refresh come
-    // first; where the sheet puts the keyboard as it opens is its own business).
-    const QRect field(540, 736, 340, 46);
-    bool reached = false;
-    QImage before = opened;
-    for (int tab = 0; tab < 6 && !reached; ++tab) {
-      desk.xdotool({"key", "Tab"});
-      const QImage now = desk.settled(window, shot.arg(QStringLiteral("tab%1").arg(tab)));
-      reached = !now.isNull() && now.copy(field) != before.copy(field);
-      before = now;
-    }
-    ASSERT_TRUE(reached) << "Tab reaches the chat's message field";
-    // One close button, the sheet's: back from the field, Shift+Tab lands on the sheet's Refresh,
-    // with no close button of the chat's own in between.
-    const QRect refresh(910, 80, 52, 52);
-    desk.xdotool({"key", "shift+Tab"});
-    const QImage back = desk.settledChange(window, shot.arg(QStringLiteral("back")), before, refresh);
-    EXPECT_NE(back.copy(refresh), before.copy(refresh)) << "Shift+Tab from the field reaches the sheet's Refresh";
-    EXPECT_NE(back.copy(field), before.copy(field)) << "the field has let the keyboard go";
-    desk.xdotool({"key", "Tab"});
-    desk.settled(window, shot.arg(QStringLiteral("field")));
+    // The chat opens with the keyboard in its message field: typed at once, the text goes there
+    // (on the sheet's close button the first space would close the chat).
     desk.xdotool({"type", "--delay", "40", text});
     desk.xdotool({"key", "Return"});
     const std::string sent = text.toStdString();
@@ -587,13 +569,25 @@ void typeIntoTheChat(const QString& who) {
     EXPECT_TRUE(veldra::test::spinUntil([&] {
       const auto texts = service.messageTexts(false);
       return std::find(texts.begin(), texts.end(), sent) != texts.end();
-    }, 20000)) << "the typed message reached the desk";
+    }, 20000)) << "the message typed as the chat opened reached the desk";
     EXPECT_TRUE(veldra::test::spinUntil([&] {
       for (const std::string& t : service.messageTexts(true)) {
         if (t.find(answer) != std::string::npos) return true;
       }
       return false;
     }, 20000));
+    // One close button, the sheet's: back from the field, Shift+Tab lands on the sheet's Refresh,
+    // with no close button of the chat's own in between; Tab goes back to the field.
+    const QRect field(540, 736, 340, 46);
+    const QRect refresh(910, 80, 52, 52);
+    const QImage inField = desk.settled(window, shot.arg(QStringLiteral("field")));
+    desk.xdotool({"key", "shift+Tab"});
+    const QImage back = desk.settledChange(window, shot.arg(QStringLiteral("back")), inField, refresh);
+    EXPECT_NE(back.copy(refresh), inField.copy(refresh)) << "Shift+Tab from the field reaches the sheet's Refresh";
+    EXPECT_NE(back.copy(field), inField.copy(field)) << "the field has let the keyboard go";
+    desk.xdotool({"key", "Tab"});
+    const QImage again = desk.settledChange(window, shot.arg(QStringLiteral("again")), back, field);
+    EXPECT_NE(again.copy(refresh), back.copy(refresh)) << "Tab from Refresh goes back to the field";
     if (veldra::test::startsAsNobody()) {
       EXPECT_EQ(statusField(program.pid(), "Uid:").section(u'\t', 0, 0).toInt(), veldra::test::kNobody);
       const QStringList renderers = processesRunning(rig.program() + QStringLiteral("WebProcess"), QStringLiteral("--type=renderer"));

@@ -244,6 +244,8 @@
     }
   });
   $('close').addEventListener('click', function () { toHost({ type: 'close' }); });
+  // An opened chat is ready for typing: the keyboard goes to the message field.
+  function focusComposer() { $('input').focus({ preventScroll: true }); }
 
   window.addEventListener('message', function (event) {
     if (event.source !== window.parent || event.source === window) return;
@@ -256,11 +258,16 @@
       visible = data.visible === true;
       // A host that closes the chat itself asks for no close button in it.
       if (data.closeButton === false) $('close').hidden = true;
+      if (visible) focusComposer();
       if (data.signed) toHost({ type: 'identityRequired' }); else startVisitor();
       return;
     }
     if (event.origin !== host) return;
-    if (data.type === 'visible') { visible = data.visible === true; markSeen(); }
+    if (data.type === 'visible') {
+      visible = data.visible === true;
+      markSeen();
+      if (visible) focusComposer();
+    }
     if (data.type === 'identity' && typeof data.token === 'string') onIdentity(data.token);
     if (data.type === 'openConversation' && typeof data.conversation === 'string' && token) {
       showConversation(data.conversation).catch(function () {});

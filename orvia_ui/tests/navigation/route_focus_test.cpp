@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "orvia_ui/focus/focus_coordinator.h"
+#include "orvia_ui/focus/focus_traversal.h"
 #include "orvia_ui/frame/app_frame.h"
 #include "orvia_ui/lists/scroll_column.h"
 #include "orvia_ui/press/frame_delay.h"
@@ -493,18 +494,22 @@ TEST(RouteFocusTest, TabFollowsTheLaidOutOrderWhileThePageIsScrolled) {
 
 // A form sheet whose page is a scroll column filled while the form loads (at once, on the
 // first frame, or 200 ms later): the keyboard goes to the form's first field once it is there,
-// not to the scroll column that stood empty meanwhile; a field that asks for focus keeps it.
+// not to the scroll column that stood empty meanwhile; a field that asks for focus keeps it,
+// also when the ask is on a widget around the control that takes the keys (a web view's render
+// widget inside the view).
 TEST(RouteFocusTest, AFormSheetFocusesItsFirstFieldOnceTheFormHasLoaded) {
   struct Case {
     const char* name;
     std::optional<Duration> loadAfter;  // none: built with the page
     bool secondAutofocus;
+    bool askAroundSecond = false;
   };
   const Case cases[] = {
       {"built with the page", std::nullopt, false},
       {"filled on the first frame", milliseconds(0), false},
       {"filled 200 ms later", milliseconds(200), false},
       {"the second field asks for focus", milliseconds(200), true},
+      {"the widget around the second field asks for focus", std::nullopt, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -525,6 +530,7 @@ TEST(RouteFocusTest, AFormSheetFocusesItsFirstFieldOnceTheFormHasLoaded) {
                   TextFieldConfig config;
                   config.autofocus = c.secondAutofocus;
                   second = new TextField(config);
+                  if (c.askAroundSecond) markAutofocus(second);
                   guard->add(first, 8);
                   guard->add(second);
                 };
@@ -542,7 +548,7 @@ TEST(RouteFocusTest, AFormSheetFocusesItsFirstFieldOnceTheFormHasLoaded) {
     }
     ASSERT_EQ(rig.navigator()->depth(), 2);
     ASSERT_NE(first, nullptr);
-    TextField* expected = c.secondAutofocus ? second : first;
+    TextField* expected = c.secondAutofocus || c.askAroundSecond ? second : first;
     EXPECT_TRUE(expected->isAncestorOf(FocusRig::focused()))
         << (FocusRig::focused() ? FocusRig::focused()->metaObject()->className() : "nothing");
     QTest::keyClicks(FocusRig::focused(), QStringLiteral("typed"));
