@@ -237,6 +237,13 @@ TEST(ProxiesList, ScrollToSelectedLandsOnTheCardBelowThePinnedHeader) {
   view->scrollToGroupSelected("Tail");
   rig.settle();
   EXPECT_DOUBLE_EQ(view->position().pixels(), before);
+  // The pinned header takes the pointer where it is drawn, far below its block's top.
+  const auto pinned = view->headerRect("Long");
+  ASSERT_TRUE(pinned);
+  ASSERT_DOUBLE_EQ(pinned->top(), 0);
+  clickAt(view, QPointF(pinned->left() + pinned->width() / 2, pinned->center().y()));
+  rig.settle();
+  EXPECT_FALSE(rig.c->read(currentProfileProvider)->unfoldSet.contains("Long")) << "a click on the pinned header folds its group";
 }
 
 // What a screen reader finds on the list: a folded header names its group's type by the type's

@@ -649,8 +649,17 @@ ProxiesListView::Hit ProxiesListView::hitAt(QPointF point) {
   const double scroll = position_->pixels();
   const double H = headerHeight();
   if (!options_.singleGroup) {
-    // Headers first: pinned ones lie over rows.
+    // Headers first: pinned ones lie over rows. A header lies between its block's top and the
+    // end of its rows (it slides down them when pinned): the blocks the point is outside of are
+    // passed without looking their group up, so a move costs little among thousands of groups.
+    const double columnW = columnWidth();
+    const double headerExtent = metrics_.listHeaderHeight();
     for (const Block& b : blocks_) {
+      const double left = columnX(b.column);
+      const double top = pad + b.top - scroll;
+      if (point.x() < left || point.x() > left + columnW || point.y() < top ||
+          point.y() > top + std::max(0.0, b.rowsExtent) + headerExtent)
+        continue;
       const Group& g = state_.groups[b.index];
       const std::optional<QRectF> header = headerRectOf(b);
       if (!header->contains(point)) continue;
