@@ -204,7 +204,7 @@ class DialogFrame : public QWidget {
         target = w;
         break;
       }
-      if (!opening && orvia::isAutofocus(w)) opening = w;
+      if (!opening && orvia::isAutofocus(w, this)) opening = w;
     }
     if (target == this && opening) target = opening;
     target->setFocus(Qt::PopupFocusReason);

@@ -229,7 +229,7 @@ ZAvedoLiveSupportPage::ZAvedoLiveSupportPage(std::shared_ptr<ZAvedoLiveSupport> 
       return;
     }
     if (now == openingFocus_) return;
-    keyboardMoved_ = true;
+    openingFocus_ = nullptr;  // the user moved it
     disconnect(focusWatch_);
   });
   listening_ = client_->listen([this] { rebuild(); });
@@ -287,7 +287,7 @@ void ZAvedoLiveSupportPage::rebuild() {
       // first space typed would close it; a chat that comes after the sheet opened takes the
       // keyboard from where the sheet put it, unless the user has moved it.
       orvia::markAutofocus(viewWidget_);
-      if (!keyboardMoved_ && openingFocus_ && QApplication::focusWidget() == openingFocus_)
+      if (openingFocus_ && QApplication::focusWidget() == openingFocus_)
         viewWidget_->setFocus(Qt::OtherFocusReason);
     }
   }

@@ -95,7 +95,6 @@ class ZAvedoLiveSupportPage : public QWidget {
   // Where the sheet put the keyboard as it opened, until the user moves it: a chat that comes
   // after (it loads) takes it from there.
   QPointer<QWidget> openingFocus_;
-  bool keyboardMoved_ = false;
   QMetaObject::Connection focusWatch_;
   // The dialogs of the page's "External link" questions, closed with the page.
   std::vector<std::shared_ptr<QPointer<QWidget>>> questions_;

@@ -351,8 +351,8 @@ void markAutofocus(QWidget* control, bool on) {
   if (control) control->setProperty(kAutofocusProperty, on);
 }
 
-bool isAutofocus(const QWidget* control) {
-  for (const QWidget* w = control; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+bool isAutofocus(const QWidget* control, const QWidget* within) {
+  for (const QWidget* w = control; w && w != within; w = w->isWindow() ? nullptr : w->parentWidget()) {
     if (w->property(kAutofocusProperty).toBool()) return true;
   }
   return false;

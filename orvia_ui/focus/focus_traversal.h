@@ -81,11 +81,11 @@ std::optional<std::size_t> nearestInDirection(const QRectF& from, const std::vec
 // direction), leaving out any that holds another of them (a frame around the controls).
 std::vector<QWidget*> focusableControlsIn(const QWidget* root);
 // A control that asks for the keyboard when it appears (an autofocus field), or that lies in a
-// widget that asks for it (a web view, whose render widget takes the keys): a route's focus
-// entry prefers it to the first control.
+// widget below `within` that asks for it (a web view, whose render widget takes the keys): a
+// route's focus entry prefers it to the first control.
 inline constexpr char kAutofocusProperty[] = "orviaAutofocus";
 void markAutofocus(QWidget* control, bool on = true);
-bool isAutofocus(const QWidget* control);
+bool isAutofocus(const QWidget* control, const QWidget* within = nullptr);
 // A scroll view with nothing that takes focus in it yet (its content is still loading).
 bool isEmptyScrollContainer(const QWidget* w);
 // Every control below `root` that Tab can reach, in reading order (frames included).

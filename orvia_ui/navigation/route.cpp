@@ -83,7 +83,7 @@ QWidget* Route::focusEntry() const {
     return true;
   });
   for (QWidget* w : controls) {
-    if (isAutofocus(w)) return w;
+    if (isAutofocus(w, box_)) return w;
   }
   if (!controls.empty()) return controls.front();
   return emptyScroll ? emptyScroll : static_cast<QWidget*>(box_);
