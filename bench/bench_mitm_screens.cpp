@@ -356,7 +356,7 @@ void BM_OpenProtobufExchange(benchmark::State& state) {
   TrackerInfo connection;
   connection.id = QStringLiteral("c1");
   connection.start = x.start.addSecs(-5);
-  connection.metadata.mitm = true;
+  connection.metadata.edit().mitm = true;
 
   // The first page of the process opens as the user meets it: from the "HTTP requests" tab of
   // the connection detail, which has shown and rested for a moment before the tap. Once per

@@ -77,22 +77,22 @@ QString Metadata::toString() const {
       .str();
 }
 
-QString TrackerInfo::title() const { return metadata.host.isEmpty() ? metadata.destinationIP : metadata.host; }
+QString TrackerInfo::title() const { return metadata->host.isEmpty() ? metadata->destinationIP : metadata->host; }
 
 QString TrackerInfo::ruleText() const { return rulePayload.isEmpty() ? rule : rule + "(" + rulePayload + ")"; }
 
 QString TrackerInfo::progressText() const {
-  QString text = metadata.process;
-  if (metadata.uid != 0) text += "(" + QString::number(metadata.uid) + ")";
+  QString text = metadata->process;
+  if (metadata->uid != 0) text += "(" + QString::number(metadata->uid) + ")";
   return text.trimmed();
 }
 
 QStringList TrackerInfo::searchFields() const {
-  QStringList f{metadata.network, metadata.host,       metadata.destinationIP, metadata.destinationPort,
-                metadata.sourceIP, metadata.sourcePort, metadata.process,       metadata.processPath,
-                metadata.remoteDestination, metadata.destinationIPASN};
-  f += metadata.destinationGeoIP;
-  f << metadata.specialProxy << metadata.specialRules << rule << rulePayload;
+  QStringList f{metadata->network, metadata->host,       metadata->destinationIP, metadata->destinationPort,
+                metadata->sourceIP, metadata->sourcePort, metadata->process,       metadata->processPath,
+                metadata->remoteDestination, metadata->destinationIPASN};
+  f += metadata->destinationGeoIP;
+  f << metadata->specialProxy << metadata->specialRules << rule << rulePayload;
   f += chains;
   return f;
 }
@@ -123,7 +123,7 @@ Json TrackerInfo::toJson() const {
   j["upload"] = upload;
   j["download"] = download;
   j["start"] = isoDateTime(start);
-  j["metadata"] = metadata.toJson();
+  j["metadata"] = metadata->toJson();
   j["chains"] = toJsonValue(chains);
   j["rule"] = rule;
   j["rulePayload"] = rulePayload;
@@ -138,7 +138,7 @@ QString TrackerInfo::toString() const {
       .field("upload", upload)
       .field("download", download)
       .field("start", isoDateTime(start))
-      .field("metadata", metadata)
+      .field("metadata", *metadata)
       .field("chains", chains)
       .field("rule", rule)
       .field("rulePayload", rulePayload)
@@ -184,7 +184,7 @@ QString TrackerInfosState::toString() const {
 
 const std::vector<RecordGrouper<TrackerInfo>>& trackerInfoGroupers() {
   static const std::vector<RecordGrouper<TrackerInfo>> groupers{
-      {RecordGrouping::app, [](const TrackerInfo& t) { return t.metadata.process; }},
+      {RecordGrouping::app, [](const TrackerInfo& t) { return t.metadata->process; }},
       {RecordGrouping::host, [](const TrackerInfo& t) { return t.title(); }},
       {RecordGrouping::rule, [](const TrackerInfo& t) { return t.ruleText(); }},
       {RecordGrouping::exit, [](const TrackerInfo& t) { return t.chains.isEmpty() ? QString() : t.chains.first(); }},
@@ -195,13 +195,13 @@ const std::vector<RecordGrouper<TrackerInfo>>& trackerInfoGroupers() {
 const std::vector<RecordFacet<TrackerInfo>>& trackerInfoFacets() {
   static const std::vector<RecordFacet<TrackerInfo>> facets{
       singleValueFacet<TrackerInfo>(
-          RecordFacetKind::network, [](const TrackerInfo& t) { return t.metadata.network; }, true, {"tcp", "udp"},
+          RecordFacetKind::network, [](const TrackerInfo& t) { return t.metadata->network; }, true, {"tcp", "udp"},
           [](const QString& v) { return v.toUpper(); }),
       singleValueFacet<TrackerInfo>(RecordFacetKind::rule, [](const TrackerInfo& t) { return t.rule; }, true),
       singleValueFacet<TrackerInfo>(
-          RecordFacetKind::mitm, [](const TrackerInfo& t) { return t.metadata.mitm ? QStringLiteral("MITM") : QString(); },
+          RecordFacetKind::mitm, [](const TrackerInfo& t) { return t.metadata->mitm ? QStringLiteral("MITM") : QString(); },
           true),
-      singleValueFacet<TrackerInfo>(RecordFacetKind::app, [](const TrackerInfo& t) { return t.metadata.process; }, false),
+      singleValueFacet<TrackerInfo>(RecordFacetKind::app, [](const TrackerInfo& t) { return t.metadata->process; }, false),
       {RecordFacetKind::proxy, [](const TrackerInfo& t) { return t.chains; }, false, {}, {}},
   };
   return facets;

@@ -13,6 +13,7 @@
 
 #include "base/json.h"
 #include "base/search.h"
+#include "base/shared_value.h"
 #include "base/text_form.h"
 #include "enum/dns_mode.h"
 #include "models/record_kit.h"
@@ -51,7 +52,7 @@ struct TrackerInfo {
   qint64 upload = 0;
   qint64 download = 0;
   QDateTime start;
-  Metadata metadata;
+  SharedValue<Metadata> metadata;  // copied with the record as one reference
   QStringList chains;  // the first is the exit
   QString rule;
   QString rulePayload;

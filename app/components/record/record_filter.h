@@ -212,7 +212,11 @@ class RecordFilterController : public RecordFilterCore {
         facets_(std::move(config.facets)),
         groupers_(std::move(config.groupers)) {}
 
-  void offer(const QList<T>& records) {
+  // `sameValues`: the records hold the values of those of the last offer (in some order), so
+  // with the same chosen values the options are the last ones.
+  void offer(const QList<T>& records, bool sameValues = false) {
+    if (sameValues && offeredFor_ && *offeredFor_ == filters()) return;
+    offeredFor_ = filters();
     std::map<RecordFacetKind, QStringList> next;
     for (const auto& facet : facets_) {
       if (!facet.offered) continue;
@@ -254,6 +258,7 @@ class RecordFilterController : public RecordFilterCore {
   }
   std::vector<RecordFacet<T>> facets_;
   std::vector<RecordGrouper<T>> groupers_;
+  std::optional<std::vector<RecordFilter>> offeredFor_;  // the chosen values at the last offer
 };
 
 // Carries the controller's `add` down to rows (a label press adds its filter). Rows find the

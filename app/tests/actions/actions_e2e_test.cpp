@@ -112,7 +112,7 @@ TEST(ActionsEndToEnd, StoredProfileRunsThroughTheMixedPortAndStops) {
   const QList<TrackerInfo> connections = runSync(dev.counting->getConnections());
   std::optional<TrackerInfo> found;
   for (const auto& t : connections) {
-    if (t.metadata.destinationPort == QString::number(heldPort)) found = t;
+    if (t.metadata->destinationPort == QString::number(heldPort)) found = t;
   }
   ASSERT_TRUE(found.has_value());
   EXPECT_GT(found->download, 0);
@@ -250,7 +250,7 @@ TEST(ActionsEndToEnd, AddedRuleRoutesTheRunningCoresConnections) {
   }
   QHash<QString, QString> ruleOf;
   for (const auto& t : runSync(dev.counting->getConnections())) {
-    if (t.metadata.destinationPort == QString::number(webPort)) ruleOf[t.metadata.host] = t.ruleText();
+    if (t.metadata->destinationPort == QString::number(webPort)) ruleOf[t.metadata->host] = t.ruleText();
   }
   // The profile's own keyword rule would match "localhost" too: the added rule comes first.
   EXPECT_EQ(ruleOf.value(QStringLiteral("localhost")), QStringLiteral("DOMAIN-SUFFIX(localhost)"));

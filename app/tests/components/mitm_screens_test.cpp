@@ -242,7 +242,7 @@ TEST(MitmScreens, ExchangesRecordedByTheDevelopmentCore) {
   const QList<TrackerInfo> connections = test::runSync(rig.client->getConnections());
   std::optional<TrackerInfo> intercepted;
   for (const auto& t : connections) {
-    if (t.metadata.mitm) intercepted = t;
+    if (t.metadata->mitm) intercepted = t;
   }
   ASSERT_TRUE(intercepted) << "the recording connection is marked intercepted";
 

@@ -17,7 +17,7 @@ TrackerInfo conn(const QString& id, qint64 up, qint64 down, int startSecs = 0) {
   t.upload = up;
   t.download = down;
   t.start = kT0.addSecs(startSecs);
-  t.metadata.host = id + QStringLiteral(".example");
+  t.metadata.edit().host = id + QStringLiteral(".example");
   return t;
 }
 
@@ -198,6 +198,7 @@ TEST(TrackerSpeedRanker, everyPollIsInOrderUnderRandomTraffic) {
   int next = 0;
   for (; next < 150; ++next) list.push_back(conn(QStringLiteral("c%1").arg(next), 0, (next % 5) * 100, next % 7));
   QHash<QString, int> lastRank;
+  QHash<QString, qint64> lastDownload;
   QStringList lastIds;
   for (int poll = 0; poll < 40; ++poll) {
     for (TrackerInfo& t : list) {
@@ -207,8 +208,17 @@ TEST(TrackerSpeedRanker, everyPollIsInOrderUnderRandomTraffic) {
       list.removeAt(qsizetype(rng() % list.size()));
       list.push_back(conn(QStringLiteral("c%1").arg(next++), 0, 100, poll));
     }
+    // The core may list its connections in another order, or begin with a new one.
+    if (poll % 7 == 3) std::shuffle(list.begin(), list.end(), rng);
+    if (poll % 11 == 5) list.prepend(conn(QStringLiteral("c%1").arg(next++), 0, 300, poll));
     const QList<TrackerInfo> out = ranker.rank(list, at(poll));
     ASSERT_EQ(out.size(), list.size());
+    // Each connection's speed is its own counter's growth over the second (none when new).
+    for (const TrackerInfo& t : out) {
+      ASSERT_EQ(t.downloadSpeed, lastDownload.contains(t.id) ? t.download - lastDownload[t.id] : 0) << poll << " " << t.id.toStdString();
+    }
+    lastDownload.clear();
+    for (const TrackerInfo& t : list) lastDownload.insert(t.id, t.download);
     for (qsizetype i = 1; i < out.size(); ++i) {
       const TrackerInfo& a = out[i - 1];
       const TrackerInfo& b = out[i];
@@ -253,13 +263,22 @@ TEST(TrackerSpeedRanker, lastChangeSaysWhetherTheConnectionsStayed) {
     QList<TrackerInfo> next;
     bool same;
     std::vector<std::pair<qsizetype, qsizetype>> moved;  // place now, place before
+    bool sameDetails;
   };
+  TrackerInfo otherHost = conn("b", 0, 20);
+  otherHost.metadata.edit().host = QStringLiteral("elsewhere.example");
+  TrackerInfo otherRule = conn("a", 0, 30);
+  otherRule.rule = QStringLiteral("MATCH");
   const std::vector<Case> cases = {
-      {"the same", {conn("a", 0, 30), conn("b", 0, 20), conn("c", 0, 10)}, true, {}},
-      {"one gone", {conn("a", 0, 30), conn("c", 0, 10)}, false, {{1, 2}}},
-      {"one new", {conn("a", 0, 30), conn("b", 0, 20), conn("c", 0, 10), conn("d", 0, 5)}, false, {{3, -1}}},
-      {"one listed twice", {conn("a", 0, 30), conn("b", 0, 20), conn("b", 0, 20)}, false, {{2, 1}}},
-      {"c moves past both", {conn("a", 0, 30), conn("b", 0, 20), conn("c", 0, 25)}, true, {{0, 2}, {1, 0}, {2, 1}}},
+      {"the same", {conn("a", 0, 30), conn("b", 0, 20), conn("c", 0, 10)}, true, {}, true},
+      {"listed in another order", {conn("c", 0, 10), conn("a", 0, 30), conn("b", 0, 20)}, true, {}, true},
+      {"one gone", {conn("a", 0, 30), conn("c", 0, 10)}, false, {{1, 2}}, false},
+      {"one new", {conn("a", 0, 30), conn("b", 0, 20), conn("c", 0, 10), conn("d", 0, 5)}, false, {{3, -1}}, false},
+      {"one listed twice", {conn("a", 0, 30), conn("b", 0, 20), conn("b", 0, 20)}, false, {{2, 1}}, false},
+      {"c moves past both", {conn("a", 0, 30), conn("b", 0, 20), conn("c", 0, 25)}, true, {{0, 2}, {1, 0}, {2, 1}},
+       true},
+      {"b's host changed", {conn("a", 0, 30), otherHost, conn("c", 0, 10)}, true, {}, false},
+      {"a's rule changed", {otherRule, conn("b", 0, 20), conn("c", 0, 10)}, true, {}, false},
   };
   for (const Case& c : cases) {
     TrackerSpeedRanker ranker;
@@ -267,6 +286,7 @@ TEST(TrackerSpeedRanker, lastChangeSaysWhetherTheConnectionsStayed) {
     ranker.rank(c.next, at(1));
     EXPECT_EQ(ranker.lastChange().sameConnections, c.same) << c.name;
     EXPECT_EQ(ranker.lastChange().moved, c.moved) << c.name;
+    EXPECT_EQ(ranker.lastChange().sameDetails, c.sameDetails) << c.name;
     EXPECT_EQ(ranker.lastChange().call, 2u) << c.name;
   }
 }

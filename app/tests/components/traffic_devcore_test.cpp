@@ -140,7 +140,7 @@ TEST(TrafficOverTheCore, requestsAndDnsQueriesFromTheCoresEvents) {
   }
   ASSERT_TRUE(spinUntil([&] { return view->shownRecords().size() == 6; }, 10000));
   // Newest first: the last client's connection (by name) heads the list.
-  EXPECT_EQ(view->shownRecords().front().metadata.host, "localhost");
+  EXPECT_EQ(view->shownRecords().front().metadata->host, "localhost");
   EXPECT_GE(view->shownRecords().front().start, view->shownRecords().back().start);
 
   // Search narrows; facets narrow; grouping by host folds into two groups.
@@ -175,8 +175,8 @@ TEST(TrafficOverTheCore, requestsAndDnsQueriesFromTheCoresEvents) {
   view->frame()->pressHeader("target");
   coreSettle();
   ASSERT_TRUE(view->frame()->sort());
-  EXPECT_EQ(view->shownRecords().front().metadata.host, "127.0.0.1");
-  EXPECT_EQ(view->shownRecords().back().metadata.host, "localhost");
+  EXPECT_EQ(view->shownRecords().front().metadata->host, "127.0.0.1");
+  EXPECT_EQ(view->shownRecords().back().metadata->host, "localhost");
   auto* resizer = view->frame()->header()->resizer();
   const double widened = view->frame()->table()->widths[1] + 30;
   resizer->onResize(1, 30);

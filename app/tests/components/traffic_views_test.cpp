@@ -73,11 +73,11 @@ TrackerInfo request(int i) {
   TrackerInfo t;
   t.id = QStringLiteral("r%1").arg(i);
   t.start = QDateTime(QDate(2026, 5, 1), QTime(12, 0, 0)).addSecs(i);
-  t.metadata.network = i % 3 == 0 ? QStringLiteral("udp") : QStringLiteral("tcp");
-  t.metadata.host = QStringLiteral("host%1.example").arg(i % 4);
-  t.metadata.destinationIP = QStringLiteral("10.0.0.%1").arg(i % 250);
-  t.metadata.destinationPort = QStringLiteral("443");
-  t.metadata.process = i % 2 ? QStringLiteral("curl") : QStringLiteral("firefox");
+  t.metadata.edit().network = i % 3 == 0 ? QStringLiteral("udp") : QStringLiteral("tcp");
+  t.metadata.edit().host = QStringLiteral("host%1.example").arg(i % 4);
+  t.metadata.edit().destinationIP = QStringLiteral("10.0.0.%1").arg(i % 250);
+  t.metadata.edit().destinationPort = QStringLiteral("443");
+  t.metadata.edit().process = i % 2 ? QStringLiteral("curl") : QStringLiteral("firefox");
   t.rule = i % 5 == 0 ? QStringLiteral("MATCH") : QStringLiteral("DOMAIN-SUFFIX");
   t.rulePayload = i % 5 == 0 ? QString() : QStringLiteral("example");
   t.chains = {i % 2 ? QStringLiteral("HK") : QStringLiteral("DIRECT")};
@@ -157,8 +157,8 @@ TEST(RequestsViewTest, recentFeedNewestFirstSearchFacetsAndGroups) {
   view->search(QStringLiteral("host1 curl"));
   trafficSettle();
   for (const auto& r : view->shownRecords()) {
-    EXPECT_EQ(r.metadata.host, "host1.example");
-    EXPECT_EQ(r.metadata.process, "curl");
+    EXPECT_EQ(r.metadata->host, "host1.example");
+    EXPECT_EQ(r.metadata->process, "curl");
   }
   EXPECT_FALSE(view->shownRecords().empty());
   view->search(QStringLiteral("(["));  // not a pattern: taken literally, matches nothing
@@ -172,7 +172,7 @@ TEST(RequestsViewTest, recentFeedNewestFirstSearchFacetsAndGroups) {
   view->filter().add({RecordFacetKind::rule, "MATCH"});
   trafficSettle();
   for (const auto& r : view->shownRecords()) {
-    EXPECT_EQ(r.metadata.network, "udp");
+    EXPECT_EQ(r.metadata->network, "udp");
     EXPECT_EQ(r.rule, "MATCH");
   }
   EXPECT_EQ(shownIds(*view), (QStringList{"r15", "r0"}));
@@ -403,7 +403,7 @@ TEST(RequestsViewTest, aSearchThatIsNoValidPatternIsTakenLiterally) {
   state::Container c;
   addRequests(c, 0, 10);
   TrackerInfo odd = request(10);
-  odd.metadata.process = QStringLiteral("tool[(*+?");
+  odd.metadata.edit().process = QStringLiteral("tool[(*+?");
   c.notifier(state::requestsProvider).add(odd);
   TrafficHost host(false, {1280, 800});
   auto* view = host.host(new RequestsView(c, RequestFeed::recent, host.theme));
@@ -872,6 +872,34 @@ TEST(RequestsViewTest, liveConnectionsRankCloseAndCloseAll) {
   EXPECT_TRUE(view->shownRecords().empty());
 }
 
+// The offered values follow the connections poll by poll, counted again only when a value
+// other than a counter changed or a choice did.
+TEST(RequestsViewTest, liveFilterOptionsFollowEveryValueAndChoice) {
+  state::Container c;
+  TrafficHost host(false, {1280, 800});
+  PageActivityScope::provide(host.theme, false);
+  auto* view = host.host(new RequestsView(c, RequestFeed::live, host.theme));
+  QList<TrackerInfo> open{connection("a", 10, 1), connection("b", 20, 2), connection("c", 30, 4)};
+  for (TrackerInfo& t : open) t.metadata.edit().network = QStringLiteral("tcp");
+  const QDateTime t0(QDate(2026, 5, 1), QTime(12, 0, 0));
+  int poll = 0;
+  const auto networks = [&] {
+    for (TrackerInfo& t : open) t.download += 1000;
+    view->applyConnections(open, t0.addSecs(poll++));
+    return view->filter().options().at(RecordFacetKind::network);
+  };
+  EXPECT_EQ(networks(), (QStringList{"tcp"}));
+  EXPECT_EQ(networks(), (QStringList{"tcp"})) << "counters alone";
+  open[1].metadata.edit().network = QStringLiteral("udp");
+  EXPECT_EQ(networks(), (QStringList{"tcp", "udp"}));
+  view->filter().add({RecordFacetKind::network, "quic"});
+  EXPECT_EQ(networks(), (QStringList{"tcp", "udp", "quic"})) << "a chosen value is offered";
+  view->filter().remove({RecordFacetKind::network, "quic"});
+  EXPECT_EQ(networks(), (QStringList{"tcp", "udp"}));
+  open.removeAt(1);
+  EXPECT_EQ(networks(), (QStringList{"tcp"})) << "a connection gone";
+}
+
 TEST(RecordRowsTest, timeColumnHoldsAFullTime) {
   TrafficHost host(false, {1280, 800});
   auto* w = host.host(new QWidget(host.theme));
@@ -1078,7 +1106,7 @@ TEST(RequestsViewTest, liveRowsFollowingTheRankingMatchAWholeRebuild) {
       open.removeAt(qsizetype(rng() % std::size_t(open.size())));
       open.push_back(connection(QStringLiteral("c%1").arg(next++), 0, poll));
     }
-    if (poll % 5 == 2) open[qsizetype(rng() % std::size_t(open.size()))].metadata.host = QStringLiteral("moved.example");
+    if (poll % 5 == 2) open[qsizetype(rng() % std::size_t(open.size()))].metadata.edit().host = QStringLiteral("moved.example");
     following->applyConnections(open, t0.addSecs(poll));
     rebuilt->applyConnections(open, t0.addSecs(poll));
     following->animatedList()->view().repaint();

@@ -53,7 +53,7 @@ struct Recorder : CoreEventListener {
   void onDelay(const Delay&) override { kinds << "delay"; }
   void onRequest(const TrackerInfo& t) override {
     kinds << "request";
-    requestHosts << t.metadata.host;
+    requestHosts << t.metadata->host;
   }
   void onRequestTraffic(const QHash<QString, RequestTrafficEntry>& t) override {
     kinds << "requestTraffic";
@@ -169,7 +169,7 @@ TEST(E2eCoreTest, DrivesTheDevelopmentCoreOverThePipe) {
   const QList<TrackerInfo> list = test::runSync(rig.client->getConnections());
   ASSERT_EQ(list.size(), 1);
   EXPECT_GT(list[0].download, 0);
-  EXPECT_EQ(list[0].metadata.destinationPort, QString::number(hello.port()));
+  EXPECT_EQ(list[0].metadata->destinationPort, QString::number(hello.port()));
   EXPECT_TRUE(QDir(rig.spill->spillDir()).entryList(QDir::Files).isEmpty()) << "the spill file is deleted";
   EXPECT_THROW(test::runSync(rig.spill->readSpilledText(rig.home.filePath("config.yaml"))), CoreMethodException);
 

@@ -273,7 +273,7 @@ TEST(RpcClientTest, SpilledAnswersAndLateFiles) {
   c1.start = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
   c1.chains = {"DIRECT"};
   c1.rule = "MATCH";
-  c1.metadata.host = "example.com";
+  c1.metadata.edit().host = "example.com";
   Json spilled = {{"result", {{"connections", {c1.toJson(), 3}}}}};
   write(dir + "/a.json", QByteArray::fromStdString(spilled.dump()));
   auto connections = std::make_shared<std::optional<QList<TrackerInfo>>>();
@@ -354,7 +354,7 @@ struct OrderRecorder : CoreEventListener {
     seen << QStringLiteral("traffic:%1/%2").arg(t["a"].download).arg(t["a"].upload);
   }
   void onLog(const Log& l) override { seen << "log:" + wireNameQ(l.logLevel) + ":" + l.payload; }
-  void onRequest(const TrackerInfo& t) override { seen << "request:" + t.id + ":" + t.metadata.host; }
+  void onRequest(const TrackerInfo& t) override { seen << "request:" + t.id + ":" + t.metadata->host; }
   void onDns(const DnsQuery& q) override { seen << "dns:" + q.domain + ":" + q.answers.join(","); }
   void onDelay(const Delay& d) override { seen << QStringLiteral("delay:%1:%2").arg(d.name).arg(d.value.value_or(-2)); }
   void onRouteChanged(const RouteSnapshot& r) override {
@@ -394,7 +394,7 @@ TEST(CoreEventsTest, RecordPayloadsAreReadBeforeListenersRun) {
   TrackerInfo t;
   t.id = "r1";
   t.start = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
-  t.metadata.host = "example.com";
+  t.metadata.edit().host = "example.com";
   DnsQuery q;
   q.domain = "example.org";
   q.type = "A";

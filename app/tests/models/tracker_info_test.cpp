@@ -19,13 +19,30 @@ QString failureOf(const Json& j) {
   return {};
 }
 
+// Copies share the metadata until one of them changes it: the change stays with that copy.
+TEST(TrackerInfo, AChangedCopyLeavesTheOthersMetadataAlone) {
+  TrackerInfo a;
+  EXPECT_EQ(a.metadata->host, "") << "a default record reads as empty metadata";
+  a.metadata.edit().host = QStringLiteral("a.example");
+  TrackerInfo b = a;
+  EXPECT_TRUE(b.metadata.sameAs(a.metadata));
+  b.metadata.edit().host = QStringLiteral("b.example");
+  EXPECT_EQ(a.metadata->host, "a.example");
+  EXPECT_EQ(b.metadata->host, "b.example");
+  EXPECT_NE(a, b);
+  b.metadata.edit().host = QStringLiteral("a.example");
+  EXPECT_FALSE(b.metadata.sameAs(a.metadata));
+  EXPECT_EQ(a, b) << "equal values are equal records, shared or not";
+  EXPECT_EQ(TrackerInfo(), TrackerInfo{.metadata = Metadata{}});
+}
+
 TEST(TrackerInfo, ReadsTheCoreConnectionList) {
   const auto list = trackerInfosOf(test::recordsFixture("connections.json"));
   ASSERT_EQ(list.size(), 4);  // the item 1 is skipped
   const TrackerInfo& c1 = list[0];
   EXPECT_EQ(c1.upload, 1);
   EXPECT_EQ(c1.download, 0);
-  EXPECT_EQ(c1.metadata.dnsMode, DnsMode::fakeIp);
+  EXPECT_EQ(c1.metadata->dnsMode, DnsMode::fakeIp);
   EXPECT_EQ(c1.start.toMSecsSinceEpoch(), QDateTime(QDate(2026, 1, 1), QTime(19, 4, 5, 678), Qt::UTC).toMSecsSinceEpoch());
   EXPECT_EQ(c1.title(), "www.google.com");
   EXPECT_EQ(c1.ruleText(), "DOMAIN-SUFFIX(google.com)");

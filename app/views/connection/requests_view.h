@@ -167,6 +167,7 @@ class RequestsView : public QWidget {
   };
   std::optional<PendingRanking> pendingRanking_;
   quint64 rowsRanking_ = 0;
+  quint64 offeredRanking_ = 0;  // the ranking the filter's options were last counted on
   bool followRanking(const QList<TrackerInfo>& shown);
   QHash<quint64, std::size_t> animatedRows_;  // row key → index in rows_
   quint64 nextAnimatedId_ = 1;

@@ -81,7 +81,10 @@ void RequestsView::applyConnections(const std::optional<QList<TrackerInfo>>& lis
   pendingRanking_ = PendingRanking{ranker_->rank(*list, now), &ranker_->lastChange()};
   live_.setTrackerInfos(pendingRanking_->list);
   pendingRanking_.reset();
-  filter_->offer(live_.state().trackerInfos);
+  const TrackerRankChange& change = ranker_->lastChange();
+  // The options count the records' values, which a poll that changed only counters keeps.
+  filter_->offer(live_.state().trackerInfos, change.sameDetails && change.call == offeredRanking_ + 1);
+  offeredRanking_ = change.call;
 }
 
 QCoro::Task<void> RequestsView::close(std::function<QCoro::Task<void>()> action) {

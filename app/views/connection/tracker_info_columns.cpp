@@ -70,13 +70,13 @@ namespace {
 
 RecordCell targetCell(const TrackerInfo& r) {
   RecordCell cell{RecordRun::plain(r.title())};
-  if (!r.metadata.destinationPort.isEmpty()) {
+  if (!r.metadata->destinationPort.isEmpty()) {
     cell.back().text += QLatin1Char(':');
-    RecordRun port = RecordRun::plain(r.metadata.destinationPort, true);
+    RecordRun port = RecordRun::plain(r.metadata->destinationPort, true);
     port.joined = true;
     cell.push_back(std::move(port));
   }
-  if (r.metadata.mitm) cell.push_back(RecordRun::label(QStringLiteral("MITM")));
+  if (r.metadata->mitm) cell.push_back(RecordRun::label(QStringLiteral("MITM")));
   return cell;
 }
 
@@ -91,7 +91,7 @@ RecordCell trackerInfoCell(const QString& id, const TrackerInfo& r, const QDateT
   if (id == QLatin1String("time")) return {RecordRun::plain(showTime(r.start).trimmed(), true)};
   if (id == QLatin1String("process")) return {RecordRun::plain(r.progressText())};
   if (id == QLatin1String("target")) return targetCell(r);
-  if (id == QLatin1String("protocol")) return {RecordRun::plain(r.metadata.network.toUpper(), true)};
+  if (id == QLatin1String("protocol")) return {RecordRun::plain(r.metadata->network.toUpper(), true)};
   if (id == QLatin1String("rule")) {
     RecordCell cell{RecordRun::plain(r.rule, true)};
     if (!r.rulePayload.isEmpty()) cell.push_back(RecordRun::plain(r.rulePayload));
@@ -114,7 +114,7 @@ RecordSortKey trackerInfoSortKey(const QString& id, const TrackerInfo& r) {
   if (id == QLatin1String("time")) return r.start.toMSecsSinceEpoch();
   if (id == QLatin1String("process")) return r.progressText().toLower();
   if (id == QLatin1String("target")) return r.title().toLower();
-  if (id == QLatin1String("protocol")) return r.metadata.network.toLower();
+  if (id == QLatin1String("protocol")) return r.metadata->network.toLower();
   if (id == QLatin1String("rule")) return (r.rule + QLatin1Char(' ') + r.rulePayload).toLower();
   if (id == QLatin1String("exit")) return r.chains.isEmpty() ? QString() : r.chains.first().toLower();
   if (id == QLatin1String("downloadSpeed")) return r.downloadSpeed.value_or(0);
@@ -143,15 +143,15 @@ RecordCardItem::Data trackerInfoCard(const TrackerInfo& r, bool live, const QDat
   } else {
     d.header.push_back(RecordRun::plain(showFull(r.start), true));
   }
-  d.header.push_back(RecordRun::plain(r.metadata.network.toUpper(), true));
-  if (r.metadata.mitm) d.header.push_back(RecordRun::label(QStringLiteral("MITM")));
+  d.header.push_back(RecordRun::plain(r.metadata->network.toUpper(), true));
+  if (r.metadata->mitm) d.header.push_back(RecordRun::label(QStringLiteral("MITM")));
   if (live) {
     d.trailing = QStringLiteral("↑ ") + trackerAmountText(r.uploadSpeed.value_or(0), true) + QStringLiteral("   ↓ ") +
                  trackerAmountText(r.downloadSpeed.value_or(0), true);
   }
-  d.title.push_back(RecordRun::plain(endpointText(r.title(), r.metadata.destinationPort)));
-  if (!r.metadata.host.isEmpty() && !r.metadata.destinationIP.isEmpty()) {
-    RecordRun ip = RecordRun::plain(r.metadata.destinationIP, true);
+  d.title.push_back(RecordRun::plain(endpointText(r.title(), r.metadata->destinationPort)));
+  if (!r.metadata->host.isEmpty() && !r.metadata->destinationIP.isEmpty()) {
+    RecordRun ip = RecordRun::plain(r.metadata->destinationIP, true);
     d.title.push_back(ip);
   }
   RecordCell chain;
@@ -163,7 +163,7 @@ RecordCardItem::Data trackerInfoCard(const TrackerInfo& r, bool live, const QDat
   d.lines.push_back(chain);
   QStringList meta;
   if (!r.progressText().isEmpty()) meta << r.progressText();
-  const QString source = endpointText(r.metadata.sourceIP, r.metadata.sourcePort);
+  const QString source = endpointText(r.metadata->sourceIP, r.metadata->sourcePort);
   if (!source.isEmpty()) meta << source;
   if (!meta.isEmpty()) d.lines.push_back({RecordRun::plain(meta.join(QStringLiteral("  ·  ")), true)});
   return d;
@@ -176,13 +176,13 @@ std::vector<orvia::PopupMenuItemPtr> trackerInfoMenuItems(QWidget* context, cons
   const AppLocalizations l10n;
   std::vector<orvia::PopupMenuItemPtr> out;
   QPointer<QWidget> ctx(context);
-  if (!r.metadata.host.isEmpty()) {
-    const QString host = r.metadata.host;
+  if (!r.metadata->host.isEmpty()) {
+    const QString host = r.metadata->host;
     out.push_back(orvia::PopupMenuItem::make({.label = l10n.copyHost(), .onSelected = [ctx, host] {
                                                 copyCapturedText(ctx, host);
                                               }}));
   }
-  const QString destination = endpointText(r.metadata.destinationIP, r.metadata.destinationPort);
+  const QString destination = endpointText(r.metadata->destinationIP, r.metadata->destinationPort);
   if (!destination.isEmpty()) {
     out.push_back(orvia::PopupMenuItem::make({.label = l10n.copyDestination(), .onSelected = [ctx, destination] {
                                                 copyCapturedText(ctx, destination);

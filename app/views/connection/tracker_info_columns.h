@@ -39,7 +39,7 @@ RecordCardItem::Data trackerInfoCard(const TrackerInfo& record, bool live, const
 // are not among them).
 struct ShownInList {
   QDateTime start;
-  Metadata metadata;
+  SharedValue<Metadata> metadata;
   QStringList chains;
   QString rule;
   QString rulePayload;

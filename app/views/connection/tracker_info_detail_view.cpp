@@ -25,7 +25,7 @@ TrackerInfoDetailView::TrackerInfoDetailView(state::Container& container, Tracke
   scaffold_ = new Scaffold(ScaffoldConfig{.body = tabs_, .title = title}, this);
   capture_ = container_.listen(
       state::select(state::patchClashConfigProvider, [](const PatchClashConfig& c) { return captureOn(c); }),
-      [this](const auto&, const auto& on) { rebuild(record_.metadata.mitm && bool(on)); }, true);
+      [this](const auto&, const auto& on) { rebuild(record_.metadata->mitm && bool(on)); }, true);
   if (tabs_->tabCount() == 0) rebuild(false);
 }
 

@@ -35,21 +35,21 @@ std::vector<QWidget*> trackerInfoDetailSections(const TrackerInfo& r) {
   const AppLocalizations l10n;
   std::vector<QWidget*> sections;
   sections.push_back(detailSection(l10n.basicInfo(), textRows({{l10n.creationTime(), showFull(r.start)},
-                                                              {l10n.networkType(), r.metadata.network},
+                                                              {l10n.networkType(), r.metadata->network},
                                                               {l10n.process(), r.progressText()},
                                                               {l10n.rule(), r.ruleText()},
                                                               {l10n.upload(), trackerAmountText(r.upload)},
                                                               {l10n.download(), trackerAmountText(r.download)}})));
   sections.push_back(detailSection(
-      l10n.address(), textRows({{l10n.host(), r.metadata.host},
-                                {l10n.source(), endpointText(r.metadata.sourceIP, r.metadata.sourcePort)},
-                                {l10n.destination(), endpointText(r.metadata.destinationIP, r.metadata.destinationPort)},
-                                {l10n.destinationGeoIP(), r.metadata.destinationGeoIP.join(QLatin1Char(' '))},
-                                {l10n.destinationIPASN(), r.metadata.destinationIPASN},
-                                {l10n.remoteDestination(), r.metadata.remoteDestination}})));
-  std::vector<QWidget*> proxies = textRows({{l10n.specialProxy(), r.metadata.specialProxy},
-                                            {l10n.specialRules(), r.metadata.specialRules},
-                                            {l10n.dnsMode(), dnsModeName(r.metadata.dnsMode)}});
+      l10n.address(), textRows({{l10n.host(), r.metadata->host},
+                                {l10n.source(), endpointText(r.metadata->sourceIP, r.metadata->sourcePort)},
+                                {l10n.destination(), endpointText(r.metadata->destinationIP, r.metadata->destinationPort)},
+                                {l10n.destinationGeoIP(), r.metadata->destinationGeoIP.join(QLatin1Char(' '))},
+                                {l10n.destinationIPASN(), r.metadata->destinationIPASN},
+                                {l10n.remoteDestination(), r.metadata->remoteDestination}})));
+  std::vector<QWidget*> proxies = textRows({{l10n.specialProxy(), r.metadata->specialProxy},
+                                            {l10n.specialRules(), r.metadata->specialRules},
+                                            {l10n.dnsMode(), dnsModeName(r.metadata->dnsMode)}});
   // The chain, outermost group first, exit node last; the row copies nothing.
   QStringList chain;
   for (auto i = r.chains.size(); i-- > 0;) chain << r.chains[i];

@@ -1,6 +1,8 @@
 #include "views/connection/tracker_speed_ranker.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -9,25 +11,31 @@ namespace veldra {
 namespace {
 constexpr qint64 kMinElapsedMicros = 500'000;
 
+// `a` and `b` are one connection with the same values but for the counters and speeds.
+bool sameDetails(const TrackerInfo& a, const TrackerInfo& b) {
+  return a.id == b.id && a.start == b.start && a.metadata == b.metadata && a.chains == b.chains && a.rule == b.rule &&
+         a.rulePayload == b.rulePayload;
+}
+
 // `a` equals `b` with the given speeds, compared without making that copy (every field of
 // `TrackerInfo` but the search cache).
 bool sameWithSpeeds(const TrackerInfo& a, const TrackerInfo& b, qint64 uploadSpeed, qint64 downloadSpeed) {
-  return a.uploadSpeed == uploadSpeed && a.downloadSpeed == downloadSpeed && a.id == b.id && a.upload == b.upload &&
-         a.download == b.download && a.start == b.start && a.metadata == b.metadata && a.chains == b.chains &&
-         a.rule == b.rule && a.rulePayload == b.rulePayload;
+  return a.uploadSpeed == uploadSpeed && a.downloadSpeed == downloadSpeed && a.upload == b.upload &&
+         a.download == b.download && sameDetails(a, b);
 }
 }  // namespace
 
 int TrackerSpeedRanker::bucketOf(double smoothed) {
   if (!(smoothed >= 1.0)) return 0;
-  // log2 is exact at powers of two, so 1024 B/s lands in its own class.
-  return static_cast<int>(std::floor(std::log2(smoothed))) + 1;
+  // floor(log2) of a number from 1 up is its binary exponent, exact at powers of two (1024 B/s
+  // lands in its own class), read from the bits without a call into the maths library.
+  return static_cast<int>((std::bit_cast<std::uint64_t>(smoothed) >> 52) & 0x7ff) - 1023 + 1;
 }
 
 std::optional<double> TrackerSpeedRanker::smoothedOf(const QString& id) const {
-  const auto it = known_.constFind(id);
-  if (it == known_.constEnd()) return std::nullopt;
-  return it->sample.smoothed;
+  const auto it = slotOf_.constFind(id);
+  if (it == slotOf_.constEnd()) return std::nullopt;
+  return known_[std::size_t(*it)].sample.smoothed;
 }
 
 TrackerSpeedRanker::SpeedSample TrackerSpeedRanker::sample(const TrackerInfo& connection, const SpeedSample* stored,
@@ -71,21 +79,31 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
   };
   std::vector<Entry> entries;
   entries.reserve(std::size_t(connections.size()));
+  std::vector<int> slotAt(std::size_t(connections.size()), -1);
+  bool sameDetailsAll = true;
   // `known_` is neither grown nor shrunk until the result is built: the entries point into it.
   for (qsizetype i = 0; i < connections.size(); ++i) {
     const TrackerInfo& c = connections.at(i);
-    const auto found = known_.find(c.id);
-    Known* known = found != known_.end() ? &*found : nullptr;
+    int slot = -1;
+    if (std::size_t(i) < lastIds_.size() && lastIds_[std::size_t(i)] == c.id) {
+      slot = lastSlots_[std::size_t(i)];
+    } else if (const auto found = slotOf_.constFind(c.id); found != slotOf_.constEnd()) {
+      slot = *found;
+    }
+    slotAt[std::size_t(i)] = slot;
+    Known* known = slot >= 0 ? &known_[std::size_t(slot)] : nullptr;
     const SpeedSample& s = samples.emplace_back(sample(c, known ? &known->sample : nullptr, nowMs));
     const int bucket = bucketOf(s.smoothed);
     const bool sameStart = known && known->start == c.start;
     const TrackerInfo* previous =
         known && known->rank < previousRecords_.size() ? &previousRecords_.at(known->rank) : nullptr;
+    const bool details = previous != nullptr && sameDetails(*previous, c);
+    sameDetailsAll = sameDetailsAll && details;
+    const bool same = details && previous->uploadSpeed == s.uploadSpeed && previous->downloadSpeed == s.downloadSpeed &&
+                      previous->upload == c.upload && previous->download == c.download;
     entries.push_back(Entry{.at = i,
                             .known = known,
-                            .same = previous != nullptr && sameWithSpeeds(*previous, c, s.uploadSpeed, s.downloadSpeed)
-                                        ? previous
-                                        : nullptr,
+                            .same = same ? previous : nullptr,
                             .uploadSpeed = s.uploadSpeed,
                             .downloadSpeed = s.downloadSpeed,
                             .bucket = bucket,
@@ -165,7 +183,7 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
   if (out.size() > count) out.resize(count);
   out.reserve(count);
   const qsizetype reused = out.size();
-  std::vector<std::pair<QString, Known>> arrived;
+  std::vector<std::pair<qsizetype, Known>> arrived;  // by place in `connections`
   qsizetype kept = 0;
   change_.call = call;
   change_.moved.clear();
@@ -192,16 +210,47 @@ QList<TrackerInfo> TrackerSpeedRanker::rank(const QList<TrackerInfo>& connection
     change_.sameConnections = change_.sameConnections && e.known != nullptr;
     const Known now{samples[std::size_t(e.at)], static_cast<int>(i), call, source.start, e.startMs, e.bucket, e.total};
     if (e.known == nullptr) {
-      arrived.emplace_back(source.id, now);
+      arrived.emplace_back(e.at, now);
       continue;
     }
     // An id listed twice: the later place counts, as when the table was made anew.
     if (e.known->stamp != call) ++kept;
     *e.known = now;
   }
+  change_.sameDetails = change_.sameConnections && sameDetailsAll;
   // Gone ids are forgotten (one that comes back starts again), then the new ones join.
-  if (kept != known_.size()) known_.removeIf([call](QHash<QString, Known>::iterator it) { return it->stamp != call; });
-  for (auto& [id, known] : arrived) known_.insert(id, known);
+  if (kept != slotOf_.size()) {
+    slotOf_.removeIf([&](QHash<QString, int>::iterator it) {
+      if (known_[std::size_t(*it)].stamp == call) return false;
+      freeSlots_.push_back(*it);
+      return true;
+    });
+  }
+  for (const auto& [at, known] : arrived) {
+    const QString& id = connections.at(at).id;
+    auto found = slotOf_.find(id);
+    if (found == slotOf_.end()) {
+      int slot = int(known_.size());
+      if (freeSlots_.empty()) {
+        known_.push_back(known);
+      } else {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+        known_[std::size_t(slot)] = known;
+      }
+      found = slotOf_.insert(id, slot);
+    } else {
+      known_[std::size_t(*found)] = known;  // a new id listed twice: the later place counts
+    }
+    slotAt[std::size_t(at)] = *found;
+  }
+  lastIds_.resize(std::size_t(connections.size()));
+  lastSlots_ = std::move(slotAt);
+  for (qsizetype i = 0; i < connections.size(); ++i) {
+    QString& last = lastIds_[std::size_t(i)];
+    const QString& id = connections.at(i).id;
+    if (last.constData() != id.constData() || last.size() != id.size()) last = id;
+  }
   spare_ = std::move(previousRecords_);
   previousRecords_ = out;  // shared with the result, not copied
   return out;

@@ -20,6 +20,9 @@ namespace veldra {
 struct TrackerRankChange {
   quint64 call = 0;               // counts the ranker's calls, from 1
   bool sameConnections = false;   // the ids of the result before, each once, in some order
+  // With the same connections, every record as in the result before but for its counters and
+  // speeds: what is counted of the records' other values is as before.
+  bool sameDetails = false;
   // The places holding another connection than before, each with where that connection stood
   // in the result before (-1: it is new).
   std::vector<std::pair<qsizetype, qsizetype>> moved;
@@ -50,8 +53,8 @@ class TrackerSpeedRanker {
   // The sample of `connection` now, from its last one (none when it is new).
   static SpeedSample sample(const TrackerInfo& connection, const SpeedSample* stored, qint64 nowMs);
 
-  // What the last call left of a connection: one lookup per connection and poll finds both.
-  // Kept from poll to poll and updated in place: only new and gone ids change the table.
+  // What the last call left of a connection. Kept from poll to poll and updated in place: only
+  // new and gone ids change the table.
   struct Known {
     SpeedSample sample;
     int rank = 0;        // position in the last result
@@ -65,7 +68,14 @@ class TrackerSpeedRanker {
     int bucket = -1;
     qint64 total = -1;
   };
-  QHash<QString, Known> known_;
+  // The known connections in slots that stay where they are (freed ones are taken again), found
+  // by id, and first by place: a poll's list mostly keeps the order of the last one, so the id
+  // that stood at a place is compared before the table is asked (no hashing of every id).
+  std::vector<Known> known_;
+  std::vector<int> freeSlots_;
+  QHash<QString, int> slotOf_;
+  std::vector<QString> lastIds_;
+  std::vector<int> lastSlots_;
   quint64 calls_ = 0;
   // The records of the last result by position.
   QList<TrackerInfo> previousRecords_;

@@ -61,7 +61,7 @@ TEST(DevCoreRoutingTest, ConnectionsCarryTheRuleThatMatchedThemAndItsChain) {
   for (const auto& c : cases) {
     for (const QList<TrackerInfo>* records : {static_cast<const QList<TrackerInfo>*>(&requests.seen), &listed}) {
       const auto it = std::find_if(records->begin(), records->end(),
-                                   [&](const TrackerInfo& t) { return t.metadata.host == c.host; });
+                                   [&](const TrackerInfo& t) { return t.metadata->host == c.host; });
       ASSERT_NE(it, records->end()) << c.host;
       EXPECT_EQ(it->rule, c.rule) << c.host;
       EXPECT_EQ(it->rulePayload, c.payload) << c.host;
