@@ -1,11 +1,15 @@
 #include "orvia_ui/lists/decoration_list_item.h"
 
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QLayout>
 #include <QPainter>
 #include <QResizeEvent>
 
 #include <cmath>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "orvia_ui/lists/sortable_items.h"
 #include "orvia_ui/runtime/frame_clock.h"
@@ -36,7 +40,52 @@ double heightAt(const QWidget* w, double width) {
   return w->sizeHint().height();
 }
 
+constexpr std::size_t kLabelWidthsKept = 8;
+
 }  // namespace
+
+struct ListRow::LabelHeights {
+  // What a plain label's height for a width depends on.
+  struct State {
+    QString text;
+    QFont font;
+    Qt::TextFormat format = Qt::AutoText;
+    int alignment = 0;
+    bool wordWrap = false;
+    int indent = 0, margin = 0, frame = 0;
+    QMargins contents;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    int dpi = 0;
+    bool operator==(const State&) const = default;
+  };
+  static State of(const QLabel& l) {
+    return State{l.text(),   l.font(),       l.textFormat(),      int(l.alignment()),  l.wordWrap(),   l.indent(),
+                 l.margin(), l.frameWidth(), l.contentsMargins(), l.layoutDirection(), l.logicalDpiY()};
+  }
+  const QLabel* label = nullptr;
+  State state;
+  std::vector<std::pair<int, double>> heights;  // width → height
+};
+
+double ListRow::heightOf(const QWidget* w, double width, std::unique_ptr<LabelHeights>& kept) const {
+  // A subclass may measure itself otherwise; a label without text may show a picture.
+  const auto* label = typeid(*w) == typeid(QLabel) ? static_cast<const QLabel*>(w) : nullptr;
+  if (!label || !label->hasHeightForWidth() || label->text().isEmpty()) return heightAt(w, width);
+  LabelHeights::State state = LabelHeights::of(*label);
+  if (!kept || kept->label != label || !(kept->state == state)) {
+    kept = std::make_unique<LabelHeights>();
+    kept->label = label;
+    kept->state = std::move(state);
+  }
+  const int at = int(std::floor(width));
+  for (const auto& [keptWidth, height] : kept->heights) {
+    if (keptWidth == at) return height;
+  }
+  const double height = heightAt(w, width);
+  if (kept->heights.size() == kLabelWidthsKept) kept->heights.erase(kept->heights.begin());
+  kept->heights.emplace_back(at, height);
+  return height;
+}
 
 ListRow::ListRow(QWidget* title, ListRowConfig config, QWidget* parent)
     : QWidget(parent), theme_(this, [this]() { applyTextStyles(); }), title_(title), config_(config) {
@@ -154,10 +203,10 @@ ListRowGeometry ListRow::layoutFor(double width) const {
   in.title = QSizeF(title_->sizeHint());
   // The title's height depends on the width it gets: measure, then lay out again.
   const double titleWidth = computeListRowLayout(in).titleWidth;
-  in.title = QSizeF(titleWidth, heightAt(title_, titleWidth));
+  in.title = QSizeF(titleWidth, heightOf(title_, titleWidth, titleHeights_));
   in.titleBaseline = QFontMetricsF(title_->font()).ascent();
   if (subtitle_ && in.subtitle) {
-    in.subtitle = QSizeF(titleWidth, heightAt(subtitle_, titleWidth));
+    in.subtitle = QSizeF(titleWidth, heightOf(subtitle_, titleWidth, subtitleHeights_));
     in.subtitleBaseline = QFontMetricsF(subtitle_->font()).ascent();
   }
   return computeListRowLayout(in);
@@ -195,8 +244,11 @@ void ListRow::placeNow() {
   const auto put = [&](QWidget* w, QPointF at, QSizeF size) {
     if (w) w->setGeometry(QRectF(at, size).toAlignedRect());
   };
-  put(title_, geometry_.title, QSizeF(geometry_.titleWidth, heightAt(title_, geometry_.titleWidth)));
-  if (subtitle_) put(subtitle_, geometry_.subtitle, QSizeF(geometry_.titleWidth, heightAt(subtitle_, geometry_.titleWidth)));
+  put(title_, geometry_.title, QSizeF(geometry_.titleWidth, heightOf(title_, geometry_.titleWidth, titleHeights_)));
+  if (subtitle_) {
+    put(subtitle_, geometry_.subtitle,
+        QSizeF(geometry_.titleWidth, heightOf(subtitle_, geometry_.titleWidth, subtitleHeights_)));
+  }
   if (leading_) put(leading_, geometry_.leading, hintOf(leading_).value_or(QSizeF()));
   if (QWidget* t = shownTrailing()) put(t, geometry_.trailing, hintOf(t).value_or(QSizeF()));
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "orvia_ui/lists/list_row.h"
@@ -60,6 +61,11 @@ class ListRow : public QWidget {
   bool event(QEvent* event) override;
 
  private:
+  // A plain text label's heights at the widths asked, kept while its text and text settings
+  // stay: Qt lays a label's text out afresh on every ask, and a row asks its title many times
+  // while its page is built.
+  struct LabelHeights;
+  double heightOf(const QWidget* w, double width, std::unique_ptr<LabelHeights>& kept) const;
   void applySortable(std::optional<SortableItemState> state);
   void unwrapTrailing();
   QWidget* shownTrailing() const;
@@ -80,6 +86,7 @@ class ListRow : public QWidget {
   Subscription sortableSub_;
   ListRowConfig config_;
   ListRowGeometry geometry_;
+  mutable std::unique_ptr<LabelHeights> titleHeights_, subtitleHeights_;
 };
 
 // A 48 × 48 box with the chevron centred in it, in the ambient icon colour.

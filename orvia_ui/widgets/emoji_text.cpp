@@ -194,7 +194,8 @@ QSize EmojiText::sizeHint() const {
 int EmojiText::heightForWidth(int width) const {
   int lines = lineCountAt(width);
   if (maxLines_) lines = std::min(lines, std::max(1, *maxLines_));
-  return int(std::ceil(std::max(lines, 1) * effectiveStyle().lineHeight()));
+  // The kept runs' line height: the style is resolved once per text, style and theme.
+  return int(std::ceil(std::max(lines, 1) * cache().laid.lineHeight));
 }
 
 int EmojiText::widestLineAt(int width) const {

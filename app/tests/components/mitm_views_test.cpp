@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -20,6 +21,8 @@
 #include <QTest>
 
 #include "actions/actions_test_support.h"
+#include "base/completion.h"
+#include "base/exceptions.h"
 #include "components/components_test_support.h"
 #include "components/mitm_views_test_support.h"
 #include "components/page_scaffold.h"
@@ -30,6 +33,7 @@
 #include "core/core_rpc_client.h"
 #include "core/sealed_data.h"
 #include "database/database.h"
+#include "database/mitm_modules_dao.h"
 #include "state/collections/profiles.h"
 #include "state/collections/resources.h"
 #include "kelvo_api/kelvo_lib.h"
@@ -41,11 +45,13 @@
 #include "mitm/module_lines.h"
 #include "mitm/module_translator.h"
 #include "orvia_ui/focus/focus_traversal.h"
+#include "orvia_ui/frame/app_bar.h"
 #include "orvia_ui/frame/view_scope.h"
 #include "orvia_ui/lists/list_view.h"
 #include "orvia_ui/surfaces/surface_level.h"
 #include "orvia_ui/theme/seeded_color_scheme.h"
 #include "orvia_ui/theme/theme.h"
+#include "orvia_ui/widgets/activity_indicator.h"
 #include "orvia_ui/widgets/emoji_text.h"
 #include "state/providers/mitm_readers.h"
 #include "state/providers/route_tracker.h"
@@ -350,6 +356,137 @@ TEST(MitmExchangePage, ALoadedExchangeShowsItsOverviewAtOnce) {
   ASSERT_NE(label, nullptr);
   EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance("URL")) << "the label is not squeezed away";
   narrow.shoot("mitm_exchange_overview_400_light");
+}
+
+// The page's menu offers the stored modules a rule can go to, read once the page has shown; a
+// list that comes back as the menu already has it leaves the bar as it was built.
+TEST(MitmExchangePage, TheMenuOffersTheStoredModulesOnceTheyAreRead) {
+  AppLocalizations::load(Locale{QStringLiteral("en")});
+  MitmExchange x;
+  x.id = 7;
+  x.method = "GET";
+  x.url = "http://127.0.0.1/a.json";
+  x.status = 200;
+  for (const bool stored : {false, true}) {
+    SCOPED_TRACE(stored);
+    QTemporaryDir dataDir;
+    Database db{dataDir.filePath("database.sqlite")};
+    if (stored) {
+      MitmModule mine;
+      mine.id = 1;
+      mine.name = "Mine";
+      test::runSync(db.mitmModulesDao().putAll({toCompanion(mine)}));
+    }
+    state::Container c(std::vector<state::Override>{
+        state::databaseProvider.overrideWithValue(&db),
+        state::mitmExchangeProvider(7).overrideWith(
+            [x](state::Ref&) -> QCoro::Task<std::optional<MitmExchange>> { co_return x; })});
+    const Subscription keep = c.listen(state::mitmExchangeProvider(7), [](const auto&, const auto&) {});
+    ASSERT_TRUE(spinUntil([&] { return c.read(state::mitmExchangeProvider(7)).hasValue(); }));
+    MitmShotHost page(false, {1280, 800});
+    auto* view = page.host(new MitmExchangeView(c, 7, page.theme));
+    const auto rejectTargets = [&] {
+      for (const auto& item : view->scaffold()->config().menuItems) {
+        if (item->label == "Add a reject rule") return mitmLabels(item->children);
+      }
+      return QStringList();
+    };
+    const QPointer<orvia::AppBar> bar = view->scaffold()->appBar();
+    ASSERT_FALSE(bar.isNull());
+    const QStringList wanted = stored ? QStringList{"New module", "Mine"} : QStringList{"New module"};
+    ASSERT_TRUE(spinUntil([&] { return rejectTargets() == wanted; })) << rejectTargets().join(", ").toStdString();
+    QTest::qWait(100);
+    mitmSettle();
+    EXPECT_EQ(rejectTargets(), wanted);
+    if (!stored) EXPECT_TRUE(!bar.isNull() && view->scaffold()->appBar() == bar.data()) << "the bar built once";
+  }
+}
+
+// One side of the page is built a turn after its tab is chosen: its headers first, its body
+// asked for only once they have shown, then the body's section below them; the headers stay
+// as built while the body is read. A body that cannot be read shows its error in the body's
+// place; one still in transfer is never asked for.
+TEST(MitmExchangePage, ASideShowsItsHeadersThenItsBody) {
+  AppLocalizations::load(Locale{QStringLiteral("en")});
+  const AppLocalizations l10n;
+  MitmExchange x;
+  x.id = 9;
+  x.method = "GET";
+  x.url = "http://127.0.0.1/a.txt";
+  x.status = 200;
+  x.responseSize = 11;
+  x.responseHeader = {{"X-B", {"2"}}, {"Content-Type", {"text/plain"}}, {"X-A", {"1"}}};
+  MitmBodyContent text;
+  text.kind = MitmBodyKind::text;
+  text.bytes = "hello world";
+  text.text = "hello world";
+  text.preview = "hello world";
+  // The classes below are no QObjects of their own: qobject_cast would take any widget for them.
+  const auto sectionIn = [](QWidget* root) -> MitmBodySection* {
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+      if (auto* section = dynamic_cast<MitmBodySection*>(w)) return section;
+    }
+    return nullptr;
+  };
+  const auto labelIn = [](QWidget* root, const QString& shown) -> QLabel* {
+    for (QLabel* l : root->findChildren<QLabel*>()) {
+      if (l->text() == shown && l->isVisibleTo(root)) return l;
+    }
+    return nullptr;
+  };
+  enum class Read { decoded, fails, inTransfer };
+  for (const Read read : {Read::decoded, Read::fails, Read::inTransfer}) {
+    SCOPED_TRACE(int(read));
+    MitmExchange side = x;
+    side.pending = read == Read::inTransfer;
+    int asked = 0;
+    Completion<> answer;  // the read comes back when the test lets it
+    state::Container c(std::vector<state::Override>{
+        state::mitmBodyProvider(state::MitmBodyKey{9, "text/plain", true})
+            .overrideWith([&asked, &answer, read, text](state::Ref&) -> QCoro::Task<std::optional<MitmBodyContent>> {
+              ++asked;
+              co_await answer.wait();
+              if (read == Read::fails) throw MessageException("The core no longer keeps this body.");
+              co_return text;
+            })});
+    MitmShotHost page(false, {1280, 800});
+    auto* view = new MitmSideView(c, side, true, page.theme);
+    page.theme->setChild(view);
+    page.theme->show();
+    EXPECT_EQ(view->content(), nullptr) << "nothing built in the turn the tab is chosen";
+    ASSERT_TRUE(spinUntil([&] { return view->content() != nullptr; }));
+    EXPECT_EQ(asked, 0) << "the body is asked for once the headers have shown";
+    const QPointer<QLabel> header = labelIn(view, "X-A");
+    ASSERT_FALSE(header.isNull());
+    if (read != Read::inTransfer) {
+      ASSERT_TRUE(spinUntil([&] { return asked == 1; }));
+      mitmSettle();
+      EXPECT_EQ(sectionIn(view), nullptr) << "no body before it is read";
+    }
+    answer.complete();
+    const auto headersKept = [&] { return !header.isNull() && header.data() == labelIn(view, "X-A"); };
+
+    if (read == Read::decoded) {
+      MitmBodySection* body = nullptr;
+      ASSERT_TRUE(spinUntil([&] { return (body = sectionIn(view)) != nullptr && body->isVisible(); }));
+      ASSERT_TRUE(headersKept()) << "the headers stay as built";
+      EXPECT_LT(header->mapTo(view, QPoint()).y(), body->mapTo(view, QPoint()).y()) << "the body below its headers";
+      EXPECT_TRUE(mitmTexts(body).contains("hello world"));
+    } else if (read == Read::fails) {
+      ASSERT_TRUE(spinUntil([&] { return mitmTexts(view).contains("The core no longer keeps this body."); }));
+      EXPECT_EQ(sectionIn(view), nullptr);
+    } else {
+      QTest::qWait(100);
+      mitmSettle();
+      EXPECT_TRUE(mitmTexts(view).contains(l10n.inProgress()));
+    }
+    EXPECT_EQ(asked, read == Read::inTransfer ? 0 : 1);
+    EXPECT_TRUE(headersKept()) << "the headers stay as built";
+    EXPECT_EQ(view->slot(), MitmViewSlot::content);
+    for (QWidget* w : view->findChildren<QWidget*>()) {
+      if (dynamic_cast<orvia::ActivityIndicator*>(w)) EXPECT_FALSE(w->isVisibleTo(view)) << "nothing left loading";
+    }
+  }
 }
 
 // ---- the module editor's save, over the module actions

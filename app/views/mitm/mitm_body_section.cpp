@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -53,7 +54,13 @@ QString sizeText(qint64 bytes) { return traffic(double(bytes)).show(); }
 // "Binary data" when the bytes are no picture.
 class BodyImage : public QWidget {
  public:
-  BodyImage(const QByteArray& bytes, QWidget* parent = nullptr) : QWidget(parent) { (void)decode(this, bytes); }
+  BodyImage(const QByteArray& bytes, QWidget* parent = nullptr) : QWidget(parent) {
+    // Started once built: a small picture's worker may be done before the section is, and its
+    // answer would then be taken while the section is still being built.
+    QTimer::singleShot(0, this, [self = QPointer<BodyImage>(this), bytes] {
+      if (self) (void)decode(self, bytes);
+    });
+  }
   bool decoded() const { return !image_.isNull(); }
   QSize sizeHint() const override {
     if (image_.isNull()) return QSize(200, 56);

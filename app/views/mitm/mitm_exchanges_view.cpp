@@ -101,6 +101,17 @@ class RowMenu : public QObject {
   std::function<std::vector<orvia::PopupMenuItemPtr>()> items_;
 };
 
+// Runs `fn` after the frame that follows the next one: the next frame shows what was just
+// built, and `fn` lands in a turn of its own even when that frame comes at once.
+void afterShownFrame(QWidget* context, std::function<void()> fn) {
+  orvia::FrameClock& clock = orvia::FrameClock::of(context);
+  clock.addPostFrameCallback([&clock, fn = std::move(fn)]() mutable {
+    clock.addPostFrameCallback(std::move(fn));
+    clock.scheduleFrame();
+  });
+  clock.scheduleFrame();
+}
+
 // A plain box that tells its owner when it is resized.
 class ResizeHost : public QWidget {
  public:
@@ -299,49 +310,24 @@ MitmSideView::MitmSideView(state::Container& container, MitmExchange exchange, b
     : QWidget(parent), container_(container), exchange_(std::move(exchange)), response_(response) {
   empty_ = new orvia::NullStatus(illustrationOf(NullStatusIllustration::requests), this);
   spinner_ = new orvia::ActivityIndicator(false, this);
-  // Built a turn after the tab is chosen, so that choosing it answers at once; the body
-  // section follows a turn after the headers.
+  // Built a turn after the tab is chosen, so that choosing it answers at once.
   spinner_->setVisible(true);
   empty_->setVisible(false);
   QPointer<MitmSideView> self(this);
   QTimer::singleShot(0, this, [self] {
-    if (!self) return;
-    const qint64 size = self->response_ ? self->exchange_.responseSize : self->exchange_.requestSize;
-    if (size > 0 && !self->exchange_.pending) {
-      const HeaderMap& headers = self->response_ ? self->exchange_.responseHeader : self->exchange_.requestHeader;
-      const state::MitmBodyKey key{self->exchange_.id, mitmHeaderValue(headers, QStringLiteral("Content-Type")), self->response_};
-      MitmSideView* view = self.data();
-      self->body_ = self->container_.listen(state::mitmBodyProvider(key), [view](const auto&, const auto&) { view->refresh(); });
-      // While the body is read and decoded, a turn of its own loads the font of its preview.
-      QTimer::singleShot(0, view, [self] {
-        if (self) loadMitmBodyPreviewFont(self.data());
-      });
-    }
-    self->refresh();
+    if (self) self->build();
   });
 }
 
-void MitmSideView::refresh() {
+bool MitmSideView::readsBody() const {
+  const qint64 size = response_ ? exchange_.responseSize : exchange_.requestSize;
+  return size > 0 && !exchange_.pending;
+}
+
+void MitmSideView::build() {
   const AppLocalizations l10n;
   const HeaderMap& headers = response_ ? exchange_.responseHeader : exchange_.requestHeader;
   const qint64 size = response_ ? exchange_.responseSize : exchange_.requestSize;
-  const QString bodyTitle = response_ ? l10n.responseBody() : l10n.requestBody();
-  const bool inProgress = size >= 1 && exchange_.pending;
-  std::optional<MitmBodyContent> content;
-  std::optional<QString> bodyError;
-  bool loading = false;
-  if (size > 0 && !exchange_.pending) {
-    const HeaderMap& h = headers;
-    const state::MitmBodyKey key{exchange_.id, mitmHeaderValue(h, QStringLiteral("Content-Type")), response_};
-    const auto value = container_.read(state::mitmBodyProvider(key));
-    if (value.valueOrNull()) content = *value.valueOrNull();
-    if (value.hasError() && !value.hasValue()) bodyError = errorText(value.errorPtr());
-    loading = value.isLoading() && !value.hasValue();
-  }
-  const bool bodyShown = content && (!content->bytes.isEmpty() || content->truncated);
-
-  delete content_;
-  content_ = nullptr;
   auto* column = detailColumn();
   // Header names in code-unit order, each value a row.
   std::vector<std::pair<QString, QStringList>> sorted(headers.begin(), headers.end());
@@ -350,34 +336,94 @@ void MitmSideView::refresh() {
   for (const auto& [name, values] : sorted) {
     for (const QString& v : values) rows.push_back(detailRow(detailText(name, v)));
   }
-  const bool hasHeaders = !rows.empty();
-  if (hasHeaders) column->add(detailSection(response_ ? l10n.responseHeaders() : l10n.requestHeaders(), std::move(rows)), 8);
-  if (inProgress) column->add(detailSection(bodyTitle, {detailRow(DetailRowData{l10n.inProgress(), QString()})}), 8);
-  const int generation = ++generation_;
-  if (bodyShown) {
-    // The last section: added after the next frame has shown the headers (a posted call would
-    // run before that frame when the decoded body arrives), and only while this build is current.
-    QPointer<MitmSideView> self(this);
-    QPointer<orvia::ScrollColumn> target(column);
-    orvia::FrameClock& clock = orvia::FrameClock::of(this);
-    clock.addPostFrameCallback([self, target, generation, bodyTitle, body = *content] {
-      if (!self || !target || generation != self->generation_) return;
-      // Built under this view so that it reads this view's theme.
-      target->add(new MitmBodySection(self->container_, bodyTitle, body, self.data()), 8);
-    });
-    clock.scheduleFrame();
+  hasHeaders_ = !rows.empty();
+  if (hasHeaders_) {
+    column->add(detailSection(response_ ? l10n.responseHeaders() : l10n.requestHeaders(), std::move(rows)), 8);
   }
-  if (bodyError) {
-    DetailRowData row{*bodyError, QString()};
-    column->add(detailSection(bodyTitle, {detailRow(row)}), 8);
+  inProgress_ = size >= 1 && exchange_.pending;
+  if (inProgress_) {
+    const QString title = response_ ? l10n.responseBody() : l10n.requestBody();
+    column->add(detailSection(title, {detailRow(DetailRowData{l10n.inProgress(), QString()})}), 8);
   }
-  const bool isEmpty = !hasHeaders && !inProgress && !bodyShown && !bodyError;
-  empty_->setTitle(exchange_.pending ? l10n.inProgress() : l10n.nullTip(response_ ? l10n.response() : l10n.request()));
-  slot_ = loading && !hasHeaders ? MitmViewSlot::loading : isEmpty && !loading ? MitmViewSlot::empty : MitmViewSlot::content;
-  if (loading && hasHeaders) column->add(new orvia::ActivityIndicator(false), 8);
+  bodyPart_ = new QWidget;
+  auto* part = new QVBoxLayout(bodyPart_);
+  part->setContentsMargins(0, 0, 0, 0);
+  part->setSpacing(0);
+  bodyPart_->hide();
+  column->add(bodyPart_, 0);
   column->setParent(this);
   content_ = column;
   content_->lower();
+  refresh();
+  // The body is asked for after the frame that shows the headers: copying its answer and
+  // starting its first worker then take a turn of their own.
+  if (readsBody()) {
+    afterShownFrame(this, [self = QPointer<MitmSideView>(this)] {
+      if (self) self->watchBody();
+    });
+  }
+}
+
+void MitmSideView::watchBody() {
+  const HeaderMap& headers = response_ ? exchange_.responseHeader : exchange_.requestHeader;
+  const state::MitmBodyKey key{exchange_.id, mitmHeaderValue(headers, QStringLiteral("Content-Type")), response_};
+  watching_ = true;
+  body_ = container_.listen(state::mitmBodyProvider(key), [this](const auto&, const auto&) { refresh(); });
+  // While the body is read and decoded, a turn of its own loads the font of its preview.
+  QPointer<MitmSideView> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self) loadMitmBodyPreviewFont(self.data());
+  });
+  refresh();
+}
+
+void MitmSideView::refresh() {
+  if (!content_) return;
+  const AppLocalizations l10n;
+  const HeaderMap& headers = response_ ? exchange_.responseHeader : exchange_.requestHeader;
+  const QString bodyTitle = response_ ? l10n.responseBody() : l10n.requestBody();
+  std::optional<MitmBodyContent> content;
+  std::optional<QString> bodyError;
+  // Until its read starts, a body to read counts as loading.
+  bool loading = readsBody() && !watching_;
+  if (readsBody() && watching_) {
+    const state::MitmBodyKey key{exchange_.id, mitmHeaderValue(headers, QStringLiteral("Content-Type")), response_};
+    const auto value = container_.read(state::mitmBodyProvider(key));
+    if (value.valueOrNull()) content = *value.valueOrNull();
+    if (value.hasError() && !value.hasValue()) bodyError = errorText(value.errorPtr());
+    loading = value.isLoading() && !value.hasValue();
+  }
+  const bool bodyShown = content && (!content->bytes.isEmpty() || content->truncated);
+
+  // The body's part is made again; the headers above it stay.
+  const int generation = ++generation_;
+  for (QWidget* old : bodyPart_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete old;
+  auto* part = static_cast<QVBoxLayout*>(bodyPart_->layout());
+  while (part->count() > 0) delete part->takeAt(0);
+  const auto put = [&](QWidget* w) {
+    part->addWidget(w);
+    part->addSpacing(8);
+  };
+  if (bodyShown) {
+    // Added after the next frame has shown the rest, and only while this part is current.
+    QPointer<MitmSideView> self(this);
+    afterShownFrame(this, [self, generation, bodyTitle, body = *content] {
+      if (!self || generation != self->generation_) return;
+      // Built under this view so that it reads this view's theme.
+      auto* layout = static_cast<QVBoxLayout*>(self->bodyPart_->layout());
+      layout->addWidget(new MitmBodySection(self->container_, bodyTitle, body, self.data()));
+      layout->addSpacing(8);
+      self->bodyPart_->show();
+    });
+  }
+  if (bodyError) put(detailSection(bodyTitle, {detailRow(DetailRowData{*bodyError, QString()})}));
+  if (loading && hasHeaders_) put(new orvia::ActivityIndicator(false));
+  bodyPart_->setVisible(part->count() > 0);
+  const bool isEmpty = !hasHeaders_ && !inProgress_ && !bodyShown && !bodyError;
+  empty_->setTitle(exchange_.pending ? l10n.inProgress() : l10n.nullTip(response_ ? l10n.response() : l10n.request()));
+  slot_ = loading && !hasHeaders_ ? MitmViewSlot::loading
+          : isEmpty && !loading   ? MitmViewSlot::empty
+                                  : MitmViewSlot::content;
   placeSlots(this, content_, empty_, spinner_);
   showSlot(slot_, content_, empty_, spinner_);
 }
@@ -395,13 +441,21 @@ MitmExchangeView::MitmExchangeView(state::Container& container, qint64 id, QWidg
   empty_ = new orvia::NullStatus(illustrationOf(NullStatusIllustration::requests), body_);
   empty_->setTitle(AppLocalizations().httpRequestCleared());
   spinner_ = new orvia::ActivityIndicator(false, body_);
-  const AppLocalizations l10n;
-  scaffold_ = new Scaffold(ScaffoldConfig{.body = body_, .title = l10n.details(l10n.request())}, this);
-  // An exchange already loaded shows with its overview in the page's first frame; the sides
-  // are built a turn after their tab is chosen.
+  // An exchange already loaded shows with its overview and its menu in the page's first frame
+  // (the bar is built once, with the menu); the sides are built a turn after their tab is chosen.
   exchangeSub_ = container_.listen(state::mitmExchangeProvider(id_), [this](const auto&, const auto&) { refresh(); });
-  modules_ = container_.listen(state::mitmModulesProvider, [this](const auto&, const auto&) { rebuildMenu(); });
   refresh();
+  if (scaffold_ == nullptr) rebuildMenu();
+  // The modules a rule can go to are read once the page has shown: reading them may start a
+  // database query, whose worker would share the first frame's turn.
+  afterShownFrame(this, [self = QPointer<MitmExchangeView>(this)] {
+    if (!self) return;
+    MitmExchangeView* view = self.data();
+    view->modules_ =
+        view->container_.listen(state::mitmModulesProvider, [view](const auto&, const auto&) { view->rebuildMenu(); });
+    view->modulesRead_ = true;
+    view->rebuildMenu();
+  });
 }
 
 MitmExchangeView::~MitmExchangeView() {
@@ -417,12 +471,20 @@ void MitmExchangeView::refresh() {
   slot_ = loading ? MitmViewSlot::loading : next ? MitmViewSlot::content : MitmViewSlot::empty;
   if (next != exchange_ || (next && tabs_ == nullptr)) {
     exchange_ = next;
+    // The bar first: the tabs are then built inside the page they stay in.
+    rebuildMenu();
     state::Container* c = &container_;
     if (exchange_) {
       const AppLocalizations l10n;
       const MitmExchange x = *exchange_;
       std::vector<DetailTab> tabs{
-          {l10n.overview(), [x](QWidget*) { return mitmExchangeOverview(x); }},
+          {l10n.overview(),
+           [x](QWidget* parent) {
+             // The tabs give it their size: sized now, it is not measured for one of its own when shown.
+             QWidget* page = mitmExchangeOverview(x);
+             page->resize(parent->size());
+             return page;
+           }},
           {l10n.request(), [c, x](QWidget* parent) -> QWidget* { return new MitmSideView(*c, x, false, parent); }},
           {l10n.response(), [c, x](QWidget* parent) -> QWidget* { return new MitmSideView(*c, x, true, parent); }},
       };
@@ -432,7 +494,6 @@ void MitmExchangeView::refresh() {
         tabs_->setTabs(std::move(tabs));
       }
     }
-    rebuildMenu();
   }
   if (tabs_) tabs_->setVisible(slot_ == MitmViewSlot::content);
   empty_->setVisible(slot_ == MitmViewSlot::empty);
@@ -441,7 +502,14 @@ void MitmExchangeView::refresh() {
 }
 
 void MitmExchangeView::rebuildMenu() {
-  ScaffoldConfig config = scaffold_->config();
+  std::vector<MitmModule> modules =
+      exchange_ && modulesRead_ ? watchLocalMitmModules(container_) : std::vector<MitmModule>{};
+  // The modules' list arriving as it was (often empty) changes nothing in the menu.
+  if (scaffold_ != nullptr && menuOf_ && menuOf_->first == exchange_ && menuOf_->second == modules) return;
+  menuOf_.emplace(exchange_, modules);
+  const AppLocalizations l10n;
+  ScaffoldConfig config =
+      scaffold_ != nullptr ? scaffold_->config() : ScaffoldConfig{.body = body_, .title = l10n.details(l10n.request())};
   config.menuItems.clear();
   if (exchange_) {
     const MitmExchange x = *exchange_;
@@ -449,10 +517,14 @@ void MitmExchangeView::rebuildMenu() {
       std::optional<MitmExchange> copy = x;
       co_return copy;
     };
-    config.menuItems = mitmExchangeMenuItems(this, container_, load, watchLocalMitmModules(container_), x.pending,
-                                             x.responseSize, x.status, x.url);
+    config.menuItems =
+        mitmExchangeMenuItems(this, container_, load, std::move(modules), x.pending, x.responseSize, x.status, x.url);
   }
-  scaffold_->setConfig(config);
+  if (scaffold_ == nullptr) {
+    scaffold_ = new Scaffold(std::move(config), this);
+  } else {
+    scaffold_->setConfig(std::move(config));
+  }
 }
 
 void MitmExchangeView::resizeEvent(QResizeEvent*) {

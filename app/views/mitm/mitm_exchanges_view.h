@@ -7,10 +7,12 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "lifetime/lifetime.h"
 #include "models/mitm_exchange.h"
+#include "models/mitm_module.h"
 #include "models/tracker_info.h"
 #include "state/container/provider.h"
 
@@ -79,6 +81,9 @@ class MitmExchangeView : public QWidget {
   qint64 id_;
   MitmViewSlot slot_ = MitmViewSlot::loading;
   std::optional<MitmExchange> exchange_;
+  bool modulesRead_ = false;
+  // What the menu was built from: the bar is built again only when either changes.
+  std::optional<std::pair<std::optional<MitmExchange>, std::vector<MitmModule>>> menuOf_;
   Scaffold* scaffold_ = nullptr;
   QWidget* body_ = nullptr;
   DetailTabs* tabs_ = nullptr;
@@ -92,6 +97,7 @@ class MitmExchangeView : public QWidget {
 QWidget* mitmExchangeOverview(const MitmExchange& exchange);
 
 // One side of an exchange: its headers, then its body (in progress, decoded, or the error).
+// The headers are built once; only the body's part changes as the body is read.
 class MitmSideView : public QWidget {
  public:
   MitmSideView(state::Container& container, MitmExchange exchange, bool response, QWidget* parent = nullptr);
@@ -102,13 +108,20 @@ class MitmSideView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void build();
+  void watchBody();
   void refresh();
+  bool readsBody() const;
   state::Container& container_;
   MitmExchange exchange_;
   bool response_;
   MitmViewSlot slot_ = MitmViewSlot::loading;
-  int generation_ = 0;  // of the built sections; a body section of an older build is dropped
+  bool hasHeaders_ = false;
+  bool inProgress_ = false;
+  bool watching_ = false;  // the body's read has started
+  int generation_ = 0;     // of the body's part; a body section meant for an older one is dropped
   QWidget* content_ = nullptr;
+  QWidget* bodyPart_ = nullptr;  // the column's last entry: the body's rows, or nothing
   orvia::NullStatus* empty_ = nullptr;
   orvia::ActivityIndicator* spinner_ = nullptr;
   Subscription body_;

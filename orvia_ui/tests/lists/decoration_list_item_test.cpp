@@ -5,6 +5,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "orvia_ui/lists/decoration_list_item.h"
 #include "orvia_ui/runtime/fake_frame_clock.h"
 #include "orvia_ui/surfaces/card.h"
@@ -231,6 +235,58 @@ TEST(ListRowWidget, AFixedSizeSlotWithoutASizeHintTakesItsSize) {
     EXPECT_NEAR(leading->geometry().center().y(), row.height() / 2, 1);
     EXPECT_NEAR(trailing->geometry().center().y(), row.height() / 2, 1);
     EXPECT_GE(row.title()->geometry().left(), leading->geometry().right()) << "the title stands beside it";
+  }
+}
+
+// A row's height follows its wrapping label title through every change of what the label's
+// height depends on, however often the row was measured before it.
+TEST(ListRowWidget, AWrappingLabelTitleIsMeasuredAgainAfterEveryChange) {
+  FakeFrameClock clock;
+  FrameClockOverride override(clock);
+  auto* title = new QLabel("Short");
+  title->setWordWrap(true);
+  ListRow row(title);
+  row.setTrailing(new SizedTitle(QSize(120, 20)));
+  const double titleWidth = row.layoutFor(360).titleWidth;
+  const auto expected = [&] { return std::max(56, 2 * 10 + title->heightForWidth(int(titleWidth))); };
+  const QString longText = QString("a long title that wraps over several lines ").repeated(4);
+  const std::vector<std::pair<const char*, std::function<void()>>> changes{
+      {"text", [&] { title->setText(longText); }},
+      {"font",
+       [&] {
+         QFont big = title->font();
+         big.setPixelSize(40);
+         title->setFont(big);
+       }},
+      {"margin", [&] { title->setMargin(12); }},
+      {"indent", [&] { title->setIndent(30); }},
+      {"contents margins", [&] { title->setContentsMargins(0, 20, 0, 20); }},
+      {"rich text",
+       [&] {
+         title->setTextFormat(Qt::RichText);
+         title->setText("<p>" + longText + "</p><p>" + longText + "</p>");
+       }},
+      {"no wrapping", [&] { title->setWordWrap(false); }},
+  };
+  for (const bool shown : {false, true}) {
+    if (shown) {
+      title->setText("Short");
+      title->setFont(QFont());
+      title->setMargin(0);
+      title->setIndent(-1);
+      title->setContentsMargins(0, 0, 0, 0);
+      title->setTextFormat(Qt::AutoText);
+      title->setWordWrap(true);
+      row.resize(360, row.heightForWidth(360));
+      row.show();
+    }
+    EXPECT_EQ(row.heightForWidth(360), 56) << shown;
+    for (const auto& [what, change] : changes) {
+      for (int i = 0; i < 3; ++i) (void)row.heightForWidth(360);
+      change();
+      const int wanted = title->wordWrap() ? expected() : std::max(56, 2 * 10 + title->sizeHint().height());
+      EXPECT_EQ(row.heightForWidth(360), wanted) << what << " " << shown;
+    }
   }
 }
 
