@@ -316,6 +316,23 @@ TEST(MitmExchangeMenu, DeclinedWarningCopiesNothingAndStaysUnset) {
   EXPECT_TRUE(test::runSync(mitmExportWarned(c, "Copy request")));
 }
 
+namespace {
+// A state that holds exchange 7 as `x`, over a database of its own.
+struct LoadedExchange {
+  explicit LoadedExchange(const MitmExchange& x)
+      : c(std::vector<state::Override>{state::databaseProvider.overrideWithValue(&db),
+                                       state::mitmExchangeProvider(7).overrideWith(
+                                           [x](state::Ref&) -> QCoro::Task<std::optional<MitmExchange>> { co_return x; })}),
+        keep(c.listen(state::mitmExchangeProvider(7), [](const auto&, const auto&) {})) {}
+  // The exchange read into the state.
+  bool held() { return spinUntil([&] { return c.read(state::mitmExchangeProvider(7)).hasValue(); }); }
+  QTemporaryDir dataDir;
+  Database db{dataDir.filePath("database.sqlite")};
+  state::Container c;
+  Subscription keep;
+};
+}  // namespace
+
 // An exchange the state already holds (opened again, or from its list) shows its overview in
 // the page's first frame: no turn of the event loop between opening and the filled page.
 TEST(MitmExchangePage, ALoadedExchangeShowsItsOverviewAtOnce) {
@@ -328,14 +345,9 @@ TEST(MitmExchangePage, ALoadedExchangeShowsItsOverviewAtOnce) {
   x.proto = "HTTP/1.1";
   x.status = 200;
   x.responseSize = 10;
-  QTemporaryDir dataDir;
-  Database db{dataDir.filePath("database.sqlite")};
-  state::Container c(std::vector<state::Override>{
-      state::databaseProvider.overrideWithValue(&db),
-      state::mitmExchangeProvider(7).overrideWith(
-          [x](state::Ref&) -> QCoro::Task<std::optional<MitmExchange>> { co_return x; })});
-  const Subscription keep = c.listen(state::mitmExchangeProvider(7), [](const auto&, const auto&) {});
-  ASSERT_TRUE(spinUntil([&] { return c.read(state::mitmExchangeProvider(7)).hasValue(); }));
+  LoadedExchange loaded(x);
+  ASSERT_TRUE(loaded.held());
+  state::Container& c = loaded.c;
 
   MitmShotHost page(false, {1280, 800});
   auto* view = new MitmExchangeView(c, 7, page.theme);
@@ -369,22 +381,16 @@ TEST(MitmExchangePage, TheMenuOffersTheStoredModulesOnceTheyAreRead) {
   x.status = 200;
   for (const bool stored : {false, true}) {
     SCOPED_TRACE(stored);
-    QTemporaryDir dataDir;
-    Database db{dataDir.filePath("database.sqlite")};
+    LoadedExchange loaded(x);
     if (stored) {
       MitmModule mine;
       mine.id = 1;
       mine.name = "Mine";
-      test::runSync(db.mitmModulesDao().putAll({toCompanion(mine)}));
+      test::runSync(loaded.db.mitmModulesDao().putAll({toCompanion(mine)}));
     }
-    state::Container c(std::vector<state::Override>{
-        state::databaseProvider.overrideWithValue(&db),
-        state::mitmExchangeProvider(7).overrideWith(
-            [x](state::Ref&) -> QCoro::Task<std::optional<MitmExchange>> { co_return x; })});
-    const Subscription keep = c.listen(state::mitmExchangeProvider(7), [](const auto&, const auto&) {});
-    ASSERT_TRUE(spinUntil([&] { return c.read(state::mitmExchangeProvider(7)).hasValue(); }));
+    ASSERT_TRUE(loaded.held());
     MitmShotHost page(false, {1280, 800});
-    auto* view = page.host(new MitmExchangeView(c, 7, page.theme));
+    auto* view = page.host(new MitmExchangeView(loaded.c, 7, page.theme));
     const auto rejectTargets = [&] {
       for (const auto& item : view->scaffold()->config().menuItems) {
         if (item->label == "Add a reject rule") return mitmLabels(item->children);
